@@ -1,0 +1,74 @@
+// Files for the rest of the system: C streams with RAII, text lines with the CR
+// of CRLF removed, last-write times at full resolution, folders and paths.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const noexcept {
+    if (f) std::fclose(f);
+  }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a named file as a buffered stream ("r", "w", "a", "rb", "wb", ...).
+// Gives none when the file cannot be opened and shows nothing: the caller
+// decides what a failure means.  Text and binary modes are the same here.
+UniqueFile OpenFileStream(std::string_view name, const char* mode);
+
+// Flushes and closes a stream opened for writing.  Returns 1 when every byte
+// reached the file, 0 when a write, the flush or the close failed.  The
+// stream is closed in either case.
+int CloseFileChecked(UniqueFile& file);
+
+// Reads one line of at most capacity - 1 characters into buf, keeping its
+// newline, like fgets; a CR directly before the newline is dropped, so files
+// written on Windows read the same as ours.  A longer physical line arrives
+// in pieces.  Returns the length stored, or -1 at the end of the file.
+int ReadTextLine(std::FILE* f, char* buf, int capacity);
+
+// A file's last-write time, in nanoseconds since the epoch; 0 stands for "no
+// time" (the file could not be queried).
+struct FileTime {
+  std::int64_t ns = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// Gives 1 and the time when the file exists, 0 otherwise (time left 0).
+int GetFileLastWriteTime(std::string_view path, FileTime* out);
+// Sets a file's last-write time; 1 on success, 0 on failure.
+int SetFileLastWriteTime(std::string_view path, FileTime time);
+
+bool FileExists(std::string_view path);
+bool IsDirectory(std::string_view path);
+// Creates a folder and any missing parents; 1 when it exists afterwards.
+int CreateFolder(std::string_view path);
+// Removes a file; 1 when it is gone afterwards.
+int RemoveFile(std::string_view path);
+// Renames a file, replacing the target; 1 on success.
+int RenameFile(std::string_view from, std::string_view to);
+
+// The path separator of this system.  Where the rules speak of a backslash
+// they mean this character.
+inline constexpr char kPathSeparator = '/';
+inline bool IsPathSeparator(char c) { return c == '/'; }
+
+// name alone when the folder is empty; else the folder, a separator unless
+// the folder already ends in one, and the name.
+std::string JoinDirAndName(std::string_view dir, std::string_view name);
+// The file name after the last separator (the whole text when there is none).
+std::string_view FileTitleOf(std::string_view path);
+// The folder part of a path without its trailing separator ("" when none).
+std::string_view DirectoryOf(std::string_view path);
+// The folder of the running program, without a trailing separator.
+std::string ProgramDirectory();
+// The current folder, without a trailing separator.
+std::string CurrentDirectory();
+
+}  // namespace korvel

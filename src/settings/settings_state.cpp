@@ -1,0 +1,19 @@
+#include "settings/settings_state.h"
+
+#include "settings/definition_files.h"
+#include "settings/nc_shared.h"
+#include "settings/shell_services.h"
+#include "settings/tool_table.h"
+#include "settings/view_services.h"
+
+namespace korvel {
+
+void ResetSettingsState() {
+  ResetShellServices();
+  ResetViewServices();
+  ResetNcSharedState();
+  ResetDefinitionFileState();
+  ResetToolTableState();
+}
+
+}  // namespace korvel

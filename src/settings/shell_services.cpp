@@ -1,0 +1,68 @@
+#include "settings/shell_services.h"
+
+#include <cstdio>
+
+namespace korvel {
+
+ShellHooks gShellHooks;
+ShellShared gShellShared;
+
+int ShowMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  if (gShellHooks.messageBox) return gShellHooks.messageBox(owner, text, caption, style);
+  return (style & kMbYesNo) == kMbYesNo ? kIdNo : kIdOk;
+}
+
+void BeginProgress(WindowHandle owner, int sourceKind, std::int64_t count, const char* path,
+                   const char* captionJa, const char* captionEn) {
+  if (gShellHooks.beginProgress)
+    gShellHooks.beginProgress(owner, sourceKind, count, path, captionJa, captionEn);
+}
+
+void AddMainProgress(std::int64_t n) {
+  if (gShellHooks.addMainProgress) gShellHooks.addMainProgress(n);
+}
+
+void StepProgressCount() {
+  if (gShellHooks.stepProgressCount) gShellHooks.stepProgressCount();
+}
+
+void UpdateProgress(int force) {
+  if (gShellHooks.updateProgress) gShellHooks.updateProgress(force);
+}
+
+void HideProgress() {
+  if (gShellHooks.hideProgress) gShellHooks.hideProgress();
+}
+
+void PumpMessagesDuringWork() {
+  if (gShellHooks.pumpMessagesDuringWork) gShellHooks.pumpMessagesDuringWork();
+}
+
+void PlayNamedSound(const char* name, int loop) {
+  if (gShellHooks.playSound) gShellHooks.playSound(name, loop);
+}
+
+void StopSound() {
+  if (gShellHooks.stopSound) gShellHooks.stopSound();
+}
+
+void UpdateMainWindowTitle() {
+  if (gShellHooks.updateMainWindowTitle) gShellHooks.updateMainWindowTitle();
+}
+
+int FormatDouble(char* buf, int size, const char* format, double value) {
+  if (!buf || size <= 0) return 0;
+  int n = std::snprintf(buf, static_cast<std::size_t>(size), format, value);
+  if (n < 0) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return n < size ? n : size - 1;
+}
+
+void ResetShellServices() {
+  gShellHooks = ShellHooks{};
+  gShellShared = ShellShared{};
+}
+
+}  // namespace korvel

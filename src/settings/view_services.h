@@ -1,0 +1,47 @@
+// What settings and work ask of the work view: the projection of model points
+// to view pixels, the partial redraw after cuts, the tool drawing and panel
+// refreshes.  The view fills gViewHooks at start-up; tests fill it with
+// recorders.  An empty hook draws nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/tool_table.h"
+
+namespace korvel {
+
+struct ViewHooks {
+  // A point relative to the WorkBox origin to its view pixel.  Called per
+  // node by the cutting kernels: keep it cheap.
+  void (*projectToScreen)(double x, double y, double z, std::int16_t* px,
+                          std::int16_t* py) = nullptr;
+  void (*redrawDamagedRegion)() = nullptr;
+  void (*allocToolMesh)() = nullptr;
+  void (*buildToolDisplayProfile)(const ArborRecord& arbor) = nullptr;
+  // Renews the tool-top pen when its colour differs (only when one exists).
+  void (*renewToolTopPen)(std::uint32_t colour) = nullptr;
+  void (*redrawToolOverlay)(double x, double y, double z) = nullptr;
+  void (*drawInfoPanel)() = nullptr;
+  void (*showWorkSizeFields)() = nullptr;
+  void (*showStrokePointFields)() = nullptr;
+  void (*updateDisplayStep)(int flag) = nullptr;
+  void (*centerViewOnWork)() = nullptr;
+};
+
+extern ViewHooks gViewHooks;
+
+void ProjectToScreen(double x, double y, double z, std::int16_t* px, std::int16_t* py);
+void RedrawDamagedRegion();
+void AllocToolMesh();
+void BuildToolDisplayProfile(const ArborRecord& arbor);
+void RenewToolTopPen(std::uint32_t colour);
+void RedrawToolOverlay(double x, double y, double z);
+void DrawInfoPanel();
+void ShowWorkSizeFields();
+void ShowStrokePointFields();
+void UpdateDisplayStep(int flag);
+void CenterViewOnWork();
+
+void ResetViewServices();
+
+}  // namespace korvel
