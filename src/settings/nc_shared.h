@@ -16,6 +16,24 @@ extern int gRadiusOffsetAlarmActive;
 // 1 when the NC-communication plug-in defined the tools of the whole file.
 extern int gWholeFileToolsDefined;
 
+// What the settings readers ask of the interpreter for state that stays its
+// own.  The interpreter fills these when it starts; tests fill recorders.
+struct NcHooks {
+  // Sets the interpreter's plane to the given programmed plane code and maps
+  // it through the controller's plane table (the interpreter's SelectPlane).
+  void (*applyInitialPlane)(int initialPlane) = nullptr;
+  // Selects the work coordinate system (1 G54; 0 the OSP default).
+  void (*setWorkCoordinateIndex)(int index) = nullptr;
+  // Drops the sub-program nesting records (the program image is going away).
+  void (*clearSubprogramNesting)() = nullptr;
+};
+
+extern NcHooks gNcHooks;
+
+void ApplyInitialPlane(int initialPlane);
+void SetWorkCoordinateIndex(int index);
+void ClearSubprogramNesting();
+
 void ResetNcSharedState();
 
 }  // namespace korvel
