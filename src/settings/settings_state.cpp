@@ -2,6 +2,7 @@
 
 #include "settings/definition_files.h"
 #include "settings/nc_shared.h"
+#include "settings/plugin_host.h"
 #include "settings/shell_services.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
@@ -14,6 +15,7 @@ void ResetSettingsState() {
   ResetNcSharedState();
   ResetDefinitionFileState();
   ResetToolTableState();
+  ResetPluginHostState();
 }
 
 }  // namespace korvel

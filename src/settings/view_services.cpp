@@ -53,6 +53,18 @@ void CenterViewOnWork() {
   if (gViewHooks.centerViewOnWork) gViewHooks.centerViewOnWork();
 }
 
+void AcquireMainDc() {
+  if (gViewHooks.acquireMainDc) gViewHooks.acquireMainDc();
+}
+
+void ReleaseMainDc() {
+  if (gViewHooks.releaseMainDc) gViewHooks.releaseMainDc();
+}
+
+void DrawScreenAxisTriad() {
+  if (gViewHooks.drawScreenAxisTriad) gViewHooks.drawScreenAxisTriad();
+}
+
 void ResetViewServices() { gViewHooks = ViewHooks{}; }
 
 }  // namespace korvel

@@ -26,6 +26,11 @@ struct ViewHooks {
   void (*showStrokePointFields)() = nullptr;
   void (*updateDisplayStep)(int flag) = nullptr;
   void (*centerViewOnWork)() = nullptr;
+  // Takes and gives back the main window's shared drawing context (MainDc);
+  // the overlay, triad and panel drawing between them draw into it.
+  void (*acquireMainDc)() = nullptr;
+  void (*releaseMainDc)() = nullptr;
+  void (*drawScreenAxisTriad)() = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -41,6 +46,9 @@ void ShowWorkSizeFields();
 void ShowStrokePointFields();
 void UpdateDisplayStep(int flag);
 void CenterViewOnWork();
+void AcquireMainDc();
+void ReleaseMainDc();
+void DrawScreenAxisTriad();
 
 void ResetViewServices();
 
