@@ -1,6 +1,7 @@
 #include "settings/settings_state.h"
 
 #include "settings/definition_files.h"
+#include "settings/definition_reload.h"
 #include "settings/nc_shared.h"
 #include "settings/plugin_host.h"
 #include "settings/shell_services.h"
@@ -16,6 +17,7 @@ void ResetSettingsState() {
   ResetDefinitionFileState();
   ResetToolTableState();
   ResetPluginHostState();
+  ResetDefinitionReloadState();
 }
 
 }  // namespace korvel

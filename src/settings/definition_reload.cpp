@@ -1,0 +1,190 @@
+#include "settings/definition_reload.h"
+
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/file_io.h"
+#include "settings/definition_files.h"
+#include "settings/plugin_host.h"
+#include "settings/shell_services.h"
+#include "settings/tool_table.h"
+#include "settings/view_services.h"
+
+namespace korvel {
+
+DefinitionReaders gDefinitionReaders;
+
+namespace {
+
+constexpr const char* kReloadCaption = "KORVELMK2";
+constexpr unsigned kReloadBoxStyle = kMbOk | kMbTopmost;
+
+struct KindTexts {
+  const char* changedEn;
+  const char* changedJa;
+  const char* missingEn;  // none for the arbor table: never reported here
+  const char* missingJa;
+};
+
+const KindTexts kTexts[kDefKindCount] = {
+    {"Because the TTL-file has been update, it reads.",
+     "工具設定ファイルが更新されているので読み込みます。", "The TTL-file is not found.",
+     "工具設定ファイルが見つかりません。"},
+    {"Because the ATL-file has been update, it reads.",
+     "アーバー定義ファイルが更新されているので読み込みます。", nullptr, nullptr},
+    {"Because the CTL-file has been update, it reads.",
+     "コントローラー定義ファイルが更新されているので読み込みます。", "The CTL-file is not found.",
+     "コントローラー定義ファイルが見つかりません。"},
+    {"Because the MTL-file has been update, it reads.",
+     "機械定義ファイルが更新されているので読み込みます。", "The MTL-file is not found.",
+     "機械定義ファイルが見つかりません。"},
+};
+
+// Per kind: the loaded file could not be found at a check and that has been
+// said once.  The tables read from it stay as they are until it is back.
+bool gVanishedReported[kDefKindCount] = {};
+
+// The reload-check state as a scope: 2 while this check runs, so that the
+// main window's handlers, called from the message loops of its boxes, start
+// no second one; 1 again however the check ends.
+class ReloadCheckScope {
+ public:
+  ReloadCheckScope() { gDefinitionFileState.reloadCheckState = 2; }
+  ~ReloadCheckScope() { gDefinitionFileState.reloadCheckState = 1; }
+  ReloadCheckScope(const ReloadCheckScope&) = delete;
+  ReloadCheckScope& operator=(const ReloadCheckScope&) = delete;
+};
+
+std::string_view WithoutTrailingSeparator(std::string_view folder) {
+  if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.remove_suffix(1);
+  return folder;
+}
+
+// The start folder of ProgramPaths.
+std::string StartFolder() {
+  // TODO(settings merge): ProgramPaths start directory.
+  return CurrentDirectory();
+}
+
+void Announce(WindowHandle mainWindow, const char* en, const char* ja) {
+  ShowMessageBox(mainWindow, UiText(ja, en), kReloadCaption, kReloadBoxStyle);
+}
+
+void PlayReloadSound(const char* name) {
+  // TODO(settings merge): only when SoundEnabled.
+  PlayNamedSound(name, 0);
+  // Give the sound player the rest of the slice, as a short pause.
+  std::this_thread::yield();
+}
+
+// The tool at the control point over the view, and the axis triad.
+void RedrawToolAndTriad() {
+  // TODO(settings merge): and only while [Define] TOOL DISPLAY is on.
+  if (GetWorkState() <= 0) return;
+  double p[3];
+  GetControlPoint(p);
+  AcquireMainDc();
+  RedrawToolOverlay(p[0], p[1], p[2]);
+  DrawScreenAxisTriad();
+  ReleaseMainDc();
+}
+
+void Read(void (*reader)()) {
+  if (reader) reader();
+}
+
+void ReloadAndRefresh(int kind) {
+  switch (kind) {
+    case kDefTtl:
+    case kDefAtl:
+      // Both are read by the tool table reader, which stores the arbor
+      // table's time as well: one message and one read when both changed.
+      Read(gDefinitionReaders.readToolTable);
+      UpdateMainWindowTitle();
+      PlayReloadSound("toolchg");
+      PaintToolDisplayDialog();
+      if (kind == kDefTtl) RedrawToolAndTriad();
+      break;
+    case kDefCtl:
+      Read(gDefinitionReaders.readControllerTable);
+      // TODO(settings merge): the colour of the controller's NAME COLOR
+      // background.
+      RenewControllerNameBrush(0);
+      PlayReloadSound("workset");
+      RepaintMainWindow();
+      break;
+    case kDefMtl:
+      Read(gDefinitionReaders.readMachineTable);
+      // TODO(settings merge): select the current tool again, (n, 1, 0) and
+      // (n, 0, GridPitch), so it mounts the new machine's attachment.
+      if (gPluginTable.sync.handle) {
+        AcquireMainDc();
+        DrawInfoPanel();
+        ReleaseMainDc();
+      }
+      UpdateMainWindowTitle();
+      PlayReloadSound("workset");
+      PaintToolDisplayDialog();
+      RedrawToolAndTriad();
+      break;
+    default:
+      break;
+  }
+}
+
+void CheckKind(WindowHandle mainWindow, int kind) {
+  DefinitionFileEntry& e = gDefinitionFileState.entries[kind];
+  const KindTexts& texts = kTexts[kind];
+  if (e.loadState == kDefLoaded) {
+    FileTime now;
+    if (!GetFileLastWriteTime(e.path, &now)) {
+      // Gone since it was read (or only for a moment, while an editor saves
+      // it): keep what was read from it, say so once, and read it again
+      // when it is back.
+      if (texts.missingEn && !gVanishedReported[kind])
+        Announce(mainWindow, texts.missingEn, texts.missingJa);
+      gVanishedReported[kind] = true;
+      return;
+    }
+    gVanishedReported[kind] = false;
+    if (now == e.lastWriteTime) return;
+    Announce(mainWindow, texts.changedEn, texts.changedJa);
+    ReloadAndRefresh(kind);
+  } else if (e.loadState == kDefNotFound && texts.missingEn) {
+    Announce(mainWindow, texts.missingEn, texts.missingJa);
+    e.loadState = kDefNothingToWatch;
+  }
+}
+
+}  // namespace
+
+bool IsInStartFolder(std::string_view current, std::string_view start) {
+  current = WithoutTrailingSeparator(current);
+  start = WithoutTrailingSeparator(start);
+  if (current.empty() || current.size() != start.size()) return false;
+  for (std::size_t i = 0; i < current.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(current[i])) !=
+        std::tolower(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
+
+void ReloadChangedDefinitionFiles(WindowHandle mainWindow) {
+  if (gDefinitionFileState.reloadCheckState != 1) return;
+  // A reload would replace the tool table, the controller's tables and the
+  // program image under a running or paused run; the files stay changed on
+  // disk, so the first check after the run reads them.
+  if (IsRunActive()) return;
+  if (!IsInStartFolder(CurrentDirectory(), StartFolder())) return;
+  ReloadCheckScope scope;
+  for (int kind : {kDefTtl, kDefAtl, kDefCtl, kDefMtl}) CheckKind(mainWindow, kind);
+}
+
+void ResetDefinitionReloadState() {
+  gDefinitionReaders = DefinitionReaders{};
+  for (bool& reported : gVanishedReported) reported = false;
+}
+
+}  // namespace korvel
