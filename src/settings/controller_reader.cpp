@@ -312,8 +312,7 @@ void HandleControllerLine(const char* line) {
     char ch = line[skip(18)];
     if (ch >= 'A' && ch <= 'C') cs.toolOffsetMemoryType = ch - 'A' + 1;
   } else if (MatchKeyword(line, 0, "G10MODE")) {
-    SetByWord(cs.toolOffsetMemoryType, line, skip(7), {"FANUC-A", "FANUC-B", "FANUC-C"},
-              {1, 2, 3});
+    SetByWord(cs.toolOffsetMemoryType, line, skip(7), {"FANUC-A", "FANUC-B", "FANUC-C"}, {1, 2, 3});
   } else if (MatchKeyword(line, 0, "G92MODE")) {
     SetByWord(cs.g92Mode, line, skip(7), {"NORMAL", "MOVE"}, {0, 1});
   } else if (MatchKeyword(line, 0, "G49MODE")) {
@@ -439,7 +438,8 @@ void FinishControllerRead(int workCoordinateIndex) {
   const double* wcs = gWorkCoordinateTable.entry[workCoordinateIndex];
   for (int i = 0; i < 3; ++i) {
     gCurrentWorkOffset[i] = wcs[i] + gLocalCoordinateTable.entry[workCoordinateIndex][i];
-    if (cs.controllerFamily == kFamilyDefault) gCurrentWorkOffset[i] += gWorkCoordinateTable.entry[0][i];
+    if (cs.controllerFamily == kFamilyDefault)
+      gCurrentWorkOffset[i] += gWorkCoordinateTable.entry[0][i];
   }
   if (cs.memoryRunMode && cs.ospDialect) AllocateOspProgramNames();
 }

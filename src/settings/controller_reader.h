@@ -69,7 +69,7 @@ struct ControllerSettings {
   std::uint8_t anyBlockSkipSwitch = 0;
   std::vector<std::string> stopWords;  // at most kMaxStopWords of kMaxStopWordLength
   std::int32_t concaveArcFeed = 1;
-  std::int32_t stopOption = 0;  // 0 NONE, 1 NORMAL, 2 M01, 3 SINGLE, 4 DEFINE
+  std::int32_t stopOption = 0;             // 0 NONE, 1 NORMAL, 2 M01, 3 SINGLE, 4 DEFINE
   std::vector<WaitMCodeEntry> waitMCodes;  // at most kMaxWaitMCodes
   double g73RetractAmount = 0.1;
   double g83RetractAmount = 0.1;

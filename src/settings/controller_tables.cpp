@@ -193,9 +193,8 @@ void HandleReplaceLine(const char* line, int cursor) {
   int close2 = FindQuote(line, open2 + 1, quote);
   if (close2 < 0) return;
   try {
-    gTextReplacementTable.pairs.push_back(
-        TextReplacementPair{std::string(line + open + 1, line + close),
-                            std::string(line + open2 + 1, line + close2)});
+    gTextReplacementTable.pairs.push_back(TextReplacementPair{
+        std::string(line + open + 1, line + close), std::string(line + open2 + 1, line + close2)});
   } catch (const std::bad_alloc&) {
     // The table stays as it was; a line that cannot be stored is one more
     // unusable line.

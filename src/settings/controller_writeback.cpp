@@ -81,7 +81,9 @@ struct RewriteKind {
   int (*appendDigit)(int entry);
 };
 
-int NoDigit(int) { return 0; }
+int NoDigit(int) {
+  return 0;
+}
 
 // Past "MEMORY", blanks and equal signs: where the sub-keyword stands, or -1.
 int AfterMemory(const std::string& line) {
@@ -166,9 +168,9 @@ int Rewrite(const RewriteKind& kind, int kindArg) {
   {
     CheckedWriter out(scratch);
     if (out.IsOpen()) {
-      std::vector<char> done(kWorkCoordinateEntries > kToolOffsetEntries ? kWorkCoordinateEntries
-                                                                         : kToolOffsetEntries,
-                             0);
+      std::vector<char> done(
+          kWorkCoordinateEntries > kToolOffsetEntries ? kWorkCoordinateEntries : kToolOffsetEntries,
+          0);
       for (const std::string& line : lines) {
         int digit = 0;
         int n = kind.entryOf(line, kindArg, &digit);

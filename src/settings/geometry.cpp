@@ -47,7 +47,9 @@ SweptInterval Sweep(double startAngle, double swept, int direction) {
   return s;
 }
 
-double RealCubeRoot(double x) { return x < 0 ? -std::cbrt(-x) : std::cbrt(x); }
+double RealCubeRoot(double x) {
+  return x < 0 ? -std::cbrt(-x) : std::cbrt(x);
+}
 
 void SetRoot(double* roots, int i, double re, double im) {
   roots[2 * i] = re;
@@ -56,7 +58,9 @@ void SetRoot(double* roots, int i, double re, double im) {
 
 }  // namespace
 
-double VecLength(const double a[3]) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+double VecLength(const double a[3]) {
+  return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
 
 void VecAdd(const double a[3], const double b[3], double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];

@@ -31,7 +31,9 @@ int AxisAfter(const char* line, int at) {
   }
 }
 
-float NumberFrom(const char* line, int cursor) { return ParseFirstNumberF(cursor, line); }
+float NumberFrom(const char* line, int cursor) {
+  return ParseFirstNumberF(cursor, line);
+}
 
 // "KEYWORD(X)" and the Y and Z forms: the axis index, or -1 when the line
 // is not one of them.

@@ -12,7 +12,9 @@
 namespace korvel::test {
 namespace {
 
-const ControllerSettings& Cs() { return gControllerSettings; }
+const ControllerSettings& Cs() {
+  return gControllerSettings;
+}
 
 struct LineCase {
   const char* text;  // one or more lines of a controller definition
@@ -251,7 +253,8 @@ TEST_F(ControllerTest, WaitMCodeEdgeItems) {
 
 TEST_F(ControllerTest, WaitMCodesHoldTenEntries) {
   std::string text = "WAIT M-CODE =";
-  for (int i = 0; i < 12; ++i) text += " " + std::to_string(200 + i) + ", f" + std::to_string(i) + ",";
+  for (int i = 0; i < 12; ++i)
+    text += " " + std::to_string(200 + i) + ", f" + std::to_string(i) + ",";
   text += "\n";
   ReadCtl(text);
   const auto& w = Cs().waitMCodes;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "controller_fixture.h"
 #include "platform/file_io.h"

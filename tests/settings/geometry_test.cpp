@@ -38,9 +38,9 @@ TEST(Geometry, Vectors) {
 }
 
 TEST(Geometry, RoundHalfAway) {
-  const std::pair<double, int> cases[] = {{2.5, 3},     {-2.5, -3}, {-0.4, 0}, {-0.5, -1},
-                                          {0.49999, 0}, {0.0, 0},   {1.5, 2},  {-1.49, -1},
-                                          {1e300, INT_MAX}, {-1e300, INT_MIN}};
+  const std::pair<double, int> cases[] = {
+      {2.5, 3}, {-2.5, -3}, {-0.4, 0},   {-0.5, -1},       {0.49999, 0},
+      {0.0, 0}, {1.5, 2},   {-1.49, -1}, {1e300, INT_MAX}, {-1e300, INT_MIN}};
   for (const auto& [x, expected] : cases) EXPECT_EQ(RoundHalfAway(x), expected) << x;
 }
 
@@ -164,9 +164,10 @@ TEST(Geometry, ArcToolEnvelopeBounds) {
 TEST(Geometry, PointQuadrant) {
   const double o[2] = {0, 0};
   const std::pair<std::array<double, 2>, int> cases[] = {
-      {{0.0005, 0}, 0}, {{5, 0}, 1}, {{-5, 0}, 3}, {{0, 5}, 2}, {{0, -5}, 4}, {{1, 1}, 1},
-      {{-1, 1}, 2},     {{-1, -1}, 3}, {{1, -1}, 4}};
-  for (const auto& [p, q] : cases) EXPECT_EQ(PointQuadrant(2, p.data(), o), q) << p[0] << "," << p[1];
+      {{0.0005, 0}, 0}, {{5, 0}, 1},  {{-5, 0}, 3},  {{0, 5}, 2}, {{0, -5}, 4},
+      {{1, 1}, 1},      {{-1, 1}, 2}, {{-1, -1}, 3}, {{1, -1}, 4}};
+  for (const auto& [p, q] : cases)
+    EXPECT_EQ(PointQuadrant(2, p.data(), o), q) << p[0] << "," << p[1];
 }
 
 TEST(Geometry, ComplexSqrt) {
