@@ -41,6 +41,11 @@ G00MODE = LINE
 STOP OPTION = NORMAL
 OPTIONAL BLOCK SKIP = 1
 
+# A run can wait for another program at chosen M codes: it makes the named
+# file in the folder "wait" below the current folder and goes on once that
+# program deletes it.  Remove the "#" to use it:
+# WAIT M-CODE = 100, done.dat
+
 # Canned cycles: peck return amount of G73/G83, clearance of G81.
 CYCLE(D) = 0.5
 G81 CLEARANCE = 1.0
