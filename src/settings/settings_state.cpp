@@ -1,6 +1,8 @@
 #include "settings/settings_state.h"
 
+#include "settings/controller_reader.h"
 #include "settings/definition_files.h"
+#include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 #include "settings/tool_table.h"
@@ -14,6 +16,8 @@ void ResetSettingsState() {
   ResetNcSharedState();
   ResetDefinitionFileState();
   ResetToolTableState();
+  ResetControllerState();
+  ResetMachineState();
 }
 
 }  // namespace korvel
