@@ -1,8 +1,11 @@
 #include "settings/settings_state.h"
 
+#include "settings/color_settings.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
+#include "settings/startup_settings.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
 
@@ -14,6 +17,9 @@ void ResetSettingsState() {
   ResetNcSharedState();
   ResetDefinitionFileState();
   ResetToolTableState();
+  ResetStartupSettings();
+  ResetDefineSettings();
+  ResetColorSettings();
 }
 
 }  // namespace korvel
