@@ -14,7 +14,9 @@ namespace korvel {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -234,8 +236,8 @@ int ProfileFile::Save(std::string_view path) const {
   return 1;
 }
 
-std::string GetProfileString(std::string_view path, std::string_view section,
-                             std::string_view key, std::string_view defaultValue, int capacity) {
+std::string GetProfileString(std::string_view path, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, int capacity) {
   ProfileFile p;
   p.Load(path);
   return p.GetString(section, key, defaultValue, capacity);

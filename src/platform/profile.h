@@ -53,9 +53,8 @@ class ProfileFile {
 };
 
 // One-call forms, each opening the file anew.
-std::string GetProfileString(std::string_view path, std::string_view section,
-                             std::string_view key, std::string_view defaultValue,
-                             int capacity = kProfileValueSize);
+std::string GetProfileString(std::string_view path, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, int capacity = kProfileValueSize);
 int GetProfileInt(std::string_view path, std::string_view section, std::string_view key,
                   int defaultValue);
 // 1 when the file now holds the value, 0 when the write failed (the file is

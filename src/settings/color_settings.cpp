@@ -72,15 +72,24 @@ struct SlotPair {
   int edit;
 };
 constexpr SlotPair kCopiedSlots[] = {
-    {kColorChange1, kEditChange1},       {kColorChange2, kEditChange2},
-    {kColorChange3, kEditChange3},       {kColorPenki, kEditPenki},
-    {kColorVerticalCut, kEditVerticalCut}, {kColorUpCut, kEditUpCut},
-    {kColorDownCut, kEditDownCut},       {kColorToolTop, kEditToolTop},
-    {kColorToolSide, kEditToolSide},     {kColorArbor, kEditArbor},
-    {kColorAttachment, kEditAttachment}, {kColorTopPath, kEditTopPath},
-    {kColorControlPath, kEditControlPath}, {kColorCutPath, kEditCutPath},
-    {kColorConstruction, kEditConstruction}, {kColorPlus, kEditPlus},
-    {kColorMinus, kEditMinus},           {kColorBackground, kEditBackground},
+    {kColorChange1, kEditChange1},
+    {kColorChange2, kEditChange2},
+    {kColorChange3, kEditChange3},
+    {kColorPenki, kEditPenki},
+    {kColorVerticalCut, kEditVerticalCut},
+    {kColorUpCut, kEditUpCut},
+    {kColorDownCut, kEditDownCut},
+    {kColorToolTop, kEditToolTop},
+    {kColorToolSide, kEditToolSide},
+    {kColorArbor, kEditArbor},
+    {kColorAttachment, kEditAttachment},
+    {kColorTopPath, kEditTopPath},
+    {kColorControlPath, kEditControlPath},
+    {kColorCutPath, kEditCutPath},
+    {kColorConstruction, kEditConstruction},
+    {kColorPlus, kEditPlus},
+    {kColorMinus, kEditMinus},
+    {kColorBackground, kEditBackground},
 };
 
 // The colour file's keywords in the order they are tested.
@@ -202,7 +211,8 @@ int ReadColorFile(std::string_view path) {
 
 void ResetColorSettings() {
   gActiveColors = ActiveColors{};
-  for (const auto& k : kActiveColorKeys) ParseColorValue(k.defaultText, &gActiveColors.slots[k.slot]);
+  for (const auto& k : kActiveColorKeys)
+    ParseColorValue(k.defaultText, &gActiveColors.slots[k.slot]);
   gEditColors = EditColors{};
   CopyActiveColorsToEdit();
   gEditColors.slots[kEditUser] = gActiveColors.slots[kColorUser];

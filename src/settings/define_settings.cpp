@@ -5,13 +5,13 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/system_info.h"
 #include "settings/color_settings.h"
 #include "settings/line_scan.h"
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
-#include "platform/system_info.h"
 
 namespace korvel {
 
@@ -191,9 +191,10 @@ void ReadChecks(const ProfileFile& p) {
     }
   }
   v = Text(p, "LENGTH TYPE", "TYPE1");
-  d.lengthType = MatchesWord(v, "TYPE2") ? 2 : MatchesWord(v, "TYPE3") ? 3
-                 : MatchesWord(v, "TYPE4")                             ? 4
-                                                                       : 1;
+  d.lengthType = MatchesWord(v, "TYPE2")   ? 2
+                 : MatchesWord(v, "TYPE3") ? 3
+                 : MatchesWord(v, "TYPE4") ? 4
+                                           : 1;
   gHeightCheckMode = OutputStopCheck(Text(p, "HEIGHT CHECK", "NO"));
   gChipWidthCheckMode = OutputStopCheck(Text(p, "CHIP-W CHECK", "NO"));
 
@@ -313,10 +314,11 @@ void ReadThreadsAndTable(const ProfileFile& p) {
   if (magazines <= 0) magazines = kDefaultMaxMagazine;
   d.maxMagazine = std::min(magazines, kMaxMagazineLimit);
   if (AllocToolTable(d.maxMagazine) != 1) {
-    ShowMessageBox(gShellShared.mainWindow,
-                   UiText("工具テーブルのメモリを確保できません。MAX MAGAZINE を小さくしてください。",
-                          "Memory over! The tool table does not fit; make MAX MAGAZINE smaller."),
-                   "MAX MAGAZINE", kMbOk | kMbIconError);
+    ShowMessageBox(
+        gShellShared.mainWindow,
+        UiText("工具テーブルのメモリを確保できません。MAX MAGAZINE を小さくしてください。",
+               "Memory over! The tool table does not fit; make MAX MAGAZINE smaller."),
+        "MAX MAGAZINE", kMbOk | kMbIconError);
   }
 
   // Thinning divides the grid by this count; the dialog takes 2 or more.
@@ -369,7 +371,8 @@ void ReadDefineDisplaySettings(const ProfileFile& p) {
 void ReadDefineGeneralSettings(const ProfileFile& p) {
   DefineSettings& d = gDefineSettings;
   ViewState& view = gViewState;
-  view.azimuth = view.initialAzimuth = static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
+  view.azimuth = view.initialAzimuth =
+      static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
   view.elevation = view.initialElevation =
       static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-B", "45.0")));
   d.expandRate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));

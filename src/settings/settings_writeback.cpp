@@ -56,8 +56,7 @@ std::string FormatLength(double value) {
 std::string FormatWorkBoxSpec() {
   const WorkDefinitionBox& b = gWorkDefinitionBox;
   return "(" + FormatLength(b.minX) + "," + FormatLength(b.minY) + "," + FormatLength(b.minZ) +
-         "," + FormatLength(b.maxX) + "," + FormatLength(b.maxY) + "," + FormatLength(b.maxZ) +
-         ")";
+         "," + FormatLength(b.maxX) + "," + FormatLength(b.maxY) + "," + FormatLength(b.maxZ) + ")";
 }
 
 std::string FormatWorkAnchorSpec() {
@@ -84,8 +83,7 @@ int SaveSettingsToIni(WindowHandle mainWindow) {
 
   SetInt(p, "Save", "DISPLAY", s.display);
   WindowPlacement placement;
-  if (s.display == 1 && !IsWindowIconic(mainWindow) &&
-      GetWindowPlacement(mainWindow, &placement)) {
+  if (s.display == 1 && !IsWindowIconic(mainWindow) && GetWindowPlacement(mainWindow, &placement)) {
     s.x = placement.left;
     s.y = placement.top;
     s.wide = placement.right - placement.left;

@@ -60,7 +60,9 @@ int GetWindowPlacement(WindowHandle window, WindowPlacement* out) {
   return gShellHooks.getWindowPlacement(window, out);
 }
 
-int MonitorCount() { return gShellHooks.monitorCount ? gShellHooks.monitorCount() : 1; }
+int MonitorCount() {
+  return gShellHooks.monitorCount ? gShellHooks.monitorCount() : 1;
+}
 
 int FormatDouble(char* buf, int size, const char* format, double value) {
   if (!buf || size <= 0) return 0;

@@ -36,14 +36,18 @@ namespace {
 
 constexpr const char* kHelpPage = "HELP/index.htm";
 
-bool HasFolder(std::string_view name) { return name.find(kPathSeparator) != std::string_view::npos; }
+bool HasFolder(std::string_view name) {
+  return name.find(kPathSeparator) != std::string_view::npos;
+}
 
 std::string WithSeparator(std::string folder) {
   if (folder.empty() || !IsPathSeparator(folder.back())) folder += kPathSeparator;
   return folder;
 }
 
-bool CanOpenForReading(std::string_view path) { return OpenFileStream(path, "r") != nullptr; }
+bool CanOpenForReading(std::string_view path) {
+  return OpenFileStream(path, "r") != nullptr;
+}
 
 // The full path of a name, a relative one taken against the current folder.
 std::string FullPath(std::string_view name) {
@@ -219,7 +223,8 @@ void ReadTableNames(const ProfileFile& p) {
   if (c.controllerTableGiven)
     t.controllerTableName = c.controllerTablePath;
   else
-    t.controllerTableName = p.GetString("Table", "CONTROLLER_TABLE", "hanuc.ctl", kFileNameFieldSize);
+    t.controllerTableName =
+        p.GetString("Table", "CONTROLLER_TABLE", "hanuc.ctl", kFileNameFieldSize);
   s.entries[kDefCtl].path = ResolveTableFilePath(t.ctlDir, t.controllerTableName);
   if (c.machineTableGiven)
     t.machineTableName = c.machineTablePath;
@@ -236,7 +241,8 @@ void ReadEditorSettings(const ProfileFile& p) {
     gEditorKind = 99;
   }
   e.execOption = p.GetString("ExecEditor", "EXEC_OPTION", "%1", 256);
-  if (gEditorPluginEntries.execOption) CallEditorEntry(gEditorPluginEntries.execOption, &e.execOption);
+  if (gEditorPluginEntries.execOption)
+    CallEditorEntry(gEditorPluginEntries.execOption, &e.execOption);
   e.execMacroNo = p.GetInt("ExecEditor", "EXEC_MACRO_NO", -1);
   e.execMacroName = p.GetString("ExecEditor", "EXEC_MACRO_NAME", "KORVELJUMP.MAC", 256);
   if (MatchesWord(p.GetString("ExecEditor", "SELECT OPEN", "NO"), "YES")) e.selectOpen = 1;
@@ -312,7 +318,9 @@ bool MatchesWord(std::string_view value, std::string_view keyword, int n) {
   return true;
 }
 
-double ConvertValueNumber(std::string_view text) { return NumberAt(text, 0, nullptr); }
+double ConvertValueNumber(std::string_view text) {
+  return NumberAt(text, 0, nullptr);
+}
 
 std::string ResolveTableFilePath(std::string_view folder, std::string_view name) {
   if (HasFolder(name)) return FullPath(name);
@@ -350,9 +358,12 @@ void ParseInitialSize2(std::string_view text) {
     if (at == std::string_view::npos) return;
     std::string_view word = text.substr(at);
     WorkAnchorAxis& axis = gWorkAnchorSpec.axis[a];
-    axis.anchor = StartsWithNoCase(word, kWords[a].low) ? -1 : StartsWithNoCase(word, kWords[a].high) ? 1 : 0;
+    axis.anchor = StartsWithNoCase(word, kWords[a].low)    ? -1
+                  : StartsWithNoCase(word, kWords[a].high) ? 1
+                                                           : 0;
     pos = at;
-    if (!ThreeNumbersBehindCommas(text, &pos, &axis.size, &axis.lowMargin, &axis.highMargin)) return;
+    if (!ThreeNumbersBehindCommas(text, &pos, &axis.size, &axis.lowMargin, &axis.highMargin))
+      return;
   }
 }
 
@@ -364,8 +375,7 @@ void ReadStartupSettings() {
   const std::string& given = gCommandLineSettings.settingsFileName;
   pp.settingsFileName = given.empty() ? std::string(kDefaultSettingsFileName) : given;
   bool nameHasFolder = HasFolder(pp.settingsFileName);
-  pp.settingsFilePath =
-      nameHasFolder ? pp.settingsFileName : pp.startFolder + pp.settingsFileName;
+  pp.settingsFilePath = nameHasFolder ? pp.settingsFileName : pp.startFolder + pp.settingsFileName;
   FindProgramPaths();
   // Only a bare name is looked for in the program folder too: a name with a
   // folder stays where the user put it, and is created there at exit.

@@ -97,11 +97,11 @@ struct PanelRect {
 struct InfoPanelFields {
   PanelRect frame, innerFrame;
   PanelRect titleRow, secondRow;
-  PanelRect block[3][4];  // three rows of four columns below the title rows
-  PanelRect row1[2];      // y 82-97
-  PanelRect row2[3];      // y 97-112
-  PanelRect row3[3];      // y 117-132
-  PanelRect row4[3];      // y 132-147
+  PanelRect block[3][4];   // three rows of four columns below the title rows
+  PanelRect row1[2];       // y 82-97
+  PanelRect row2[3];       // y 97-112
+  PanelRect row3[3];       // y 117-132
+  PanelRect row4[3];       // y 132-147
   PanelRect list1[12][2];  // from y 150; the first row is one field across
   PanelRect list2[7][2];   // from y 333
   PanelRect ncLineLabel, ncLineText;

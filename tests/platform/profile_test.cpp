@@ -88,9 +88,10 @@ TEST(ProfileRead, IntegersStopAtTheFirstNonDigit) {
     const char* key;
     int expected;
   };
-  const Case cases[] = {{"A", 12}, {"B", -5},     {"C", 7},       {"D", 0},  {"E", 0},
+  const Case cases[] = {{"A", 12},      {"B", -5},      {"C", 7},  {"D", 0}, {"E", 0},
                         {"F", INT_MAX}, {"G", INT_MIN}, {"H", 42}, {"I", 3}, {"ABSENT", -1}};
-  for (const auto& c : cases) EXPECT_EQ(GetProfileInt(path, "Save", c.key, -1), c.expected) << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(GetProfileInt(path, "Save", c.key, -1), c.expected) << c.key;
 }
 
 TEST(ProfileWrite, ReplacesInPlaceAndKeepsEveryOtherByte) {

@@ -103,11 +103,15 @@ TEST_F(SettingsStart, KeyLinesToFields) {
       {"DMFdata", "VALUE TYPE=INTEGER", [] { return gDmfSettings.integerHeightMode; }, 1},
       {"DMFdata", "SHARE MODE=YES\nSYNC DISPLAY=1", [] { return gDmfSettings.syncDisplay; }, 1},
       {"DMFdata", "SHARE MODE=NO\nSYNC DISPLAY=1", [] { return gDmfSettings.syncDisplay; }, 0},
-      {"OUTPUTdata", "CREATE MODE(VERIFY)=APPEN", [] { return gOutputSettings.createModeVerify; }, 1},
+      {"OUTPUTdata", "CREATE MODE(VERIFY)=APPEN", [] { return gOutputSettings.createModeVerify; },
+       1},
       {"OUTPUTdata", "CREATE MODE(LENGTH)=APP", [] { return gOutputSettings.createModeLength; }, 0},
-      {"OUTPUTdata", "NAMING MODE(LENGTH)=FIXED", [] { return gOutputSettings.namingModeLength; }, 1},
-      {"OUTPUTdata", "NAMING MODE(LENGTH)=auto", [] { return gOutputSettings.namingModeLength; }, 2},
-      {"OUTPUTdata", "NAMING MODE(VERIFY)=AUTO", [] { return gOutputSettings.namingModeVerify; }, 2},
+      {"OUTPUTdata", "NAMING MODE(LENGTH)=FIXED", [] { return gOutputSettings.namingModeLength; },
+       1},
+      {"OUTPUTdata", "NAMING MODE(LENGTH)=auto", [] { return gOutputSettings.namingModeLength; },
+       2},
+      {"OUTPUTdata", "NAMING MODE(VERIFY)=AUTO", [] { return gOutputSettings.namingModeVerify; },
+       2},
       {"OUTPUTdata", "MACHINE TYPE=LATHE", [] { return gOutputSettings.machineType; }, 2},
       {"Optimize", "V-VALUE=TORQUE", [] { return gOptimizeSettings.valueKind; }, 1},
       {"Optimize", "OPT-CUT=NO", [] { return gOptimizeSettings.optCut; }, 0},
@@ -290,8 +294,12 @@ TEST_F(SettingsStart, InitialSizes) {
 }
 
 char gPluginProgram[600];
-void ReplaceProgram(char* buffer) { std::strcpy(buffer, gPluginProgram); }
-void AppendOption(char* buffer) { std::strcat(buffer, " -n%2"); }
+void ReplaceProgram(char* buffer) {
+  std::strcpy(buffer, gPluginProgram);
+}
+void AppendOption(char* buffer) {
+  std::strcat(buffer, " -n%2");
+}
 
 TEST_F(SettingsStart, EditorPluginEntries) {
   std::strcpy(gPluginProgram, "plug-editor");
