@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -47,6 +48,14 @@ std::string_view Ending(const std::string& line) {
   return s.substr(Body(line).size());
 }
 
+// The line without its ending, and for the first line without the byte-order
+// mark that some editors put before a UTF-8 text.
+std::string_view BodyAt(const std::vector<std::string>& lines, int i) {
+  std::string_view s = Body(lines[i]);
+  if (i == 0 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  return s;
+}
+
 // A section header gives its trimmed name.
 bool SectionName(std::string_view body, std::string_view* name) {
   std::string_view s = Trim(body);
@@ -89,7 +98,7 @@ int FindSection(const std::vector<std::string>& lines, std::string_view section,
   int header = -1;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     std::string_view name;
-    if (!SectionName(Body(lines[i]), &name)) continue;
+    if (!SectionName(BodyAt(lines, i), &name)) continue;
     if (header >= 0) {
       *end = i;
       return header;
@@ -143,7 +152,7 @@ bool ProfileFile::Find(std::string_view section, std::string_view key, std::stri
   if (header < 0) return false;
   for (int i = header + 1; i < end; ++i) {
     std::string_view k, v;
-    if (KeyAndValue(Body(lines_[i]), &k, &v) && EqualNoCase(k, key)) {
+    if (KeyAndValue(BodyAt(lines_, i), &k, &v) && EqualNoCase(k, key)) {
       if (value) *value = CleanValue(v);
       return true;
     }
@@ -221,7 +230,8 @@ int ProfileFile::Save(std::string_view path) const {
     fs::path real = fs::canonical(fs::path(target), ec);
     if (!ec) target = real.string();
   }
-  std::string temp = target + ".korvel-tmp";
+  // Named per process, so that two copies ending at once do not share it.
+  std::string temp = target + ".korvel-tmp" + std::to_string(::getpid());
   UniqueFile out = OpenFileStream(temp, "wb");
   if (!out) return 0;
   struct stat st {};

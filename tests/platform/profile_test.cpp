@@ -67,6 +67,14 @@ TEST(ProfileRead, KeysAndValuesFollowProfileRules) {
   }
 }
 
+TEST(ProfileRead, AByteOrderMarkBeforeTheFirstSectionIsNoPartOfIt) {
+  test::TempDir dir;
+  std::string path = dir.Write("bom.ini", "\xEF\xBB\xBF[Table]\nTOOL_TABLE=mine.ttl\n");
+  EXPECT_EQ(GetProfileString(path, "Table", "TOOL_TABLE", "atc.ttl"), "mine.ttl");
+  ASSERT_EQ(WriteProfileString(path, "Table", "TOOL_TABLE", "b.ttl"), 1);
+  EXPECT_EQ(test::ReadWholeFile(path), "\xEF\xBB\xBF[Table]\nTOOL_TABLE=b.ttl\n");
+}
+
 TEST(ProfileRead, DefaultsAndCapacity) {
   test::TempDir dir;
   std::string path = dir.Write("k.ini", kSample);
@@ -147,7 +155,9 @@ TEST(ProfileWrite, CreatesAMissingFileAndCutsValuesAtALineEnd) {
   std::string path = dir.File("new.ini");
   ASSERT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1\n[Evil]\nX=1"), 1);
   EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=1\n");
-  EXPECT_FALSE(FileExists(path + ".korvel-tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(ProfileWrite, AFailedWriteLeavesTheOldFileAlone) {
@@ -161,7 +171,9 @@ TEST(ProfileWrite, AFailedWriteLeavesTheOldFileAlone) {
   p.Set("Save", "DISPLAY", "1");
   EXPECT_EQ(p.Save(folder), 0);
   EXPECT_TRUE(IsDirectory(folder));
-  EXPECT_FALSE(FileExists(folder + ".korvel-tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
 }
 
 TEST(ProfileWrite, AnUnreadableFileIsNotReplaced) {
