@@ -410,3 +410,30 @@ TEST_F(SettingsStart, SampleSettingsFileHoldsTheDefaults) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(SettingsStart, OsVersionFromTheSystem) {
+  ReadStartupSettings();
+  EXPECT_EQ(gOsVersion.code, kCurrentOsVersionCode);
+  EXPECT_FALSE(gOsVersion.name.empty());
+  EXPECT_GT(gOsVersion.build, 0);
+  struct Case {
+    const char* release;
+    int build;
+  };
+  const Case cases[] = {{"6.1.0-18-amd64", 60100},
+                        {"5.15.153.1-microsoft", 51599},
+                        {"4.19", 41900},
+                        {"", 0},
+                        {"x", 0},
+                        {"10.250.7", 109907}};
+  for (const auto& c : cases) EXPECT_EQ(BuildNumberFromRelease(c.release), c.build) << c.release;
+  int processors = 0;
+  GetProcessorInfo(&processors, nullptr, nullptr, nullptr);
+  EXPECT_GE(processors, 1);
+}
+
+}  // namespace
+}  // namespace korvel
