@@ -71,6 +71,19 @@ void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
 void RecordOverlay(double x, double y, double z) { gCurrent->overlays.push_back({x, y, z}); }
 void RecordInfoPanel() { ++gCurrent->infoPanelDraws; }
 
+int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
+int AnswerPlacement(WindowHandle, WindowPlacement* out) {
+  ServiceRecorder* r = gCurrent;
+  if (!r->placementAvailable) return 0;
+  out->showState = r->windowShowState;
+  out->left = r->windowLeft;
+  out->top = r->windowTop;
+  out->right = r->windowRight;
+  out->bottom = r->windowBottom;
+  return 1;
+}
+int AnswerMonitors() { return gCurrent->monitors; }
+
 }  // namespace
 
 ServiceRecorder::ServiceRecorder() {
@@ -85,6 +98,9 @@ ServiceRecorder::ServiceRecorder() {
   gShellHooks.playSound = RecordSound;
   gShellHooks.stopSound = RecordStopSound;
   gShellHooks.updateMainWindowTitle = RecordTitle;
+  gShellHooks.isWindowIconic = AnswerIconic;
+  gShellHooks.getWindowPlacement = AnswerPlacement;
+  gShellHooks.monitorCount = AnswerMonitors;
   gViewHooks.projectToScreen = RecordProject;
   gViewHooks.redrawDamagedRegion = RecordRedraw;
   gViewHooks.allocToolMesh = RecordToolMesh;

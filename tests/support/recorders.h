@@ -65,6 +65,13 @@ class ServiceRecorder {
   std::vector<ProjectCall> overlays;
   int infoPanelDraws = 0;
 
+  // What the main window answers the settings write-back.
+  int windowIconic = 0;
+  int placementAvailable = 1;
+  int windowShowState = 1;
+  int windowLeft = 10, windowTop = 20, windowRight = 810, windowBottom = 620;
+  int monitors = 2;
+
   // The projection used while recording: px = x * scale, py = y * scale.
   double projectScale = 1.0;
   std::atomic<std::int64_t> projections{0};
