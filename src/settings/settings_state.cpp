@@ -1,10 +1,15 @@
 #include "settings/settings_state.h"
 
+#include "settings/color_settings.h"
+#include "settings/controller_reader.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
 #include "settings/definition_reload.h"
+#include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
 #include "settings/plugin_host.h"
 #include "settings/shell_services.h"
+#include "settings/startup_settings.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
 
@@ -18,6 +23,11 @@ void ResetSettingsState() {
   ResetToolTableState();
   ResetPluginHostState();
   ResetDefinitionReloadState();
+  ResetControllerState();
+  ResetMachineState();
+  ResetStartupSettings();
+  ResetDefineSettings();
+  ResetColorSettings();
 }
 
 }  // namespace korvel

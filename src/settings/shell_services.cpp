@@ -6,6 +6,7 @@ namespace korvel {
 
 ShellHooks gShellHooks;
 ShellShared gShellShared;
+CommandLineSettings gCommandLineSettings;
 
 int ShowMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
   if (gShellHooks.messageBox) return gShellHooks.messageBox(owner, text, caption, style);
@@ -82,6 +83,19 @@ void RepaintMainWindow() {
   if (gShellHooks.repaintMainWindow) gShellHooks.repaintMainWindow();
 }
 
+int IsWindowIconic(WindowHandle window) {
+  return gShellHooks.isWindowIconic ? gShellHooks.isWindowIconic(window) : 0;
+}
+
+int GetWindowPlacement(WindowHandle window, WindowPlacement* out) {
+  if (!gShellHooks.getWindowPlacement || !out) return 0;
+  return gShellHooks.getWindowPlacement(window, out);
+}
+
+int MonitorCount() {
+  return gShellHooks.monitorCount ? gShellHooks.monitorCount() : 1;
+}
+
 int FormatDouble(char* buf, int size, const char* format, double value) {
   if (!buf || size <= 0) return 0;
   int n = std::snprintf(buf, static_cast<std::size_t>(size), format, value);
@@ -95,6 +109,7 @@ int FormatDouble(char* buf, int size, const char* format, double value) {
 void ResetShellServices() {
   gShellHooks = ShellHooks{};
   gShellShared = ShellShared{};
+  gCommandLineSettings = CommandLineSettings{};
 }
 
 }  // namespace korvel

@@ -14,6 +14,11 @@ namespace korvel {
 
 struct MenuTag;
 using MenuHandle = MenuTag*;
+// A window's normal placement: its show state and restored edges.
+struct WindowPlacement {
+  int showState = 1;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 
 struct ShellHooks {
   int (*messageBox)(WindowHandle owner, const char* text, const char* caption,
@@ -50,6 +55,11 @@ struct ShellHooks {
   // Invalidates the whole client area of the main window, background erased,
   // and has it repainted at once.
   void (*repaintMainWindow)() = nullptr;
+  // The main window as the settings write-back needs it: whether it is
+  // minimised, its normal (restored) placement, and the monitors present.
+  int (*isWindowIconic)(WindowHandle window) = nullptr;
+  int (*getWindowPlacement)(WindowHandle window, WindowPlacement* out) = nullptr;
+  int (*monitorCount)() = nullptr;
 };
 
 extern ShellHooks gShellHooks;
@@ -59,6 +69,8 @@ struct ShellShared {
   int englishUi = 0;      // 1 English interface, 0 Japanese
   int noDisplayMode = 0;  // 1 in batch runs without display
   WindowHandle mainWindow = nullptr;
+  // Processors found at start-up; 0 until the program entry asked the system.
+  int processorCount = 0;
 };
 
 extern ShellShared gShellShared;
@@ -95,6 +107,40 @@ void RepaintMainWindow();
 // Formats one double into buf, never writing more than size bytes (the text
 // is cut, always terminated).  Returns the length written.
 int FormatDouble(char* buf, int size, const char* format, double value);
+
+// What the command line gave, as far as the settings reader must know: the
+// reader skips the settings the command line already set.  The shell fills
+// it before the settings file is read.
+struct CommandLineSettings {
+  // The program file as the command line names it (empty: ask the system).
+  std::string programName;
+  int settingsFileGiven = 0;
+  std::string settingsFileName = "korvel.ini";
+  int toolTableGiven = 0;
+  std::string toolTablePath;
+  int initialToolNumber = 0;  // -T file,n
+  int controllerTableGiven = 0;
+  std::string controllerTablePath;
+  int machineTableGiven = 0;
+  std::string machineTablePath;
+  int colorFileGiven = 0;
+  std::string colorFilePath;
+  std::string basicModelPath;  // replaced by the resolved path
+  int workBoxGiven = 0;
+  int controlPointGiven = 0;
+  int windowPlacementGiven = 0;
+  int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+  int offsetRequested = 0;
+  int differenceArgumentsGiven = 0;
+};
+
+extern CommandLineSettings gCommandLineSettings;
+
+// Asks the main window for its state; without a shell: not minimised, no
+// placement (0), one monitor.
+int IsWindowIconic(WindowHandle window);
+int GetWindowPlacement(WindowHandle window, WindowPlacement* out);
+int MonitorCount();
 
 void ResetShellServices();
 

@@ -50,6 +50,77 @@ void AcquireMainDc();
 void ReleaseMainDc();
 void DrawScreenAxisTriad();
 
+// View state that the settings reader fills at start-up and the view keeps.
+struct ViewState {
+  float azimuth = 315.0f;   // degrees
+  float elevation = 45.0f;  // degrees: 0 plan view, 90 horizontal
+  // The angles the view returns to when it is reset.
+  float initialAzimuth = 315.0f;
+  float initialElevation = 45.0f;
+  double sinAzimuth = 0, cosAzimuth = 1, sinElevation = 0, cosElevation = 1;
+  double zoom = 1.0;  // pixels per unit
+  double centre[3] = {0, 0, 0};
+  double offsetX = 0, offsetY = 0;
+  int perspective = 1;
+  double eyeDistance = 300.0;
+};
+extern ViewState gViewState;
+
+// The discoloration bands: per band a mode (1 on) and its levels.
+struct HeightColourBand {
+  int mode = 0;
+  float upper = 0.0f;
+  float lower = 0.0f;
+};
+struct HeightColourBands {
+  int bandCount = 0;
+  HeightColourBand bands[3];
+};
+extern HeightColourBands gHeightColourBands;
+
+// The unit light vector and its azimuth and elevation in degrees.
+struct LightDirection {
+  double x = 0, y = 0, z = 1;
+  double azimuth = 0, elevation = 0;
+};
+extern LightDirection gLightDirection;
+
+// How densely the painter draws the grid.
+struct DisplayGrid {
+  int step = 1;
+  int optimizeDrawing = 2;       // 2 YES, 1 NO_OLD, 0 NO
+  int paintOptimizeDrawing = 2;  // the copy the painter works with
+  float optimizeDots = 3.0f;     // target spacing of drawn nodes in pixels
+};
+extern DisplayGrid gDisplayGrid;
+
+struct PanelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const PanelRect&, const PanelRect&) = default;
+};
+
+// The fixed layout of the information panel at the left of the view, the two
+// NC-line fields above the view and the first status-bar edges.  Edges that
+// depend on the window size are completed by the main window.
+struct InfoPanelFields {
+  PanelRect frame, innerFrame;
+  PanelRect titleRow, secondRow;
+  PanelRect block[3][4];   // three rows of four columns below the title rows
+  PanelRect row1[2];       // y 82-97
+  PanelRect row2[3];       // y 97-112
+  PanelRect row3[3];       // y 117-132
+  PanelRect row4[3];       // y 132-147
+  PanelRect list1[12][2];  // from y 150; the first row is one field across
+  PanelRect list2[7][2];   // from y 333
+  PanelRect ncLineLabel, ncLineText;
+  int statusBarEdges[2] = {0, 0};
+  int ncLineDisplayState = 0;
+};
+extern InfoPanelFields gInfoPanelFields;
+
+// Lays out the fixed parts of InfoPanelFields.
+void LayOutInfoPanelFields();
+
 void ResetViewServices();
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 #include "settings/view_services.h"
 
@@ -117,6 +118,19 @@ void RecordTriad() {
   gCurrent->events.push_back("triad");
 }
 
+int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
+int AnswerPlacement(WindowHandle, WindowPlacement* out) {
+  ServiceRecorder* r = gCurrent;
+  if (!r->placementAvailable) return 0;
+  out->showState = r->windowShowState;
+  out->left = r->windowLeft;
+  out->top = r->windowTop;
+  out->right = r->windowRight;
+  out->bottom = r->windowBottom;
+  return 1;
+}
+int AnswerMonitors() { return gCurrent->monitors; }
+
 }  // namespace
 
 ServiceRecorder::ServiceRecorder() {
@@ -131,6 +145,9 @@ ServiceRecorder::ServiceRecorder() {
   gShellHooks.playSound = RecordSound;
   gShellHooks.stopSound = RecordStopSound;
   gShellHooks.updateMainWindowTitle = RecordTitle;
+  gShellHooks.isWindowIconic = AnswerIconic;
+  gShellHooks.getWindowPlacement = AnswerPlacement;
+  gShellHooks.monitorCount = AnswerMonitors;
   gViewHooks.projectToScreen = RecordProject;
   gViewHooks.redrawDamagedRegion = RecordRedraw;
   gViewHooks.allocToolMesh = RecordToolMesh;
@@ -158,5 +175,25 @@ ServiceRecorder::~ServiceRecorder() {
 }
 
 ServiceRecorder* ServiceRecorder::Current() { return gCurrent; }
+
+namespace {
+NcHookRecorder* gNcCurrent = nullptr;
+}  // namespace
+
+NcHookRecorder::NcHookRecorder() { Install(); }
+
+void NcHookRecorder::Install() {
+  gNcCurrent = this;
+  gNcHooks.applyInitialPlane = [](int plane) { gNcCurrent->initialPlanes.push_back(plane); };
+  gNcHooks.setWorkCoordinateIndex = [](int index) {
+    gNcCurrent->workCoordinateIndices.push_back(index);
+  };
+  gNcHooks.clearSubprogramNesting = [] { ++gNcCurrent->nestingClears; };
+}
+
+NcHookRecorder::~NcHookRecorder() {
+  gNcHooks = NcHooks{};
+  gNcCurrent = nullptr;
+}
 
 }  // namespace korvel::test

@@ -92,10 +92,33 @@ class ServiceRecorder {
   int runActive = 0;
   int workState = 0;
   double controlPoint[3] = {0, 0, 0};
+  // What the main window answers the settings write-back.
+  int windowIconic = 0;
+  int placementAvailable = 1;
+  int windowShowState = 1;
+  int windowLeft = 10, windowTop = 20, windowRight = 810, windowBottom = 620;
+  int monitors = 2;
 
   // The projection used while recording: px = x * scale, py = y * scale.
   double projectScale = 1.0;
   std::atomic<std::int64_t> projections{0};
+};
+
+// Records what the settings readers ask of the interpreter (plane, work
+// coordinate index, sub-program nesting) for its lifetime.
+class NcHookRecorder {
+ public:
+  NcHookRecorder();
+  ~NcHookRecorder();
+  NcHookRecorder(const NcHookRecorder&) = delete;
+  NcHookRecorder& operator=(const NcHookRecorder&) = delete;
+
+  // Puts the recorder's hooks in place again (after a state reset).
+  void Install();
+
+  std::vector<int> initialPlanes;
+  std::vector<int> workCoordinateIndices;
+  int nestingClears = 0;
 };
 
 }  // namespace korvel::test

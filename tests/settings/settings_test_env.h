@@ -1,0 +1,59 @@
+// A clean program start for the settings tests: every settings group reset,
+// a temporary current folder as the start folder, and a separate program
+// folder, so that no test sees the files of another or of the build.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_io.h"
+#include "settings/settings_state.h"
+#include "settings/shell_services.h"
+#include "settings/startup_settings.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+
+namespace korvel::test {
+
+class SettingsStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = std::make_unique<TempDir>();
+    program_ = std::make_unique<TempDir>();
+    cwd_ = std::make_unique<ScopedCurrentDir>(start_->path());
+    Restart();
+  }
+
+  // A new program start in the same folders.
+  void Restart() {
+    recorder_.reset();
+    ResetSettingsState();
+    recorder_ = std::make_unique<ServiceRecorder>();
+    gCommandLineSettings.programName = program_->File("korvel");
+    gShellShared.processorCount = 4;
+  }
+  void TearDown() override {
+    cwd_.reset();
+    recorder_.reset();
+    ResetSettingsState();
+  }
+
+  // Writes korvel.ini into the start folder and reads the settings.
+  void ReadIni(std::string_view text) {
+    start_->Write("korvel.ini", text);
+    ReadStartupSettings();
+  }
+
+  std::string StartFolder() const { return start_->path() + "/"; }
+  std::string ProgramFolder() const { return program_->path() + "/"; }
+
+  std::unique_ptr<TempDir> start_;
+  std::unique_ptr<TempDir> program_;
+  std::unique_ptr<ScopedCurrentDir> cwd_;
+  std::unique_ptr<ServiceRecorder> recorder_;
+};
+
+}  // namespace korvel::test
