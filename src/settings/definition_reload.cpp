@@ -6,17 +6,25 @@
 #include <thread>
 
 #include "platform/file_io.h"
+#include "settings/controller_reader.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
+#include "settings/machine_reader.h"
 #include "settings/plugin_host.h"
 #include "settings/shell_services.h"
+#include "settings/startup_settings.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
 
 namespace korvel {
 
-DefinitionReaders gDefinitionReaders;
-
 namespace {
+
+const DefinitionReaders kRealReaders = {
+    nullptr,  // TODO(tools merge): the tool table reader
+    ReadControllerTable,
+    ReadMachineTable,
+};
 
 constexpr const char* kReloadCaption = "KORVELMK2";
 constexpr unsigned kReloadBoxStyle = kMbOk | kMbTopmost;
@@ -62,18 +70,12 @@ std::string_view WithoutTrailingSeparator(std::string_view folder) {
   return folder;
 }
 
-// The start folder of ProgramPaths.
-std::string StartFolder() {
-  // TODO(settings merge): ProgramPaths start directory.
-  return CurrentDirectory();
-}
-
 void Announce(WindowHandle mainWindow, const char* en, const char* ja) {
   ShowMessageBox(mainWindow, UiText(ja, en), kReloadCaption, kReloadBoxStyle);
 }
 
 void PlayReloadSound(const char* name) {
-  // TODO(settings merge): only when SoundEnabled.
+  if (!gSoundEnabled) return;
   PlayNamedSound(name, 0);
   // Give the sound player the rest of the slice, as a short pause.
   std::this_thread::yield();
@@ -81,14 +83,21 @@ void PlayReloadSound(const char* name) {
 
 // The tool at the control point over the view, and the axis triad.
 void RedrawToolAndTriad() {
-  // TODO(settings merge): and only while [Define] TOOL DISPLAY is on.
-  if (GetWorkState() <= 0) return;
+  if (GetWorkState() <= 0 || !gDefineSettings.toolDisplay) return;
   double p[3];
   GetControlPoint(p);
   AcquireMainDc();
   RedrawToolOverlay(p[0], p[1], p[2]);
   DrawScreenAxisTriad();
   ReleaseMainDc();
+}
+
+// NameBackColor as a colour value 0x00BBGGRR, each part its low 8 bits.
+std::uint32_t NameBackColorRef() {
+  const std::int32_t* c = gControllerSettings.nameBackColor;
+  return (static_cast<std::uint32_t>(c[0]) & 0xFF) |
+         (static_cast<std::uint32_t>(c[1]) & 0xFF) << 8 |
+         (static_cast<std::uint32_t>(c[2]) & 0xFF) << 16;
 }
 
 void Read(void (*reader)()) {
@@ -109,9 +118,7 @@ void ReloadAndRefresh(int kind) {
       break;
     case kDefCtl:
       Read(gDefinitionReaders.readControllerTable);
-      // TODO(settings merge): the colour of the controller's NAME COLOR
-      // background.
-      RenewControllerNameBrush(0);
+      RenewControllerNameBrush(NameBackColorRef());
       PlayReloadSound("workset");
       RepaintMainWindow();
       break;
@@ -160,6 +167,8 @@ void CheckKind(WindowHandle mainWindow, int kind) {
 
 }  // namespace
 
+DefinitionReaders gDefinitionReaders = kRealReaders;
+
 bool IsInStartFolder(std::string_view current, std::string_view start) {
   current = WithoutTrailingSeparator(current);
   start = WithoutTrailingSeparator(start);
@@ -177,13 +186,13 @@ void ReloadChangedDefinitionFiles(WindowHandle mainWindow) {
   // program image under a running or paused run; the files stay changed on
   // disk, so the first check after the run reads them.
   if (IsRunActive()) return;
-  if (!IsInStartFolder(CurrentDirectory(), StartFolder())) return;
+  if (!IsInStartFolder(CurrentDirectory(), gProgramPaths.startFolder)) return;
   ReloadCheckScope scope;
   for (int kind : {kDefTtl, kDefAtl, kDefCtl, kDefMtl}) CheckKind(mainWindow, kind);
 }
 
 void ResetDefinitionReloadState() {
-  gDefinitionReaders = DefinitionReaders{};
+  gDefinitionReaders = kRealReaders;
   for (bool& reported : gVanishedReported) reported = false;
 }
 

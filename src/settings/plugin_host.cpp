@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/profile.h"
+#include "settings/machine_reader.h"
+#include "settings/startup_settings.h"
+
 namespace korvel {
 
 PluginTable gPluginTable;
@@ -237,6 +241,21 @@ void InsertPluginItem(WindowHandle mainWindow, MenuHandle menu, PluginMenuItem& 
   InsertMenuItemAt(mainWindow, menu, topMenuIndex, position, commandId, text, grayed);
 }
 
+// The entries other readers call, where they find them: the settings reader
+// the editor plug-in's EXECPROGRAM and EXECOPTION, the machine definition
+// reader the synchronisation plug-in's GETNAME.  None once a library is gone.
+void PublishPluginHooks() {
+  const SinglePlugin& editor = gPluginTable.editor;
+  gEditorPluginEntries.execProgram =
+      editor.handle ? PluginEntryAs<PluginTextFn>(editor.entries[kEditorExecProgram]) : nullptr;
+  gEditorPluginEntries.execOption =
+      editor.handle ? PluginEntryAs<PluginTextFn>(editor.entries[kEditorExecOption]) : nullptr;
+  const SinglePlugin& sync = gPluginTable.sync;
+  using SyncGetNameFn = void (*)(const char*, std::int32_t*);
+  gMachineSyncHooks.syncGetName =
+      sync.handle ? PluginEntryAs<SyncGetNameFn>(sync.entries[kSyncGetName]) : nullptr;
+}
+
 SinglePlugin& SingleOf(int family) {
   switch (family) {
     case kPluginNcCom:
@@ -305,6 +324,7 @@ int LoadPlugins(const std::string& folder) {
       ++kept;
     }
   }
+  PublishPluginHooks();
 
   PluginFamilySlots& read = gPluginTable.families[kPluginRead];
   for (int s = 0; s < read.count; ++s) {
@@ -363,6 +383,7 @@ void InitPluginsAndMenus(WindowHandle mainWindow, MenuHandle mainMenu, int langu
   SinglePlugin& sync = gPluginTable.sync;
   if (sync.handle && !AcceptedByInit(sync.entries[kSyncInit]))
     DropLibrary(sync.handle, sync.entries);
+  PublishPluginHooks();
 }
 
 void CallPluginFreeEntries() {
@@ -390,15 +411,16 @@ void UnloadPlugins() {
   }
   for (SinglePlugin* p : {&gPluginTable.ncCom, &gPluginTable.editor, &gPluginTable.sync})
     if (p->handle) DropLibrary(p->handle, p->entries);
+  PublishPluginHooks();
 }
 
 void ResetEditorPluginAndExecOption() {
   SinglePlugin& editor = gPluginTable.editor;
-  if (editor.handle) UnloadDynamicLibrary(editor.handle);
-  editor.handle = nullptr;
+  if (editor.handle) DropLibrary(editor.handle, editor.entries);
   std::fill_n(editor.entries, kMaxPluginOps, nullptr);
-  // TODO(settings merge): read [ExecEditor] EXEC_OPTION (default "%1", 256
-  // characters) again from the settings file into EditorSettings.
+  PublishPluginHooks();
+  gEditorSettings.execOption =
+      GetProfileString(gProgramPaths.settingsFilePath, "ExecEditor", "EXEC_OPTION", "%1", 256);
 }
 
 int MatchesPluginExtension(LibraryHandle library, std::string_view fileName,

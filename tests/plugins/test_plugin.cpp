@@ -273,7 +273,7 @@ void EditorJump() {
 #define PREFIX "KOSYNC"
 EXPORT void SyncPut() __asm__(KEY_FORM PREFIX "PUT");
 EXPORT void SyncInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
-EXPORT void SyncGetName() __asm__(FORM PREFIX "GETNAME");
+EXPORT void SyncGetName(const char*, std::int32_t*) __asm__(FORM PREFIX "GETNAME");
 EXPORT void SyncFree() __asm__(FORM PREFIX "FREE");
 void SyncPut() {
   Log("PUT");
@@ -281,8 +281,9 @@ void SyncPut() {
 void SyncInit(std::int32_t* a) {
   Init(a);
 }
-void SyncGetName() {
-  Log("GETNAME");
+void SyncGetName(const char* machineName, std::int32_t* getPutEnabled) {
+  Log("GETNAME", static_cast<long>(std::strlen(machineName)));
+  *getPutEnabled = 1;
 }
 void SyncFree() {
   Log("FREE");

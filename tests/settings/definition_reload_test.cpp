@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "settings/controller_reader.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
+#include "settings/machine_reader.h"
 #include "settings/settings_state.h"
 #include "settings/shell_services.h"
+#include "settings/startup_settings.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -18,8 +22,8 @@ namespace {
 const auto kWindow = reinterpret_cast<WindowHandle>(0x300);
 constexpr std::int64_t kSecond = 1000000000;
 
-// Stand-ins for the readers: each takes the time and load state of its file
-// the way the readers do, and counts its reads.
+// The real readers, counted; the tool table reader is a stand-in that takes
+// the time and load state of its files the way the reader does.
 int gToolReads = 0, gControllerReads = 0, gMachineReads = 0;
 
 void TakeAsReader(DefinitionKind kind) {
@@ -27,18 +31,18 @@ void TakeAsReader(DefinitionKind kind) {
   TakeDefinitionFileTime(kind);
   e.loadState = FileExists(e.path) ? kDefLoaded : kDefNotFound;
 }
-void FakeReadToolTable() {
+void CountedReadToolTable() {
   ++gToolReads;
   TakeAsReader(kDefTtl);
   if (gDefinitionFileState.entries[kDefAtl].loadState != kDefNothingToWatch) TakeAsReader(kDefAtl);
 }
-void FakeReadControllerTable() {
+void CountedReadControllerTable() {
   ++gControllerReads;
-  TakeAsReader(kDefCtl);
+  ReadControllerTable();
 }
-void FakeReadMachineTable() {
+void CountedReadMachineTable() {
   ++gMachineReads;
-  TakeAsReader(kDefMtl);
+  ReadMachineTable();
 }
 
 class ReloadTest : public ::testing::Test {
@@ -46,16 +50,21 @@ class ReloadTest : public ::testing::Test {
   void SetUp() override {
     ResetSettingsState();
     gToolReads = gControllerReads = gMachineReads = 0;
-    gDefinitionReaders.readToolTable = FakeReadToolTable;
-    gDefinitionReaders.readControllerTable = FakeReadControllerTable;
-    gDefinitionReaders.readMachineTable = FakeReadMachineTable;
+    gDefinitionReaders.readToolTable = CountedReadToolTable;
+    gDefinitionReaders.readControllerTable = CountedReadControllerTable;
+    gDefinitionReaders.readMachineTable = CountedReadMachineTable;
     gShellShared.englishUi = 1;
+    gSoundEnabled = 1;
+    gProgramPaths.startFolder = dir_.path() + "/";
   }
   void TearDown() override { ResetSettingsState(); }
 
   // Writes a definition file with a known time and reads it in as kind.
-  std::string Load(DefinitionKind kind, const char* name) {
-    std::string path = dir_.Write(name, "; definition\n");
+  std::string Load(DefinitionKind kind, const char* name, const char* text = nullptr) {
+    static const char* const kTexts[kDefKindCount] = {"MAGAZINE 1 BALL 10, 50\n", "ARBOR 40, 30\n",
+                                                      "NAME COLOR 255,0,0,0,128,255\n",
+                                                      "TOOL CHANGE TIME = 3.5\n"};
+    std::string path = dir_.Write(name, text ? text : kTexts[kind]);
     EXPECT_EQ(SetFileLastWriteTime(path, FileTime{100 * kSecond}), 1);
     gDefinitionFileState.entries[kind].path = path;
     switch (kind) {
@@ -64,16 +73,18 @@ class ReloadTest : public ::testing::Test {
         TakeAsReader(kind);
         break;
       case kDefCtl:
-        FakeReadControllerTable();
+        ReadControllerTable();
         break;
       default:
-        FakeReadMachineTable();
+        ReadMachineTable();
         break;
     }
-    gControllerReads = gMachineReads = 0;
+    EXPECT_EQ(gDefinitionFileState.entries[kind].loadState, kDefLoaded);
     return path;
   }
-  void Touch(const std::string& path, std::int64_t seconds = 200) {
+  // Writes new text (when given) and sets the file's time.
+  void Touch(const std::string& path, std::int64_t seconds = 200, const char* text = nullptr) {
+    if (text) dir_.Write(FileTitleOf(path), text);
     ASSERT_EQ(SetFileLastWriteTime(path, FileTime{seconds * kSecond}), 1);
   }
   int Reads() const { return gToolReads + gControllerReads + gMachineReads; }
@@ -224,19 +235,38 @@ TEST_F(ReloadTest, AChangeDuringARunIsReadAtTheFirstCheckAfterIt) {
   test::ServiceRecorder rec;
   rec.runActive = 1;
   Touch(ttl);
-  Touch(ctl);
+  Touch(ctl, 200, "NAME COLOR 255,0,0,1,2,3\n");
   for (int i = 0; i < 3; ++i) ReloadChangedDefinitionFiles(kWindow);
   EXPECT_TRUE(rec.boxes.empty());
   EXPECT_EQ(Reads(), 0);
+  // What the run works with stays as it was.
+  EXPECT_EQ(gControllerSettings.nameBackColor[2], 255);
   EXPECT_EQ(gDefinitionFileState.reloadCheckState, 1);
 
   rec.runActive = 0;
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.boxes.size(), 3u);
+  EXPECT_EQ(gControllerSettings.nameBackColor[2], 3);
   EXPECT_EQ(gToolReads, 1);
   EXPECT_EQ(gControllerReads, 1);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.boxes.size(), 3u);
+}
+
+TEST_F(ReloadTest, NothingIsLookedAtOutsideTheStartFolder) {
+  std::string ctl = Load(kDefCtl, "hanuc.ctl");
+  test::TempDir elsewhere;
+  test::ServiceRecorder rec;
+  Touch(ctl);
+  {
+    test::ScopedCurrentDir away(elsewhere.path());
+    ReloadChangedDefinitionFiles(kWindow);
+  }
+  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_EQ(gDefinitionFileState.reloadCheckState, 1);
+  ReloadChangedDefinitionFiles(kWindow);
+  EXPECT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(gControllerReads, 1);
 }
 
 // A box whose message loop lets the main window paint: the paint's check must
@@ -283,18 +313,36 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   EXPECT_EQ(rec.overlays[0].x, 1.5);
   EXPECT_EQ(rec.overlays[0].z, -4);
 
+  // The controller-name field gets the new background: low 8 bits of each
+  // part, as 0x00BBGGRR.
   rec.events.clear();
-  Touch(ctl);
+  Touch(ctl, 200, "NAME COLOR 255,0,0,10,20,286\n");
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"controllerBrush", "sound:workset", "repaint"}));
+  ASSERT_EQ(rec.controllerBrushes.size(), 1u);
+  EXPECT_EQ(rec.controllerBrushes[0], 0x1E140Au);
 
-  // Without a work the tool is not drawn; without the synchronisation
-  // plug-in the information panel is not either.
+  rec.events.clear();
+  Touch(mtl, 300, "TOOL CHANGE TIME = 9\n");
+  ReloadChangedDefinitionFiles(kWindow);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "sound:workset", "toolDisplayPaint",
+                                                  "acquireDc", "overlay", "triad", "releaseDc"}));
+  EXPECT_EQ(gMachineSettings.toolChangeTime, 9.0f);
+
+  // Without a work, or with TOOL DISPLAY off, the tool is not drawn; without
+  // sound there is none.
   rec.events.clear();
   rec.workState = 0;
-  Touch(mtl);
+  gSoundEnabled = 0;
+  Touch(mtl, 400);
   ReloadChangedDefinitionFiles(kWindow);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "sound:workset", "toolDisplayPaint"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "toolDisplayPaint"}));
+  rec.events.clear();
+  rec.workState = 1;
+  gDefineSettings.toolDisplay = 0;
+  Touch(ttl, 500);
+  ReloadChangedDefinitionFiles(kWindow);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "toolDisplayPaint"}));
 }
 
 TEST(ReloadFolderGuard, TheCurrentFolderMustBeTheStartFolder) {

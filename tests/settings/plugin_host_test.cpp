@@ -12,7 +12,10 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/file_io.h"
+#include "settings/definition_files.h"
+#include "settings/machine_reader.h"
 #include "settings/settings_state.h"
+#include "settings/startup_settings.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -364,6 +367,44 @@ TEST_F(PluginHostTest, EditorTextEntriesAreBoundedAndTheEditorCanBeDropped) {
   for (PluginProc e : editor.entries) EXPECT_EQ(e, nullptr);
   EXPECT_FALSE(Resident("koeditor"));
   EXPECT_EQ(LogOf("koeditor").back(), "UNLOAD");
+}
+
+TEST_F(PluginHostTest, TheSettingsReaderAsksTheEditorPluginAndLosesItWhenDropped) {
+  Install("editor", "koeditor");
+  test::TempDir start;
+  test::TempDir program;
+  test::ScopedCurrentDir cwd(start.path());
+  start.Write("korvel.ini", "[ExecEditor]\nEXEC_PROGRAM=notepad\nEXEC_OPTION=%1 +%2\n");
+  gCommandLineSettings.programName = program.File("korvel");
+  LoadPlugins(folder_);
+  ASSERT_NE(gEditorPluginEntries.execProgram, nullptr);
+  ASSERT_NE(gEditorPluginEntries.execOption, nullptr);
+  ReadStartupSettings();
+  EXPECT_EQ(gEditorSettings.execProgram, "/opt/editor/bin/edit");
+  EXPECT_EQ(gEditorSettings.execOption, "%1 +%2 -line %2");
+
+  // Dropped by the editor link: the option is read again, without it.
+  ResetEditorPluginAndExecOption();
+  EXPECT_EQ(gEditorPluginEntries.execProgram, nullptr);
+  EXPECT_EQ(gEditorPluginEntries.execOption, nullptr);
+  EXPECT_EQ(gEditorSettings.execOption, "%1 +%2");
+  start.Write("korvel.ini", "[ExecEditor]\nEXEC_PROGRAM=notepad\n");
+  ResetEditorPluginAndExecOption();
+  EXPECT_EQ(gEditorSettings.execOption, "%1");
+}
+
+TEST_F(PluginHostTest, TheMachineReaderGivesTheSyncPluginTheMachineName) {
+  Install("sync_underscore", "kosync");
+  LoadPlugins(folder_);
+  ASSERT_NE(gMachineSyncHooks.syncGetName, nullptr);
+  std::string mtl = dir_.Write("oguma.mtl", "NAME TEST MACHINE\n");
+  gDefinitionFileState.entries[kDefMtl].path = mtl;
+  ReadMachineTable();
+  EXPECT_EQ(gMachineSettings.syncGetPutEnabled, 1);
+  EXPECT_EQ(LogOf("kosync").back(), "GETNAME 12");
+
+  UnloadPlugins();
+  EXPECT_EQ(gMachineSyncHooks.syncGetName, nullptr);
 }
 
 TEST(PluginExtension, MatchesTheListIgnoringCase) {
