@@ -1,8 +1,10 @@
 #include "settings/settings_state.h"
 
+#include "settings/active_tool.h"
 #include "settings/definition_files.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
+#include "settings/tool_selection_inputs.h"
 #include "settings/tool_table.h"
 #include "settings/view_services.h"
 
@@ -14,6 +16,8 @@ void ResetSettingsState() {
   ResetNcSharedState();
   ResetDefinitionFileState();
   ResetToolTableState();
+  ResetToolSelectionInputs();
+  ResetActiveTool();
 }
 
 }  // namespace korvel

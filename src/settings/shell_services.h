@@ -15,8 +15,8 @@ namespace korvel {
 struct ShellHooks {
   int (*messageBox)(WindowHandle owner, const char* text, const char* caption,
                     unsigned style) = nullptr;
-  void (*beginProgress)(WindowHandle owner, int sourceKind, std::int64_t count,
-                        const char* path, const char* captionJa, const char* captionEn) = nullptr;
+  void (*beginProgress)(WindowHandle owner, int sourceKind, std::int64_t count, const char* path,
+                        const char* captionJa, const char* captionEn) = nullptr;
   void (*addMainProgress)(std::int64_t n) = nullptr;
   // Called from worker threads too: the shell's side must be atomic.
   void (*stepProgressCount)() = nullptr;
@@ -36,6 +36,11 @@ struct ShellShared {
   int englishUi = 0;      // 1 English interface, 0 Japanese
   int noDisplayMode = 0;  // 1 in batch runs without display
   WindowHandle mainWindow = nullptr;
+  int fastRun = 0;            // FastRun: a fast run cuts whole moves on this thread
+  int optimizeCutActive = 0;  // OptimizeCutActive: an optimising run is cutting
+  // The tool number given with the tool table on the command line (-T file,n);
+  // 0 when none was given.
+  int commandLineToolNumber = 0;
 };
 
 extern ShellShared gShellShared;

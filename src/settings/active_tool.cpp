@@ -1,0 +1,11 @@
+#include "settings/active_tool.h"
+
+namespace korvel {
+
+ActiveTool gActiveTool;
+
+void ResetActiveTool() {
+  gActiveTool = ActiveTool{};
+}
+
+}  // namespace korvel
