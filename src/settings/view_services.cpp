@@ -53,6 +53,10 @@ void CenterViewOnWork() {
   if (gViewHooks.centerViewOnWork) gViewHooks.centerViewOnWork();
 }
 
+void SetToolDisplayViewMode(int mode) {
+  if (gViewHooks.setToolDisplayViewMode) gViewHooks.setToolDisplayViewMode(mode);
+}
+
 void ResetViewServices() { gViewHooks = ViewHooks{}; }
 
 }  // namespace korvel
