@@ -18,13 +18,19 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 // Tangent of an angle in degrees; 45 degrees gives exactly 1 so that the
 // 45-degree bottoms and sides of the tool table keep their exact heights.
-double TanDeg(double degrees) { return degrees == 45 ? 1.0 : std::tan(degrees * kDegree); }
+double TanDeg(double degrees) {
+  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
+}
 
-double Sq(double v) { return v * v; }
+double Sq(double v) {
+  return v * v;
+}
 
 // Square root of an argument that inconsistent shape numbers may push below
 // zero: such a tool gets the nearest real shape instead of NaN heights.
-double SafeSqrt(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
+double SafeSqrt(double v) {
+  return v > 0 ? std::sqrt(v) : 0.0;
+}
 
 // The class of an imported tool's last profile segment (0 when none).
 int LastProfileClass(const ToolRecord& t) {
@@ -33,7 +39,9 @@ int LastProfileClass(const ToolRecord& t) {
   return last >= 0 ? (*t.profile)[last].segmentClass : 0;
 }
 
-bool MachineHasAttachments() { return gAttachmentTable.attachmentCount > 0; }
+bool MachineHasAttachments() {
+  return gAttachmentTable.attachmentCount > 0;
+}
 
 double GridRadius(double radius, double pitch) {
   return std::sqrt(Sq(radius + pitch) + Sq(pitch) / 4);
@@ -169,8 +177,8 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
     }
   }
   if (L.kind == kLengthNone && !profileCarriesShank) gActiveAttachment.defined = 0;
-  gActiveAttachment.squareCount = std::clamp(gActiveAttachment.squareCount, 0,
-                                             kMaxAttachmentSquares);
+  gActiveAttachment.squareCount =
+      std::clamp(gActiveAttachment.squareCount, 0, kMaxAttachmentSquares);
   if (MachineHasAttachments() && gActiveAttachment.defined) {
     for (int i = 0; i < gActiveAttachment.squareCount; ++i) {
       g.attachmentDisplayHalfWidth[i] = gActiveAttachment.widths[i] / 2.0;
@@ -246,8 +254,7 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   if (oval) {
     g.cornerCentreRadius = e > r0 ? r0 - Rp : r0;
     g.ovalJoinHeight = e > r0 ? f - f * SafeSqrt(1 - Sq(btr) / Sq(e)) : f;
-    g.cornerCentreHeight =
-        e > r0 ? g.ovalJoinHeight + SafeSqrt(Rp * Rp - Sq(btr - (r0 - Rp))) : f;
+    g.cornerCentreHeight = e > r0 ? g.ovalJoinHeight + SafeSqrt(Rp * Rp - Sq(btr - (r0 - Rp))) : f;
   } else {
     g.cornerCentreRadius = ballLike ? 0.0 : btr - Rp * std::sin(alpha * kDegree);
     g.cornerCentreHeight =
@@ -257,8 +264,8 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   g.sideTangentRadius = sided ? r0 + Rp * std::sin(beta * kDegree) / tanM : r0;
   g.sideTangentRadiusSq = Sq(g.sideTangentRadius);
   if (sided) {
-    g.upperRadius = t.upperDiameter > 0 ? t.upperDiameter / 2.0
-                                        : r0 + (t.h - T * r0) * TanDeg(beta);
+    g.upperRadius =
+        t.upperDiameter > 0 ? t.upperDiameter / 2.0 : r0 + (t.h - T * r0) * TanDeg(beta);
   } else {
     g.upperRadius = r0;
   }
@@ -365,9 +372,8 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   }
 
   if (s.toolDisplay && displayFlag) {
-    std::uint32_t colour = s.toolTopColorMode == 0
-                               ? s.penColours[std::clamp(a.activePen, 0, 15)]
-                               : s.toolTopColour;
+    std::uint32_t colour =
+        s.toolTopColorMode == 0 ? s.penColours[std::clamp(a.activePen, 0, 15)] : s.toolTopColour;
     RenewToolTopPen(colour);
     BuildToolDisplayProfile(gToolTable.arbors[n]);
   }
@@ -375,6 +381,8 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   return 1;
 }
 
-void ResetActiveTool() { gActiveTool = ActiveTool{}; }
+void ResetActiveTool() {
+  gActiveTool = ActiveTool{};
+}
 
 }  // namespace korvel

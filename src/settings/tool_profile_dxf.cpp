@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -62,7 +62,9 @@ bool Near(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= kChainTolerance && std::fabs(ay - by) <= kChainTolerance;
 }
 
-double ToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
+double ToFloat(double v) {
+  return static_cast<double>(static_cast<float>(v));
+}
 
 }  // namespace
 
@@ -90,8 +92,8 @@ void SnapTinyAngle(double& degrees) {
   if (std::fabs(degrees) < 0.00001) degrees = 0;
 }
 
-void ProfileSegmentBounds(int count, const ToolProfileSegment* segments, double& minX,
-                          double& minY, double& maxX, double& maxY) {
+void ProfileSegmentBounds(int count, const ToolProfileSegment* segments, double& minX, double& minY,
+                          double& maxX, double& maxY) {
   if (count <= 0) return;
   minX = minY = 1e9;
   maxX = maxY = -1e9;
@@ -118,8 +120,7 @@ int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* se
 
   char codeLine[kMaxDxfLineLength + 1];
   char valueLine[kMaxDxfLineLength + 1];
-  while (n < kMaxProfileSegments &&
-         ReadTextLine(file.get(), codeLine, sizeof codeLine) >= 0 &&
+  while (n < kMaxProfileSegments && ReadTextLine(file.get(), codeLine, sizeof codeLine) >= 0 &&
          ReadTextLine(file.get(), valueLine, sizeof valueLine) >= 0) {
     int code = GroupCode(codeLine);
     if (collecting == kNothing) {
@@ -398,8 +399,7 @@ void ClassifyProfileSegments(int count, int firstIndex[3], ToolProfileSegment* s
 }
 
 void DeriveImportedToolDimensions(int count, const int firstIndex[3],
-                                  const ToolProfileSegment* segments,
-                                  ImportedToolDimensions& out) {
+                                  const ToolProfileSegment* segments, ImportedToolDimensions& out) {
   if (count <= 0) return;
   int cutting = firstIndex[1] > 0 ? std::min(firstIndex[1], count) : count;
   double maxX = segments[0].endX, maxY = segments[0].endY;

@@ -34,13 +34,12 @@ struct ImportedToolDimensions {
   float arborDiameter0 = 0, arborHeight0 = 0;
 };
 void DeriveImportedToolDimensions(int count, const int firstIndex[3],
-                                  const ToolProfileSegment* segments,
-                                  ImportedToolDimensions& out);
+                                  const ToolProfileSegment* segments, ImportedToolDimensions& out);
 
 // Smallest and largest X and Y over the segments' end points (arc bulges are
 // not looked at).  With no segment nothing is written.
-void ProfileSegmentBounds(int count, const ToolProfileSegment* segments, double& minX,
-                          double& minY, double& maxX, double& maxY);
+void ProfileSegmentBounds(int count, const ToolProfileSegment* segments, double& minX, double& minY,
+                          double& maxX, double& maxY);
 
 // Cosine and sine of an angle in degrees, exact at the quarter turns.
 void ExactCosSin(double degrees, double& cosine, double& sine);

@@ -34,7 +34,9 @@ namespace {
 
 constexpr double kRootTolerance = 2.220446049250313e-16;
 
-double RealCubeRoot(double x) { return x < 0 ? -std::cbrt(-x) : std::cbrt(x); }
+double RealCubeRoot(double x) {
+  return x < 0 ? -std::cbrt(-x) : std::cbrt(x);
+}
 
 bool HasRealRoot(const double roots[8]) {
   for (int i = 0; i < 4; ++i) {

@@ -28,9 +28,13 @@ std::vector<ToolTableProblem> gProblems;
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr const char* kNumberStarts = "1234567890-.\n";
 
-double TanDeg(double degrees) { return degrees == 45 ? 1.0 : std::tan(degrees * kDegree); }
+double TanDeg(double degrees) {
+  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
+}
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool IsLetter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 
 // Values of one keyword, read by the scanning rules, remembering whether any
 // of them was not in the line at all.
@@ -157,7 +161,9 @@ int ArborKeywordAt(const char* line, int cursor) {
   return 0;
 }
 
-int ArborValuesStart(int keyword) { return keyword == 1 ? 6 : 7; }
+int ArborValuesStart(int keyword) {
+  return keyword == 1 ? 6 : 7;
+}
 
 // MAGAZINE's slot number: white space, an optional sign, digits.
 int MagazineNumber(const char* p) {
@@ -227,9 +233,9 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   }
   int count = 0;
   double extent[2] = {0, 0};
-  int rc = t.profilePath.empty() ? -1
-                                 : ReadDxfToolProfile(t.profilePath, count, st.scratch.get(),
-                                                      extent);
+  int rc = t.profilePath.empty()
+               ? -1
+               : ReadDxfToolProfile(t.profilePath, count, st.scratch.get(), extent);
   if (rc != 1 || count <= 0) {
     // A tool without its profile would cut as a made-up 10 mm cutter.
     Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
@@ -263,10 +269,9 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
 
 // Tries the type keywords at the cursor; true when one matched.
 bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
-  static constexpr std::string_view kTypes[] = {"CUTTER", "DRILL",     "BALL",     "FLAT",
-                                                "BULL",   "KEGAKI",    "TAPERBALL", "VERTICAL",
-                                                "OVALR",  "OVAL",      "T-THROW",   "RADIUS",
-                                                "IMPORT-TOOL"};
+  static constexpr std::string_view kTypes[] = {
+      "CUTTER",   "DRILL", "BALL", "FLAT",    "BULL",   "KEGAKI",     "TAPERBALL",
+      "VERTICAL", "OVALR", "OVAL", "T-THROW", "RADIUS", "IMPORT-TOOL"};
   int which = -1;
   for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i) {
     if (MatchKeyword(line, cursor, kTypes[i])) {
@@ -494,7 +499,8 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
   bool limits = MatchKeyword(line, cursor, "LIMITS");
   if (limits || MatchKeyword(line, cursor, "LIMIT")) {
     const int wordLength = limits ? 6 : 5;
-    const bool percentForm = std::toupper(static_cast<unsigned char>(line[start + wordLength])) == 'P';
+    const bool percentForm =
+        std::toupper(static_cast<unsigned char>(line[start + wordLength])) == 'P';
     ToolLimitRecord& lim = gToolTable.limits[slot];
     lim.kind = limits ? (percentForm ? kLimitSP : kLimitS) : (percentForm ? kLimitP : kLimit);
     cursor += wordLength + 1;
@@ -757,7 +763,9 @@ int ReadToolTable() {
   return 1;
 }
 
-const std::vector<ToolTableProblem>& ToolTableReadProblems() { return gProblems; }
+const std::vector<ToolTableProblem>& ToolTableReadProblems() {
+  return gProblems;
+}
 
 void ResetToolTableReader() {
   gToolTableReadHooks = ToolTableReadHooks{};

@@ -31,7 +31,8 @@ double ProfileHeight(double z0, double zc, double d, RadiusOf radius) {
     const double T = g.bottomSlope;
     if (T == 0) return z0;
     if (type == kToolOval) {
-      if (d < g.ovalSemiAxisESq) return z0 + g.ovalSemiAxisF * (1 - std::sqrt(1 - d / g.ovalSemiAxisESq));
+      if (d < g.ovalSemiAxisESq)
+        return z0 + g.ovalSemiAxisF * (1 - std::sqrt(1 - d / g.ovalSemiAxisESq));
       return z0 + g.ovalSemiAxisF;
     }
     if (g.flatCentreRadius == 0) return z0 + T * radius();
@@ -56,7 +57,8 @@ double ProfileHeight(double z0, double zc, double d, RadiusOf radius) {
   const double L2 = L.L[1], L3 = L.L[2];
   if (d <= g.shankRadiusSq) {
     if (L.kind == kLength3 || L.kind == kLength3A) {
-      if (d > g.neckTopRadiusSq) return z0 + L2 + L3 + (radius() - g.neckTopRadius) * g.shoulderSlope;
+      if (d > g.neckTopRadiusSq)
+        return z0 + L2 + L3 + (radius() - g.neckTopRadius) * g.shoulderSlope;
       return z0 + L2 + (radius() - g.upperRadius) * g.neckSlope;
     }
     return z0 + L2 + (radius() - g.upperRadius) * g.shoulderSlope;
@@ -85,8 +87,8 @@ double ProfileHeight(double z0, double zc, double d, RadiusOf radius) {
       for (int i = 1; i <= n; ++i) {
         if (Ra2[i] < d) continue;
         float base = static_cast<float>(z0 + H[i - 1]);
-        float rise = static_cast<float>((H[i] - H[i - 1]) * (radius() - Ra[i - 1]) /
-                                        (Ra[i] - Ra[i - 1]));
+        float rise =
+            static_cast<float>((H[i] - H[i - 1]) * (radius() - Ra[i - 1]) / (Ra[i] - Ra[i - 1]));
         return static_cast<double>(base) + static_cast<double>(rise);
       }
     } else {
