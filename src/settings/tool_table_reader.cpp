@@ -236,6 +236,16 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   int rc = t.profilePath.empty()
                ? -1
                : ReadDxfToolProfile(t.profilePath, count, st.scratch.get(), extent);
+  if (rc == -1 && !t.profilePath.empty() &&
+      t.profilePath.find(kPathSeparator) == std::string::npos) {
+    // A bare file name not found in the current folder is looked for beside
+    // the tool table, as arbor files are.
+    std::string beside(DirectoryOf(gDefinitionFileState.entries[kDefTtl].path));
+    if (!beside.empty()) {
+      rc = ReadDxfToolProfile(JoinDirAndName(beside, t.profilePath), count, st.scratch.get(),
+                              extent);
+    }
+  }
   if (rc != 1 || count <= 0) {
     // A tool without its profile would cut as a made-up 10 mm cutter.
     Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
