@@ -438,6 +438,24 @@ TEST_F(ToolTableReaderTest, ActiveProfileOutlivesTheNextRead) {
   EXPECT_EQ(seen->size(), 2u);
 }
 
+TEST_F(ToolTableReaderTest, ReadingAgainStartsFromAClearedTable) {
+  ASSERT_EQ(ReadText("ARBOR 30, 40\nMAGAZINE 4 BALL 6, 20 \"A\" LENGTH 80 PEN 5 SHIFT 1\n"
+                     "LIMIT 10 OPT-F 100, 5, 80\n"),
+            1);
+  ASSERT_EQ(gToolTable.arbors[4].defined, 1);
+  ASSERT_EQ(ReadText("MAGAZINE 5 FLAT 10, 30 LENGTH 90\n"), 1);
+  const ToolRecord& t = T(4);
+  EXPECT_EQ(t.defined, 0);
+  EXPECT_TRUE(t.name.empty());
+  EXPECT_EQ(gToolTable.pen[4], 0);
+  EXPECT_EQ(gToolTable.shift[4], 0);
+  EXPECT_EQ(gToolTable.limits[4].kind, kLimitNone);
+  EXPECT_EQ(gToolTable.feedOpt[4].given[0], 0);
+  // The first table's holder does not reach the second table's tools.
+  EXPECT_EQ(gDefaultArbor.defined, 0);
+  EXPECT_EQ(gToolTable.arbors[5].defined, 0);
+}
+
 TEST_F(ToolTableReaderTest, WindowsLineEnds) {
   ASSERT_EQ(ReadFile(DataFile("ttl/crlf.ttl")), 1);
   EXPECT_EQ(T(1).type, kToolFlat);
