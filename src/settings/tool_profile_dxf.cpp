@@ -107,7 +107,8 @@ void ProfileSegmentBounds(int count, const ToolProfileSegment* segments, double&
 }
 
 int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* segments,
-                       double extent[2]) {
+                       double extent[2], int* leftOut) {
+  if (leftOut) *leftOut = 0;
   UniqueFile file = OpenFileStream(path, "r");
   if (!file) return -1;
 
@@ -322,6 +323,7 @@ int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* se
     havePrev = true;
   }
   count = i;
+  if (leftOut) *leftOut = n - i;
   return 1;
 }
 

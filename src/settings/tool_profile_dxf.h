@@ -18,9 +18,10 @@ inline constexpr int kMaxDxfLineLength = 255;
 // Reads, filters, moves and chains the profile into segments (room for
 // kMaxProfileSegments).  count receives the chain length; it is left as it
 // was when the file yields no segment.  Returns 1 with a chain, 0 when the
-// file gives no chain, -1 when it cannot be opened.
+// file gives no chain, -1 when it cannot be opened.  leftOut (when given)
+// receives the number of segments that do not join the chain.
 int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* segments,
-                       double extent[2]);
+                       double extent[2], int* leftOut = nullptr);
 
 // Gives each chained segment its class (1 cutting, 2 shank, 3 holder, 0
 // otherwise) and the first index of each class (-1 when absent).

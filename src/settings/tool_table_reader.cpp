@@ -233,9 +233,10 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   }
   int count = 0;
   double extent[2] = {0, 0};
+  int leftOut = 0;
   int rc = t.profilePath.empty()
                ? -1
-               : ReadDxfToolProfile(t.profilePath, count, st.scratch.get(), extent);
+               : ReadDxfToolProfile(t.profilePath, count, st.scratch.get(), extent, &leftOut);
   if (rc == -1 && !t.profilePath.empty() &&
       t.profilePath.find(kPathSeparator) == std::string::npos) {
     // A bare file name not found in the current folder is looked for beside
@@ -243,12 +244,17 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
     std::string beside(DirectoryOf(gDefinitionFileState.entries[kDefTtl].path));
     if (!beside.empty()) {
       rc = ReadDxfToolProfile(JoinDirAndName(beside, t.profilePath), count, st.scratch.get(),
-                              extent);
+                              extent, &leftOut);
     }
   }
   if (rc != 1 || count <= 0) {
     // A tool without its profile would cut as a made-up 10 mm cutter.
     Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+    return;
+  }
+  if (leftOut > 0) {
+    // A broken outline would lose its shank and holder without a word.
+    Refuse(st, "工具形状の線がつながっていません", "The lines of the tool profile do not join up");
     return;
   }
   ClassifyProfileSegments(count, t.firstClassSegment, st.scratch.get());

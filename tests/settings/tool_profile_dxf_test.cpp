@@ -152,9 +152,12 @@ TEST_F(DxfProfileTest, ThreeColoursGiveCuttingShankAndHolder) {
 }
 
 TEST_F(DxfProfileTest, GapBreaksTheChain) {
-  Profile p = Read(Fixture("gap.dxf"));
+  Profile p;
+  int leftOut = -1;
+  p.rc = ReadDxfToolProfile(Fixture("gap.dxf"), p.count, p.segments.data(), p.extent, &leftOut);
   ASSERT_EQ(p.rc, 1);
   EXPECT_EQ(p.count, 1);
+  EXPECT_EQ(leftOut, 1);
   // Within the tolerance the chain goes on.
   test::TempDir dir;
   DxfText t;

@@ -414,6 +414,14 @@ TEST_F(ToolTableReaderTest, ImportedTools) {
   EXPECT_DOUBLE_EQ(gActiveTool.geometry.assemblyTop, 60);
 }
 
+TEST_F(ToolTableReaderTest, BrokenProfileLeavesTheSlotUndefined) {
+  ASSERT_EQ(ReadText("MAGAZINE 3 IMPORT-TOOL \"" + DataFile("dxf/gap.dxf") + "\" LENGTH 50\n"), 1);
+  EXPECT_EQ(T(3).defined, 0);
+  EXPECT_FALSE(T(3).profile);
+  ASSERT_EQ(ToolTableReadProblems().size(), 1u);
+  EXPECT_EQ(ToolTableReadProblems()[0].text, "The lines of the tool profile do not join up");
+}
+
 TEST_F(ToolTableReaderTest, BareProfileNameIsFoundBesideTheTable) {
   std::string text = test::ReadWholeFile(DataFile("dxf/ball.dxf"));
   dir.Write("ball.dxf", text);
