@@ -57,8 +57,6 @@ void SetToolDisplayViewMode(int mode) {
   if (gViewHooks.setToolDisplayViewMode) gViewHooks.setToolDisplayViewMode(mode);
 }
 
-void ResetViewServices() {
-  gViewHooks = ViewHooks{};
-}
+void ResetViewServices() { gViewHooks = ViewHooks{}; }
 
 }  // namespace korvel

@@ -36,9 +36,7 @@ void RecordAdd(std::int64_t n) {
   gCurrent->progress.push_back(ProgressCall{"add", n, 0, "", "", ""});
 }
 
-void RecordStep() {
-  gCurrent->progressSteps.fetch_add(1, std::memory_order_relaxed);
-}
+void RecordStep() { gCurrent->progressSteps.fetch_add(1, std::memory_order_relaxed); }
 
 void RecordUpdate(int force) {
   std::lock_guard lock(gMutex);
@@ -50,21 +48,13 @@ void RecordHide() {
   gCurrent->progress.push_back(ProgressCall{"hide", 0, 0, "", "", ""});
 }
 
-void RecordPump() {
-  ++gCurrent->pumpCalls;
-}
+void RecordPump() { ++gCurrent->pumpCalls; }
 
-void RecordSound(const char* name, int loop) {
-  gCurrent->sounds.push_back({name ? name : "", loop});
-}
+void RecordSound(const char* name, int loop) { gCurrent->sounds.push_back({name ? name : "", loop}); }
 
-void RecordStopSound() {
-  gCurrent->sounds.push_back({"", 0});
-}
+void RecordStopSound() { gCurrent->sounds.push_back({"", 0}); }
 
-void RecordTitle() {
-  ++gCurrent->titleUpdates;
-}
+void RecordTitle() { ++gCurrent->titleUpdates; }
 
 void RecordProject(double x, double y, double, std::int16_t* px, std::int16_t* py) {
   ServiceRecorder* r = gCurrent;
@@ -73,27 +63,13 @@ void RecordProject(double x, double y, double, std::int16_t* px, std::int16_t* p
   *py = static_cast<std::int16_t>(std::lround(y * r->projectScale));
 }
 
-void RecordRedraw() {
-  ++gCurrent->redrawRequests;
-}
-void RecordToolMesh() {
-  ++gCurrent->toolMeshAllocations;
-}
-void RecordToolDisplay(const ArborRecord&) {
-  ++gCurrent->toolDisplayBuilds;
-}
-void RecordToolTopPen(std::uint32_t c) {
-  gCurrent->toolTopPens.push_back(c);
-}
-void RecordOverlay(double x, double y, double z) {
-  gCurrent->overlays.push_back({x, y, z});
-}
-void RecordInfoPanel() {
-  ++gCurrent->infoPanelDraws;
-}
-void RecordToolDisplayViewMode(int mode) {
-  gCurrent->toolDisplayViewModes.push_back(mode);
-}
+void RecordRedraw() { ++gCurrent->redrawRequests; }
+void RecordToolMesh() { ++gCurrent->toolMeshAllocations; }
+void RecordToolDisplay(const ArborRecord&) { ++gCurrent->toolDisplayBuilds; }
+void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
+void RecordOverlay(double x, double y, double z) { gCurrent->overlays.push_back({x, y, z}); }
+void RecordInfoPanel() { ++gCurrent->infoPanelDraws; }
+void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 }  // namespace
 
@@ -125,8 +101,6 @@ ServiceRecorder::~ServiceRecorder() {
   gCurrent = nullptr;
 }
 
-ServiceRecorder* ServiceRecorder::Current() {
-  return gCurrent;
-}
+ServiceRecorder* ServiceRecorder::Current() { return gCurrent; }
 
 }  // namespace korvel::test
