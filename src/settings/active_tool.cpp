@@ -161,6 +161,7 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   if (n > 0 || pen >= 0) {
     a.activePen = pen;
     a.activePenCode = kPenCodeTable[std::clamp(pen, 0, 15)];
+    gToolSelectionSettings.activePenColour = s.penColours[std::clamp(pen, 0, 15)];
   }
 
   // Attachment.

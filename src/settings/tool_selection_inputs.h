@@ -79,9 +79,11 @@ struct ToolSelectionSettings {
   int arborCheckMode = 3;                  // ArborCheckMode (INTERFERENCE and ARBOR CHECK)
   int toolBasePoint = kBaseBottom;         // [Define] TOOL BASE POINT
   int toolTopColorMode = 1;                // TOOL-TOP COLOR MODE: 0 PEN, 1 SPECIFIED
-  std::uint32_t penColours[16] = {};       // ActiveColors pens 0 .. 15 (0 unused)
+  std::uint32_t penColours[16] = {};       // ActiveColors slots 0 .. 15 (work, pens 1 .. 15)
   std::uint32_t toolTopColour = 0x8000FF;  // ActiveColors TOOL-TOP, (255,0,128)
-  double gridPitch = 0;                    // GridPitch of the work grid
+  // Written by the selection: ActiveColors' slot of the current tool's pen.
+  std::uint32_t activePenColour = 0;
+  double gridPitch = 0;  // GridPitch of the work grid
 };
 extern ToolSelectionSettings gToolSelectionSettings;
 

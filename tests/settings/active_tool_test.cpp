@@ -355,7 +355,9 @@ TEST_F(ActiveToolTest, ShiftPenAndSlotZero) {
   Define(1, kToolFlat, 10);
   gToolTable.pen[1] = 9;
   gToolTable.shift[1] = 1.5f;
+  gToolSelectionSettings.penColours[9] = 0x123456;
   ASSERT_EQ(SelectCurrentTool(1, 0, 0), 1);
+  EXPECT_EQ(gToolSelectionSettings.activePenColour, 0x123456u);
   EXPECT_FLOAT_EQ(gActiveTool.activeShift, 1.5f);
   EXPECT_EQ(gActiveTool.activePen, 9);
   EXPECT_EQ(gActiveTool.activePenCode, 0x42);
