@@ -3,12 +3,18 @@
 #include "settings/color_settings.h"
 #include "settings/controller_reader.h"
 #include "settings/define_settings.h"
+#include "settings/active_tool.h"
 #include "settings/definition_files.h"
 #include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
+#include "settings/color_settings.h"
+#include "settings/define_settings.h"
+#include "settings/geometry.h"
+#include "settings/machine_reader.h"
 #include "settings/tool_table.h"
+#include "settings/tool_table_reader.h"
 #include "settings/view_services.h"
 
 namespace korvel {
@@ -24,6 +30,8 @@ void ResetSettingsState() {
   ResetStartupSettings();
   ResetDefineSettings();
   ResetColorSettings();
+  ResetActiveTool();
+  ResetToolTableReader();
 }
 
 }  // namespace korvel

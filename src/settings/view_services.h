@@ -26,6 +26,8 @@ struct ViewHooks {
   void (*showStrokePointFields)() = nullptr;
   void (*updateDisplayStep)(int flag) = nullptr;
   void (*centerViewOnWork)() = nullptr;
+  // Sets the tool display's view mode (0 after every tool table read).
+  void (*setToolDisplayViewMode)(int mode) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -41,6 +43,7 @@ void ShowWorkSizeFields();
 void ShowStrokePointFields();
 void UpdateDisplayStep(int flag);
 void CenterViewOnWork();
+void SetToolDisplayViewMode(int mode);
 
 // View state that the settings reader fills at start-up and the view keeps.
 struct ViewState {

@@ -70,6 +70,7 @@ void RecordToolDisplay(const ArborRecord&) { ++gCurrent->toolDisplayBuilds; }
 void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
 void RecordOverlay(double x, double y, double z) { gCurrent->overlays.push_back({x, y, z}); }
 void RecordInfoPanel() { ++gCurrent->infoPanelDraws; }
+void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
 int AnswerPlacement(WindowHandle, WindowPlacement* out) {
@@ -108,6 +109,7 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.renewToolTopPen = RecordToolTopPen;
   gViewHooks.redrawToolOverlay = RecordOverlay;
   gViewHooks.drawInfoPanel = RecordInfoPanel;
+  gViewHooks.setToolDisplayViewMode = RecordToolDisplayViewMode;
 }
 
 ServiceRecorder::~ServiceRecorder() {

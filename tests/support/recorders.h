@@ -64,6 +64,7 @@ class ServiceRecorder {
   int toolDisplayBuilds = 0;
   std::vector<ProjectCall> overlays;
   int infoPanelDraws = 0;
+  std::vector<int> toolDisplayViewModes;
 
   // What the main window answers the settings write-back.
   int windowIconic = 0;
