@@ -490,8 +490,16 @@ void NamedFileCall(Scan& s, int open) {
   const char* t = s.t;
   const char* close = std::strchr(t + open + 1, '>');
   s.stop = true;
-  if (!close || !IsAsciiLetter(t[open + 1])) return;
-  EnterFileSubprogram(std::string_view(t + open + 1, static_cast<size_t>(close - t - open - 1)));
+  if (!close) return;
+  const std::string_view name(t + open + 1, static_cast<size_t>(close - t - open - 1));
+  // A name that would leave the NC folder is refused even when it would not
+  // count as a call; a plain name must start with a letter.
+  if (!IsPlainSubprogramName(name)) {
+    EnterFileSubprogram(name);
+    return;
+  }
+  if (!IsAsciiLetter(name[0])) return;
+  EnterFileSubprogram(name);
 }
 
 int MWord(Scan& s, int i) {
