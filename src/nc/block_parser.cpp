@@ -767,7 +767,13 @@ void CallWord(Scan& s, int i) {
   if (gControllerSettings.memoryRunMode) {
     if (t[k] != 'O') return;
     int index = FindSubprogramByName(t + k + 1);
-    if (index < 0) return;
+    if (index < 0) {
+      int len = 0;
+      while (len < kSubNameSize - 1 && (IsAsciiLetter(t[k + len]) || IsAsciiDigit(t[k + len])))
+        ++len;
+      NoteMissingSubprogram(std::string_view(t + k, static_cast<size_t>(len)));
+      return;
+    }
     char label[kSubNameSize];
     std::snprintf(label, sizeof(label), "O%.4s", gNcProgramImage.programNames[index].data());
     EnterImageSubprogram(index, label);
@@ -925,9 +931,12 @@ int PWord(Scan& s, int i) {
       int n = ReadIntAt(t + i + 1, &used);
       if (used == 0 || !c.memoryRunMode) return next;
       const int index = FindSubprogramByNumber(n);
-      if (index < 0) return next;
       char label[kSubNameSize];
       std::snprintf(label, sizeof(label), n >= 0 && n < 1000 ? "O%04d" : "O%d", n);
+      if (index < 0) {
+        NoteMissingSubprogram(label);
+        return next;
+      }
       EnterImageSubprogram(index, label);
       return next;
     }
@@ -1180,7 +1189,6 @@ void ParseBlock(const char* text) {
   Scan s;
   s.t = text;
   s.length = static_cast<int>(std::strlen(text));
-  const bool plugin = false;
   int i = 0;
   while (!s.stop && i <= s.length - 2) {
     const char ch = text[i];
@@ -1207,7 +1215,7 @@ void ParseBlock(const char* text) {
       CallWord(s, i);
       i = s.length;
     } else if (ch == '(') {
-      if (!plugin) DefineToolFromBlock(text);
+      DefineToolFromBlock(text);
       ParseCommentDirective(text + i + 1);
       const char* close = std::strchr(text + i, ')');
       i = close ? static_cast<int>(close - text) + 1 : s.length;

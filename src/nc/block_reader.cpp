@@ -657,7 +657,13 @@ int EnterImageSubprogram(int index, const char* label) {
   return 1;
 }
 
-int EnterFileSubprogram(std::string_view name) {
+void NoteMissingSubprogram(std::string_view name) {
+  NcReadState& r = gNcReadState;
+  ++r.MissingSubprogramCount;
+  CopyBounded(r.MissingSubprogramName, kSubPathSize, name);
+}
+
+int EnterFileSubprogram(std::string_view name, bool noteMissing) {
   NcReadState& r = gNcReadState;
   if (!IsPlainSubprogramName(name)) {
     CopyBounded(r.SubPath, kSubPathSize, name);
@@ -673,7 +679,10 @@ int EnterFileSubprogram(std::string_view name) {
   }
   CopyBounded(r.SubPath, kSubPathSize, path);
   UniqueFile file = OpenFileStream(path, "r");
-  if (!file || IsDirectory(path)) return 0;
+  if (!file || IsDirectory(path)) {
+    if (noteMissing) NoteMissingSubprogram(name);
+    return 0;
+  }
   SubprogramLevel& level = r.Levels[r.SubDepth];
   level.SubFile = std::move(file);
   CopyBounded(level.SubName, kSubNameSize, name);
@@ -694,9 +703,9 @@ int EnterFileSubprogram(std::string_view name) {
 int EnterNumberedFileSubprogram(int number) {
   char name[kSubNameSize];
   std::snprintf(name, sizeof(name), "O%d", number);
-  int result = EnterFileSubprogram(name);
-  if (result == 0 && number >= 0 && number < 1000 &&
-      gNcReadState.SubDepth < kMaxSubprogramDepth) {
+  const bool second = number >= 0 && number < 1000;
+  int result = EnterFileSubprogram(name, !second);
+  if (result == 0 && second && gNcReadState.SubDepth < kMaxSubprogramDepth) {
     std::snprintf(name, sizeof(name), "O%04d", number);
     result = EnterFileSubprogram(name);
   }

@@ -424,6 +424,8 @@ TEST_F(BlockReaderTest, AMissingSubprogramIsSkipped) {
   auto texts = Texts(Run());
   EXPECT_EQ(texts.back(), "Y1.\n");
   EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_EQ(gNcReadState.MissingSubprogramCount, 2);
+  EXPECT_STREQ(gNcReadState.MissingSubprogramName, "NONE.NC");
   EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[1], 1.0);
 }
 

@@ -78,6 +78,7 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   EXPECT_DOUBLE_EQ(m.LastProgrammedPoint[0], 5.0);
   EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], 100.0);
   EXPECT_DOUBLE_EQ(m.ProgramStartPoint[2], 100.0);
+  EXPECT_DOUBLE_EQ(m.ProgramStartPoint[0], 16.0);  // machine coordinates
   EXPECT_DOUBLE_EQ(gPreviousToolPoint[0], 5.0);
   EXPECT_DOUBLE_EQ(gRunStartWorkOffset[0], 11.0);
   EXPECT_EQ(gNcErrorCode, 0);
