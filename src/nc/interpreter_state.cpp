@@ -160,6 +160,9 @@ void ResetInterpreter() {
   m.LengthCompDirection = 0;
   m.Incremental = 0;
   m.BlockWords = BlockGWords{};
+  // A run aborted inside a sub-program leaves its levels open; the next run
+  // must start in the main program, not inside the old level.
+  CloseAllSubprogramLevels();
   r.EndState = 0;
   r.LocatedLine = 0;
   r.SubLine = 0;

@@ -88,6 +88,16 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   EXPECT_EQ(gNcReadState.StartCodeSeen, 1);
 }
 
+TEST_F(InterpreterStateTest, ResetLeavesTheLevelsOfAnAbortedRun) {
+  TempDir dir;
+  dir.Write("O1", "X1.\n");
+  SetNcProgramPath(dir.File("main.nc"));
+  ASSERT_EQ(EnterNumberedFileSubprogram(1), 1);
+  ResetInterpreter();
+  EXPECT_EQ(gNcReadState.SubDepth, 0);
+  EXPECT_FALSE(gNcReadState.Levels[0].SubFile);
+}
+
 TEST_F(InterpreterStateTest, ResetKeepsToolsThePluginDefinedForTheFile) {
   ASSERT_EQ(AllocToolTable(5), 1);
   gToolTable.tools[0].type = kToolBall;
