@@ -3,6 +3,7 @@
 #include "nc/nc_services.h"
 #include "nc_fixture.h"
 #include "platform/file_io.h"
+#include "settings/definition_files.h"
 #include "settings/shell_services.h"
 
 namespace korvel::test {
@@ -488,6 +489,36 @@ TEST_F(BlockReaderTest, ATruncatedTokenStopsAtTheFirstNonAlphanumeric) {
   char full[5] = {'A', 'B', 'C', 'D', '\0'};
   TruncateToAlnumToken(full, 4);
   EXPECT_STREQ(full, "ABCD");
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The controller definition read from a file, then a run over a program.
+TEST_F(BlockReaderTest, AControllerDefinitionShapesTheRun) {
+  gDefinitionFileState.entries[kDefCtl].path = DataFile("zx_memory.ctl");
+  ReadControllerTable();
+  ASSERT_EQ(gDefinitionFileState.entries[kDefCtl].loadState, kDefLoaded);
+  TakeControllerRunOptions();
+  EXPECT_EQ(gStopMode, 2);
+  EXPECT_EQ(gOptionalSkipSwitches[3], 1);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    OpenProgram(DataFile("memory_main.nc"));
+    EXPECT_EQ(M().Plane, -18);
+    EXPECT_EQ(M().PlaneAxis1, 2);
+    EXPECT_EQ(M().NormalAxis, 1);
+    ASSERT_EQ(LoadNcProgramImage(), 1);
+    auto blocks = Run();
+    EXPECT_EQ(Texts(blocks), (std::vector<std::string>{"G90 G01 X1.\n", "M98 P100\n", "O100\n",
+                                                       "G01 Z5.\n", "M99\n", "M30\n"}));
+    EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 1.0);
+    EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], -5.0);
+    EXPECT_EQ(gNcReadState.EndState, 2);
+  }
 }
 
 }  // namespace
