@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "nc_fixture.h"
@@ -563,6 +565,55 @@ TEST_F(BlockParserTest, RoundToUnitRoundsHalvesAwayFromZero) {
   EXPECT_EQ(RoundToUnit(1e300), 2147483647);
   gControllerSettings.unitResolution = 100;
   EXPECT_EQ(RoundToUnit(0.126), 13);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Any text at all: the parser stays inside its buffers, keeps its positions
+// finite and its nesting within bounds, in every family.
+TEST_F(BlockParserTest, ArbitraryTextIsHarmless) {
+  TempDir dir;
+  dir.Write("O1", "X1.\nM99\n");
+  static const char kAlphabet[] =
+      "GXYZIJKMTDFHLNOPQRS0123456789.-+ ()<>\"=;/#CALTOOLGOTORTSNCY\t\r\0";
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const int families[] = {kFamilyDefault, kFamilyOsp, kFamilyHeidenhain};
+  for (int family : families) {
+    SCOPED_TRACE(family);
+    ResetSettingsState();
+    ResetNcState();
+    gControllerSettings.controllerFamily = family;
+    gControllerSettings.ospDialect = family == kFamilyOsp;
+    gControllerSettings.heidenhainDialect = family == kFamilyHeidenhain;
+    gControllerSettings.siemensDialect = family == kFamilyDefault;
+    gControllerSettings.memoryRunMode = 1;
+    SetNcProgramPath(dir.File("main.nc"));
+    ResetInterpreter();
+    for (int n = 0; n < 3000; ++n) {
+      std::string block;
+      const int length = static_cast<int>(next() % 120);
+      for (int k = 0; k < length; ++k) block += kAlphabet[next() % (sizeof(kAlphabet) - 1)];
+      if (next() % 50 == 0) block = "M198 P1";
+      if (next() % 200 == 0) block = std::string(1022, '9');
+      block += '\n';
+      ClearPerBlockFields();
+      ParseBlock(block.c_str());
+      for (double v : gCurrentMove.blockEnd) ASSERT_TRUE(std::isfinite(v)) << block;
+      ASSERT_GE(gNcReadState.SubDepth, 0);
+      ASSERT_LE(gNcReadState.SubDepth, kMaxSubprogramDepth);
+      ASSERT_LT(std::strlen(M().GotoName), static_cast<size_t>(kGotoNameSize));
+      if (gNcReadState.SubDepth == kMaxSubprogramDepth) CloseAllSubprogramLevels();
+      gNcErrorCode = 0;
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "nc/nc_services.h"
@@ -517,6 +518,56 @@ TEST_F(BlockReaderTest, AControllerDefinitionShapesTheRun) {
                                                        "G01 Z5.\n", "M99\n", "M30\n"}));
     EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 1.0);
     EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], -5.0);
+    EXPECT_EQ(gNcReadState.EndState, 2);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Random bytes as a program, an image and a sub-program: every block fits,
+// ends where it should, and reading always comes to an end.
+TEST_F(BlockReaderTest, ArbitraryBytesAreReadSafely) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  static const char kAlphabet[] = "GXMPO9930N.()/\r\n\n\n\0 RTS<>CALL";
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    ResetSettingsState();
+    ResetNcState();
+    InstallNcServices();
+    gControllerSettings.memoryRunMode = 1;
+    gControllerSettings.codeCheck = round % 2;
+    gControllerSettings.controllerFamily = round % 3 == 1 ? kFamilyOsp : kFamilyDefault;
+    gTextReplacementTable.pairs = {{"9", "99"}, {"M", "M"}};
+    gOptionalSkipSwitches[1] = 1;
+    std::string bytes;
+    const int size = 2000 + static_cast<int>(next() % 6000);
+    for (int k = 0; k < size; ++k) {
+      bytes += next() % 500 == 0 ? std::string(1500, '9')
+                                 : std::string(1, kAlphabet[next() % (sizeof(kAlphabet) - 1)]);
+    }
+    dir_.Write("O99", bytes.substr(0, 3000));
+    OpenText(bytes, ("r" + std::to_string(round) + ".nc").c_str());
+    ASSERT_EQ(LoadNcProgramImage(), 1);
+    int reads = 0;
+    while (gNcReadState.EndState < 2 && reads < 100000) {
+      ++reads;
+      if (!ReadNextBlock()) {
+        gNcErrorCode = 0;
+        continue;
+      }
+      ASSERT_LE(std::strlen(gNcReadState.BlockText), 1023u);
+      ClearPerBlockFields();
+      ParseBlock(gNcReadState.BlockText);
+      gNcErrorCode = 0;
+    }
     EXPECT_EQ(gNcReadState.EndState, 2);
   }
 }
