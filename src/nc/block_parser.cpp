@@ -23,14 +23,28 @@ namespace {
 
 constexpr int kMaxNumberText = 79;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
-int Family() { return gControllerSettings.controllerFamily; }
-bool Heidenhain() { return Family() == kFamilyHeidenhain; }
-bool Osp() { return Family() == kFamilyOsp; }
+int Family() {
+  return gControllerSettings.controllerFamily;
+}
+bool Heidenhain() {
+  return Family() == kFamilyHeidenhain;
+}
+bool Osp() {
+  return Family() == kFamilyOsp;
+}
 
 // Where the number of a word that starts at from ends: the next ASCII letter,
 // "(" or line feed (or the end of the text; ";" too in the HEIDENHAIN family,
@@ -96,7 +110,9 @@ int Resolution() {
   return u > 0 ? u : 1000;
 }
 
-double Divide(double v, int unit) { return unit > 0 ? v / unit : v; }
+double Divide(double v, int unit) {
+  return unit > 0 ? v / unit : v;
+}
 
 struct Scan {
   const char* t = nullptr;
@@ -117,7 +133,9 @@ struct Scan {
   }
 };
 
-bool CycleActive() { return gInterpreterModalState.CannedCycle != kNoCycle; }
+bool CycleActive() {
+  return gInterpreterModalState.CannedCycle != kNoCycle;
+}
 
 double ToolOffsetH(int h) {
   if (h < 1 || h >= kToolOffsetEntries) return 0;
@@ -667,8 +685,7 @@ void AxisWord(Scan& s, int i, int a) {
     return;
   }
   if (m.ReferenceReturn.kind == 1) {
-    m.ReferenceReturn.intermediate[a] =
-        m.Incremental ? mv.blockEnd[a] + signedValue : signedValue;
+    m.ReferenceReturn.intermediate[a] = m.Incremental ? mv.blockEnd[a] + signedValue : signedValue;
     m.ReferenceReturn.given[a] = 1;
     m.AxisWordInBlock = 1;
     return;

@@ -207,9 +207,7 @@ struct MotionQueueCounters {
   int rapidCount = 0, rapidPosition = 0;
   int toolAxisCount = 0, toolAxisPosition = 0;
   int stepCount = 0, stepPosition = 0;
-  bool AnyPending() const {
-    return rapidCount > 0 || toolAxisCount > 0 || stepCount > 0;
-  }
+  bool AnyPending() const { return rapidCount > 0 || toolAxisCount > 0 || stepCount > 0; }
 };
 
 extern InterpreterModalState gInterpreterModalState;

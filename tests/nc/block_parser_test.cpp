@@ -30,7 +30,8 @@ struct BlockCase {
 
 TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
   const std::vector<BlockCase> cases = {
-      {"increments without a point, millimetres with one", [] {},
+      {"increments without a point, millimetres with one",
+       [] {},
        {"G01X10.Y5"},
        [] {
          EXPECT_EQ(gCurrentMove.motionMode, 1);
@@ -46,20 +47,28 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(End()[1], 5.0);
          EXPECT_EQ(M().WorkingDecimalMode, 3);
        }},
-      {"a unit of 10000 increments", [] { gControllerSettings.unitResolution = 10000; },
-       {"G01 X12345"}, [] { EXPECT_DOUBLE_EQ(End()[0], 1.2345); }},
-      {"incremental words add, G92 does not", [] {},
+      {"a unit of 10000 increments",
+       [] { gControllerSettings.unitResolution = 10000; },
+       {"G01 X12345"},
+       [] { EXPECT_DOUBLE_EQ(End()[0], 1.2345); }},
+      {"incremental words add, G92 does not",
+       [] {},
        {"G91 X5.", "X5.", "G92 X0"},
        [] {
          EXPECT_DOUBLE_EQ(End()[0], 0.0);
          EXPECT_DOUBLE_EQ(M().LastProgrammedPoint[0], 0.0);
          EXPECT_EQ(M().BlockWords.g92, 1);
        }},
-      {"two incremental blocks", [] {}, {"G91 X5.", "X5."},
+      {"two incremental blocks",
+       [] {},
+       {"G91 X5.", "X5."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 10.0); }},
-      {"a G92 block is one whatever G word comes last", [] {}, {"G91 X5.", "G92 G91 X3."},
+      {"a G92 block is one whatever G word comes last",
+       [] {},
+       {"G91 X5.", "G92 G91 X3."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 3.0); }},
-      {"a reversed axis negates its word", [] { gControllerSettings.axisReversed[0] = 1; },
+      {"a reversed axis negates its word",
+       [] { gControllerSettings.axisReversed[0] = 1; },
        {"G00 X5. I2."},
        [] {
          EXPECT_DOUBLE_EQ(End()[0], -5.0);
@@ -75,35 +84,47 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().Plane, -17);
          EXPECT_EQ(gCurrentMove.motionMode, 3);
        }},
-      {"planes set the axis indices", [] {}, {"G18"},
+      {"planes set the axis indices",
+       [] {},
+       {"G18"},
        [] {
          EXPECT_EQ(M().Plane, 18);
          EXPECT_EQ(M().PlaneAxis1, 2);
          EXPECT_EQ(M().PlaneAxis2, 0);
          EXPECT_EQ(M().NormalAxis, 1);
        }},
-      {"dwell in thousandths", [] {}, {"G04 P1500"},
+      {"dwell in thousandths",
+       [] {},
+       {"G04 P1500"},
        [] {
          EXPECT_DOUBLE_EQ(M().DwellTime, 1.5);
          EXPECT_EQ(M().DwellBlock, 1);
        }},
       {"dwell in seconds", [] {}, {"G04 P1.5"}, [] { EXPECT_DOUBLE_EQ(M().DwellTime, 1.5); }},
-      {"a dwell given by X is no move", [] {}, {"G00 X7.", "G04 X2."},
+      {"a dwell given by X is no move",
+       [] {},
+       {"G00 X7.", "G04 X2."},
        [] {
          EXPECT_DOUBLE_EQ(M().DwellTime, 2.0);
          EXPECT_DOUBLE_EQ(End()[0], 7.0);
        }},
-      {"OSP dwell given by F is no feed", [] { gControllerSettings.controllerFamily = 1; },
+      {"OSP dwell given by F is no feed",
+       [] { gControllerSettings.controllerFamily = 1; },
        {"G01 F100.", "G04 F3."},
        [] {
          EXPECT_DOUBLE_EQ(M().DwellTime, 3.0);
          EXPECT_DOUBLE_EQ(M().ModalFeed, 100.0);
        }},
-      {"L0 drills once when ignored", [] { gControllerSettings.ignoreCycleL0 = 1; },
-       {"G81 X1. Z-5. R2. L0"}, [] { EXPECT_EQ(M().CycleRepeat, 1); }},
-      {"L0 drills not at all", [] {}, {"G81 X1. Z-5. R2. L0"},
+      {"L0 drills once when ignored",
+       [] { gControllerSettings.ignoreCycleL0 = 1; },
+       {"G81 X1. Z-5. R2. L0"},
+       [] { EXPECT_EQ(M().CycleRepeat, 1); }},
+      {"L0 drills not at all",
+       [] {},
+       {"G81 X1. Z-5. R2. L0"},
        [] { EXPECT_EQ(M().CycleRepeat, 0); }},
-      {"a cycle block keeps its depth and R level apart", [] {},
+      {"a cycle block keeps its depth and R level apart",
+       [] {},
        {"G00 Z50.", "G81 X1. Z-5. R2. F100."},
        [] {
          EXPECT_EQ(M().CannedCycle, 81);
@@ -113,13 +134,14 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(End()[2], 50.0);
          EXPECT_DOUBLE_EQ(End()[0], 1.0);
        }},
-      {"G80 and a motion code end the cycle", [] {}, {"G81 X1. Z-5. R2.", "G80"},
+      {"G80 and a motion code end the cycle",
+       [] {},
+       {"G81 X1. Z-5. R2.", "G80"},
        [] {
          EXPECT_EQ(M().CannedCycle, 80);
          EXPECT_DOUBLE_EQ(M().CycleRPoint, 0.0);
        }},
-      {"K repeats a cycle", [] {}, {"G81 X1. Z-5. R2. K3"},
-       [] { EXPECT_EQ(M().CycleRepeat, 3); }},
+      {"K repeats a cycle", [] {}, {"G81 X1. Z-5. R2. K3"}, [] { EXPECT_EQ(M().CycleRepeat, 3); }},
       {"feed table by one-character F words",
        [] {
          gControllerSettings.feedrateMode = 2;
@@ -135,40 +157,53 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          gControllerSettings.feedrateMode = 2;
          gFeedTable.feed[50] = 1.0f;
        },
-       {"G01 F50"}, [] { EXPECT_DOUBLE_EQ(M().ModalFeed, 50.0); }},
+       {"G01 F50"},
+       [] { EXPECT_DOUBLE_EQ(M().ModalFeed, 50.0); }},
       {"an F number outside the table leaves the feed",
-       [] { gControllerSettings.feedrateMode = 1; }, {"G01 F4", "F5000"},
+       [] { gControllerSettings.feedrateMode = 1; },
+       {"G01 F4", "F5000"},
        [] { EXPECT_EQ(M().FeedNumber, 4); }},
-      {"spindle words", [] {}, {"S1200 M03"},
+      {"spindle words",
+       [] {},
+       {"S1200 M03"},
        [] {
          EXPECT_DOUBLE_EQ(M().SpindleSpeed, 1200.0);
          EXPECT_EQ(M().SCode, 1200);
          EXPECT_EQ(M().SpindleDirection, 1);
          EXPECT_EQ(M().CurrentMCode, 3);
        }},
-      {"rigid tapping speed", [] {}, {"M29 S500"},
+      {"rigid tapping speed",
+       [] {},
+       {"M29 S500"},
        [] {
          EXPECT_EQ(M().RigidTap, 1);
          EXPECT_DOUBLE_EQ(M().TappingSpeed, 500.0);
          EXPECT_EQ(M().SCode, 0);
        }},
-      {"an arc by radius", [] {}, {"G02 X10. R5."},
+      {"an arc by radius",
+       [] {},
+       {"G02 X10. R5."},
        [] {
          EXPECT_EQ(M().ArcForm, 2);
          EXPECT_DOUBLE_EQ(gCurrentMove.startRadius, 5.0);
        }},
-      {"an arc by centre words", [] {}, {"G03 X10. I5. J0"},
+      {"an arc by centre words",
+       [] {},
+       {"G03 X10. I5. J0"},
        [] {
          EXPECT_EQ(M().ArcForm, 1);
          EXPECT_EQ(M().CentreGiven, 1);
          EXPECT_DOUBLE_EQ(M().CentreWords[0], 5.0);
        }},
-      {"centre words do not outlive their block", [] {}, {"G03 X10. I5. J0", "G01 X1."},
+      {"centre words do not outlive their block",
+       [] {},
+       {"G03 X10. I5. J0", "G01 X1."},
        [] {
          EXPECT_EQ(M().CentreGiven, 0);
          EXPECT_DOUBLE_EQ(M().CentreWords[0], 0.0);
        }},
-      {"a reference return keeps the intermediate point apart", [] {},
+      {"a reference return keeps the intermediate point apart",
+       [] {},
        {"G00 X3. Y4. Z5.", "G91 G28 X0 Y0"},
        [] {
          EXPECT_EQ(M().ReferenceReturn.kind, 1);
@@ -178,9 +213,13 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().ReferenceReturn.given[2], 0);
          EXPECT_DOUBLE_EQ(End()[0], 3.0);
        }},
-      {"G30 P3 picks the third point", [] {}, {"G30 P3 Z0"},
+      {"G30 P3 picks the third point",
+       [] {},
+       {"G30 P3 Z0"},
        [] { EXPECT_EQ(M().ReferenceReturn.index, 2); }},
-      {"G30 P9 keeps the second point", [] {}, {"G30 P9 Z0"},
+      {"G30 P9 keeps the second point",
+       [] {},
+       {"G30 P9 Z0"},
        [] { EXPECT_EQ(M().ReferenceReturn.index, 1); }},
       {"length offset on and off",
        [] {
@@ -192,7 +231,9 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().LengthCompDirection, 1);
          EXPECT_DOUBLE_EQ(M().LengthOffset, 100.5);
        }},
-      {"G44 is negative", [] { gToolOffsetTables.hValue[2] = 10.0f; }, {"H2 G44"},
+      {"G44 is negative",
+       [] { gToolOffsetTables.hValue[2] = 10.0f; },
+       {"H2 G44"},
        [] { EXPECT_DOUBLE_EQ(M().LengthOffset, -10.0); }},
       {"G49 with KEEP waits for the next axis word",
        [] {
@@ -209,18 +250,24 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          gControllerSettings.g49Mode = 1;
          gToolOffsetTables.hValue[1] = 100.0f;
        },
-       {"G43 H1", "G49", "Z10."}, [] { EXPECT_EQ(M().LengthCancelState, 2); }},
-      {"H0 cancels at once", [] { gToolOffsetTables.hValue[1] = 100.0f; }, {"G43 H1", "H0"},
+       {"G43 H1", "G49", "Z10."},
+       [] { EXPECT_EQ(M().LengthCancelState, 2); }},
+      {"H0 cancels at once",
+       [] { gToolOffsetTables.hValue[1] = 100.0f; },
+       {"G43 H1", "H0"},
        [] {
          EXPECT_EQ(M().LengthCompDirection, 0);
          EXPECT_DOUBLE_EQ(M().LengthOffset, 0.0);
        }},
-      {"an H number past the table is 0", [] {}, {"G43 H5000"},
+      {"an H number past the table is 0",
+       [] {},
+       {"G43 H5000"},
        [] {
          EXPECT_EQ(M().HNumber, 0);
          EXPECT_DOUBLE_EQ(M().LengthOffset, 0.0);
        }},
-      {"cutter radius from D", [] {
+      {"cutter radius from D",
+       [] {
          gToolOffsetTables.dValue[3] = 5.0f;
          gToolOffsetTables.dWear[3] = -0.1f;
        },
@@ -230,7 +277,9 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_NEAR(M().RadiusCompValue, 4.9, 1e-6);
          EXPECT_EQ(M().CompensationState, 1);
        }},
-      {"G42 then G40", [] { gToolOffsetTables.dValue[3] = 5.0f; }, {"D3 G42", "G40"},
+      {"G42 then G40",
+       [] { gToolOffsetTables.dValue[3] = 5.0f; },
+       {"D3 G42", "G40"},
        [] {
          EXPECT_EQ(M().RadiusCompDirection, 0);
          EXPECT_EQ(M().CompensationState, 2);
@@ -249,32 +298,42 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_FLOAT_EQ(gToolOffsetTables.dValue[7], 4.0f);
          EXPECT_DOUBLE_EQ(M().RadiusCompValue, 4.0);
        }},
-      {"scaling about the centre", [] {}, {"G51 X10. P2.", "G01 X15."},
+      {"scaling about the centre",
+       [] {},
+       {"G51 X10. P2.", "G01 X15."},
        [] {
          EXPECT_EQ(M().ScalingOn, 1);
          EXPECT_DOUBLE_EQ(End()[0], 20.0);
          EXPECT_DOUBLE_EQ(M().LastProgrammedPoint[0], 15.0);
        }},
       {"scaling leaves an axis whose effect is off",
-       [] { gControllerSettings.scaleEffect[0] = 0; }, {"G51 X10. P2000", "G01 X15."},
+       [] { gControllerSettings.scaleEffect[0] = 0; },
+       {"G51 X10. P2000", "G01 X15."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 15.0); }},
-      {"G50 ends scaling", [] {}, {"G51 X10. P2.", "G50", "G01 X15."},
+      {"G50 ends scaling",
+       [] {},
+       {"G51 X10. P2.", "G50", "G01 X15."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 15.0); }},
-      {"a rotation angle without a point is in thousandths", [] {}, {"G68 X1. Y2. R30000"},
+      {"a rotation angle without a point is in thousandths",
+       [] {},
+       {"G68 X1. Y2. R30000"},
        [] {
          EXPECT_EQ(M().RotationState, 1);
          EXPECT_DOUBLE_EQ(M().Rotations[0].angle, 30.0);
          EXPECT_DOUBLE_EQ(M().Rotations[0].centre[0], 1.0);
          EXPECT_DOUBLE_EQ(M().Rotations[0].centre[1], 2.0);
        }},
-      {"a rotation about an axis", [] {}, {"G68 X0 Y0 Z0 I1 R45."},
+      {"a rotation about an axis",
+       [] {},
+       {"G68 X0 Y0 Z0 I1 R45."},
        [] {
          EXPECT_EQ(M().Rotations[0].axisKind, 1);
          EXPECT_DOUBLE_EQ(M().Rotations[0].angle, 45.0);
        }},
-      {"G69 asks to cancel the rotation", [] {}, {"G69"},
-       [] { EXPECT_EQ(M().RotationState, 3); }},
-      {"mirror on two axes, one cancelled", [] {}, {"G51.1 X0 Y5.", "G50.1 X0"},
+      {"G69 asks to cancel the rotation", [] {}, {"G69"}, [] { EXPECT_EQ(M().RotationState, 3); }},
+      {"mirror on two axes, one cancelled",
+       [] {},
+       {"G51.1 X0 Y5.", "G50.1 X0"},
        [] {
          EXPECT_EQ(M().CurrentGCode, 501);
          EXPECT_EQ(M().MirrorAxis[0], 0);
@@ -282,17 +341,25 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().MirrorOn, 1);
          EXPECT_DOUBLE_EQ(M().MirrorCentre[1], 5.0);
        }},
-      {"mirror cancelled on its last axis", [] {}, {"G51.1 X0", "G50.1 X0"},
+      {"mirror cancelled on its last axis",
+       [] {},
+       {"G51.1 X0", "G50.1 X0"},
        [] { EXPECT_EQ(M().MirrorOn, 0); }},
-      {"G10 L2 writes a work offset", [] {}, {"G10 L2 P1 X-200."},
+      {"G10 L2 writes a work offset",
+       [] {},
+       {"G10 L2 P1 X-200."},
        [] {
          EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[1][0], -200.0);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], -200.0);
          EXPECT_DOUBLE_EQ(End()[0], 0.0);
        }},
-      {"G10 L20 writes the extended entries", [] {}, {"G10 L20 P2 X5."},
+      {"G10 L20 writes the extended entries",
+       [] {},
+       {"G10 L20 P2 X5."},
        [] { EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[8][0], 5.0); }},
-      {"G10 past the table writes nothing", [] {}, {"G10 L2 P300 X5.", "G10 L12 P1000 R5."},
+      {"G10 past the table writes nothing",
+       [] {},
+       {"G10 L2 P300 X5.", "G10 L12 P1000 R5."},
        [] { EXPECT_EQ(M().OffsetWriteL, 0); }},
       {"G10 L12 writes D geometry, G91 L11 adds to H wear",
        [] { gToolOffsetTables.hWear[3] = 0.2f; },
@@ -302,7 +369,8 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_FLOAT_EQ(gToolOffsetTables.hWear[3], 0.3f);
        }},
       {"memory type A writes D and H geometry",
-       [] { gControllerSettings.toolOffsetMemoryType = 1; }, {"G10 P3 R5."},
+       [] { gControllerSettings.toolOffsetMemoryType = 1; },
+       {"G10 P3 R5."},
        [] {
          EXPECT_FLOAT_EQ(gToolOffsetTables.dValue[3], 5.0f);
          EXPECT_FLOAT_EQ(gToolOffsetTables.hValue[3], 5.0f);
@@ -320,7 +388,9 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
          EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
        }},
-      {"G54.1 P2 is entry 8", [] { gWorkCoordinateTable.entry[8][1] = 3.0; }, {"G54.1 P2"},
+      {"G54.1 P2 is entry 8",
+       [] { gWorkCoordinateTable.entry[8][1] = 3.0; },
+       {"G54.1 P2"},
        [] {
          EXPECT_EQ(M().WorkCoordinateIndex, 8);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[1], 3.0);
@@ -337,33 +407,46 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().MachineCoordinateBlock, 1);
          EXPECT_EQ(M().AxisWordInBlock, 1);
        }},
-      {"G52 fills the local shift", [] {}, {"G52 X5. Y-2."},
+      {"G52 fills the local shift",
+       [] {},
+       {"G52 X5. Y-2."},
        [] {
          EXPECT_DOUBLE_EQ(gLocalCoordinateTable.entry[1][0], 5.0);
          EXPECT_DOUBLE_EQ(gLocalCoordinateTable.entry[1][1], -2.0);
          EXPECT_EQ(M().LocalShiftBlock, 1);
        }},
-      {"an unclosed comment ends the block", [] {}, {"G01 X1. (NOTE Y5."},
+      {"an unclosed comment ends the block",
+       [] {},
+       {"G01 X1. (NOTE Y5."},
        [] {
          EXPECT_DOUBLE_EQ(End()[0], 1.0);
          EXPECT_DOUBLE_EQ(End()[1], 0.0);
        }},
-      {"words after a comment are read", [] {}, {"(NOTE X9.) G01 X1."},
+      {"words after a comment are read",
+       [] {},
+       {"(NOTE X9.) G01 X1."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 1.0); }},
-      {"a number text over 79 characters is ignored", [] {},
+      {"a number text over 79 characters is ignored",
+       [] {},
        {"G01 X" + std::string(90, '1') + " Y2."},
        [] {
          EXPECT_DOUBLE_EQ(End()[0], 0.0);
          EXPECT_DOUBLE_EQ(End()[1], 2.0);
        }},
-      {"lower-case letters are no words", [] {}, {"g01 x5."},
+      {"lower-case letters are no words",
+       [] {},
+       {"g01 x5."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 0.0); }},
-      {"sequence and program numbers", [] {}, {"N120 O77 G00"},
+      {"sequence and program numbers",
+       [] {},
+       {"N120 O77 G00"},
        [] {
          EXPECT_EQ(M().SequenceNumber, 120);
          EXPECT_EQ(M().ProgramNumber, 77);
        }},
-      {"a tool word selects the tool", [] {}, {"T12 M06"},
+      {"a tool word selects the tool",
+       [] {},
+       {"T12 M06"},
        [] {
          EXPECT_EQ(M().ProgrammedTool, 12);
          EXPECT_EQ(M().SelectedTool, 12);
@@ -396,19 +479,28 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().LengthCompDirection, 0);
          EXPECT_DOUBLE_EQ(M().LengthOffset, 0.0);
        }},
-      {"a jump in memory mode", [] { gControllerSettings.memoryRunMode = 1; }, {"GOTO 30"},
+      {"a jump in memory mode",
+       [] { gControllerSettings.memoryRunMode = 1; },
+       {"GOTO 30"},
        [] { EXPECT_EQ(M().GotoTarget, 30); }},
-      {"a conditional jump is not taken", [] { gControllerSettings.memoryRunMode = 1; },
-       {"IF [#1 EQ 1] GOTO 30"}, [] { EXPECT_EQ(M().GotoTarget, -1); }},
-      {"program end in memory mode", [] { gControllerSettings.memoryRunMode = 1; },
+      {"a conditional jump is not taken",
+       [] { gControllerSettings.memoryRunMode = 1; },
+       {"IF [#1 EQ 1] GOTO 30"},
+       [] { EXPECT_EQ(M().GotoTarget, -1); }},
+      {"program end in memory mode",
+       [] { gControllerSettings.memoryRunMode = 1; },
        {"M30 X5."},
        [] {
          EXPECT_EQ(gNcReadState.EndState, 2);
          EXPECT_DOUBLE_EQ(End()[0], 0.0);
        }},
-      {"program end words outside memory mode", [] {}, {"M30"},
+      {"program end words outside memory mode",
+       [] {},
+       {"M30"},
        [] { EXPECT_EQ(gNcReadState.EndState, 0); }},
-      {"a macro call stops the block", [] {}, {"G65 P9000 X5."},
+      {"a macro call stops the block",
+       [] {},
+       {"G65 P9000 X5."},
        [] { EXPECT_DOUBLE_EQ(End()[0], 0.0); }},
       {"return levels", [] {}, {"G99"}, [] { EXPECT_EQ(M().ReturnLevelMode, 0); }},
   };
@@ -425,23 +517,33 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
 
 TEST_F(BlockParserTest, OspDialect) {
   const std::vector<BlockCase> cases = {
-      {"cycle codes above 200", [] {}, {"G283 X1. Z-5. R2."},
+      {"cycle codes above 200",
+       [] {},
+       {"G283 X1. Z-5. R2."},
        [] { EXPECT_EQ(M().CannedCycle, 83); }},
       {"return levels by M codes", [] {}, {"M53"}, [] { EXPECT_EQ(M().ReturnLevelMode, 2); }},
-      {"NCYL is a positioning-only cycle block", [] {}, {"G81 X1. Z-5. R2.", "NCYL X5."},
+      {"NCYL is a positioning-only cycle block",
+       [] {},
+       {"G81 X1. Z-5. R2.", "NCYL X5."},
        [] {
          EXPECT_EQ(M().OspCylinder, 1);
          EXPECT_DOUBLE_EQ(End()[0], 5.0);
        }},
-      {"G71 Z sets the return level", [] {}, {"G71 Z30."},
+      {"G71 Z sets the return level",
+       [] {},
+       {"G71 Z30."},
        [] {
          EXPECT_DOUBLE_EQ(M().CycleInitialLevel, 30.0);
          EXPECT_EQ(M().OspReturnZ, 0);
        }},
-      {"G56 switches the length offset on", [] { gToolOffsetTables.hValue[4] = 50.0f; },
-       {"G56 H4"}, [] { EXPECT_DOUBLE_EQ(M().LengthOffset, 50.0); }},
-      {"G53 cancels the length offset", [] { gToolOffsetTables.hValue[4] = 50.0f; },
-       {"G56 H4", "G53"}, [] { EXPECT_EQ(M().LengthCompDirection, 0); }},
+      {"G56 switches the length offset on",
+       [] { gToolOffsetTables.hValue[4] = 50.0f; },
+       {"G56 H4"},
+       [] { EXPECT_DOUBLE_EQ(M().LengthOffset, 50.0); }},
+      {"G53 cancels the length offset",
+       [] { gToolOffsetTables.hValue[4] = 50.0f; },
+       {"G56 H4", "G53"},
+       [] { EXPECT_EQ(M().LengthCompDirection, 0); }},
       {"G15 H selects a work entry alone",
        [] {
          gWorkCoordinateTable.entry[0][0] = 100.0;
@@ -453,7 +555,9 @@ TEST_F(BlockParserTest, OspDialect) {
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 7.0);
          EXPECT_EQ(M().OspWorkSelect, 0);
        }},
-      {"the K word of G83 is its clearance", [] {}, {"G83 X1. Z-5. R2. K0.5"},
+      {"the K word of G83 is its clearance",
+       [] {},
+       {"G83 X1. Z-5. R2. K0.5"},
        [] {
          EXPECT_DOUBLE_EQ(M().OspCycle.k, 0.5);
          EXPECT_EQ(M().CycleRepeat, 1);
@@ -474,16 +578,23 @@ TEST_F(BlockParserTest, OspDialect) {
 
 TEST_F(BlockParserTest, HeidenhainDialect) {
   const std::vector<BlockCase> cases = {
-      {"TOOL CALL selects a tool", [] {}, {"TOOL CALL 5 Z S3000"},
+      {"TOOL CALL selects a tool",
+       [] {},
+       {"TOOL CALL 5 Z S3000"},
        [] { EXPECT_EQ(M().SelectedTool, 5); }},
-      {"a semicolon starts a comment", [] {}, {"G01 X1. ; Y5."},
+      {"a semicolon starts a comment",
+       [] {},
+       {"G01 X1. ; Y5."},
        [] {
          EXPECT_DOUBLE_EQ(End()[0], 1.0);
          EXPECT_DOUBLE_EQ(End()[1], 0.0);
        }},
-      {"centre words stay for later blocks", [] {}, {"G02 X1. I5.", "G01 Y1."},
+      {"centre words stay for later blocks",
+       [] {},
+       {"G02 X1. I5.", "G01 Y1."},
        [] { EXPECT_DOUBLE_EQ(M().CentreWords[0], 5.0); }},
-      {"cycle definition and call", [] {},
+      {"cycle definition and call",
+       [] {},
        {"G83 P01 2. P02 -10. P03 3. P04 500 P05 150.", "M99"},
        [] {
          EXPECT_EQ(M().CannedCycle, 83);
@@ -501,7 +612,8 @@ TEST_F(BlockParserTest, HeidenhainDialect) {
          gToolTable.tools[4].defined = 1;
          gToolTable.tools[4].D = 6.0f;
        },
-       {"G41"}, [] { EXPECT_DOUBLE_EQ(M().RadiusCompValue, 3.0); }},
+       {"G41"},
+       [] { EXPECT_DOUBLE_EQ(M().RadiusCompValue, 3.0); }},
       {"repeat counts are always 1", [] {}, {"L5"}, [] { EXPECT_EQ(M().CycleRepeat, 1); }},
   };
   for (const BlockCase& c : cases) {

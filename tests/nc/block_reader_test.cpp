@@ -10,7 +10,9 @@
 namespace korvel::test {
 namespace {
 
-std::string DataFile(const char* name) { return std::string(KORVEL_TEST_DATA_DIR) + "/nc/" + name; }
+std::string DataFile(const char* name) {
+  return std::string(KORVEL_TEST_DATA_DIR) + "/nc/" + name;
+}
 
 struct ReadBlock {
   std::string text;
@@ -151,9 +153,9 @@ TEST_F(BlockReaderTest, OptionalBlockSkipBySwitch) {
     bool skipped;
   };
   const Case cases[] = {
-      {"/3 G01 X1.", 3, true},   {"/3 G01 X1.", 2, false}, {"/ G01 X1.", 0, true},
-      {"/ G01 X1.", 1, true},    {"/1 G01 X1.", 1, true},  {"/1 G01 X1.", 0, true},
-      {"/ G01 X1.", 5, false},   {"/5 G01 X1.", -1, false}, {"G01 X1.", 1, false},
+      {"/3 G01 X1.", 3, true}, {"/3 G01 X1.", 2, false},  {"/ G01 X1.", 0, true},
+      {"/ G01 X1.", 1, true},  {"/1 G01 X1.", 1, true},   {"/1 G01 X1.", 0, true},
+      {"/ G01 X1.", 5, false}, {"/5 G01 X1.", -1, false}, {"G01 X1.", 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -445,9 +447,9 @@ TEST_F(BlockReaderTest, StopBlocksByStopMode) {
     int stops;
   };
   const Case cases[] = {
-      {0, "M00", 0},      {1, "M00", 1},      {1, "M01", 0},      {2, "M01", 1},
-      {2, "M03 M01", 1},  {2, "M01 M03", 1},  {1, "M00 M03", 1},  {1, "M30", 0},
-      {2, "G01 X1.", 0},  {3, "G01 X1.", 1},  {4, "G01 X1.", 0},  {4, "G01 (CHECK) X1.", 1},
+      {0, "M00", 0},       {1, "M00", 1},     {1, "M01", 0},     {2, "M01", 1},
+      {2, "M03 M01", 1},   {2, "M01 M03", 1}, {1, "M00 M03", 1}, {1, "M30", 0},
+      {2, "G01 X1.", 0},   {3, "G01 X1.", 1}, {4, "G01 X1.", 0}, {4, "G01 (CHECK) X1.", 1},
       {2, "(M00) M03", 0}, {1, "M100", 0},
   };
   gControllerSettings.stopWords = {"CHECK"};
