@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "nc/nc_services.h"
 #include "nc_fixture.h"
 #include "platform/file_io.h"
 #include "settings/definition_files.h"
+#include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 
 namespace korvel::test {
@@ -572,6 +574,148 @@ TEST_F(BlockReaderTest, ArbitraryBytesAreReadSafely) {
     }
     EXPECT_EQ(gNcReadState.EndState, 2);
   }
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+struct StepCheck {
+  const char* block;
+  std::function<void()> check;
+};
+
+// Runs a fixture block by block and checks the state after each.
+void RunSteps(const std::vector<StepCheck>& steps) {
+  for (const StepCheck& step : steps) {
+    SCOPED_TRACE(step.block);
+    int guard = 0;
+    while (!ReadNextBlock() && gNcReadState.EndState < 2 && ++guard < 10) {
+    }
+    ASSERT_STREQ(gNcReadState.BlockText, (std::string(step.block) + "\n").c_str());
+    ClearPerBlockFields();
+    ParseBlock(gNcReadState.BlockText);
+    step.check();
+  }
+}
+
+TEST_F(BlockReaderTest, AnOspProgramStepByStep) {
+  gControllerSettings.controllerFamily = kFamilyOsp;
+  gControllerSettings.ospDialect = 1;
+  gWorkCoordinateTable.entry[2][0] = 100.0;
+  gWorkCoordinateTable.entry[3][0] = 7.0;
+  OpenProgram(DataFile("osp_main.nc"));
+  const InterpreterModalState& m = gInterpreterModalState;
+  RunSteps({
+      {"OSUB1 (OSP dialect program)", [&] { EXPECT_EQ(m.WorkCoordinateIndex, 0); }},
+      {"G15 H2",
+       [&] {
+         EXPECT_EQ(m.WorkCoordinateIndex, 2);
+         EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 100.0);
+       }},
+      {"G90 G00 X10. Y20. Z50.", [&] { EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], 50.0); }},
+      {"G283 X10. Y20. Z-15. R2. Q3. F120.",
+       [&] {
+         EXPECT_EQ(m.CannedCycle, 83);
+         EXPECT_DOUBLE_EQ(m.CycleBottom, -15.0);
+         EXPECT_DOUBLE_EQ(m.CycleInitialLevel, 50.0);
+         EXPECT_DOUBLE_EQ(m.CycleQ, 3.0);
+         EXPECT_EQ(m.OspCycle.qGiven, 1);
+         EXPECT_DOUBLE_EQ(m.ModalFeed, 120.0);
+       }},
+      {"NCYL X30.",
+       [&] {
+         EXPECT_EQ(m.OspCylinder, 1);
+         EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 30.0);
+       }},
+      {"G80 M53",
+       [&] {
+         EXPECT_EQ(m.CannedCycle, 80);
+         EXPECT_EQ(m.ReturnLevelMode, 2);
+       }},
+      {"CALL OPOCK", [&] { EXPECT_EQ(gNcReadState.SubDepth, 1); }},
+      {"X40.", [&] { EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 40.0); }},
+      {"RTS", [&] { EXPECT_EQ(gNcReadState.SubDepth, 0); }},
+      {"G16 H3 X5.",
+       [&] {
+         EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 5.0 + 100.0 + 7.0);
+         EXPECT_EQ(m.WorkCoordinateIndex, 0);
+         EXPECT_DOUBLE_EQ(gToolPoint[0], 112.0);
+       }},
+      {"M02", [&] { EXPECT_EQ(m.CurrentMCode, 2); }},
+  });
+}
+
+TEST_F(BlockReaderTest, AHeidenhainProgramStepByStep) {
+  gControllerSettings.controllerFamily = kFamilyHeidenhain;
+  gControllerSettings.heidenhainDialect = 1;
+  OpenProgram(DataFile("heidenhain_main.nc"));
+  const InterpreterModalState& m = gInterpreterModalState;
+  RunSteps({
+      {"TOOL CALL 3 Z S2000", [&] { EXPECT_EQ(m.SelectedTool, 3); }},
+      {"G90 G00 X0 Y0 Z20. ; approach", [&] { EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], 20.0); }},
+      {"G83 P01 2. P02 -12. P03 4. P04 0 P05 80.",
+       [&] {
+         EXPECT_EQ(m.HeidenhainCycle, 83);
+         EXPECT_EQ(m.CannedCycle, 80);
+         EXPECT_DOUBLE_EQ(m.HeidenhainParameters.depth, -12.0);
+         EXPECT_DOUBLE_EQ(m.HeidenhainParameters.feed, 80.0);
+       }},
+      {"G00 X15. M99",
+       [&] {
+         EXPECT_EQ(m.CannedCycle, 83);
+         EXPECT_EQ(m.AnyAxisWord, 1);
+         EXPECT_DOUBLE_EQ(m.CycleInitialLevel, 20.0);
+         EXPECT_DOUBLE_EQ(gCurrentMove.feed, 80.0);
+       }},
+      {"G01 Z5. F300.", [&] { EXPECT_DOUBLE_EQ(m.ModalFeed, 300.0); }},
+      {"G02 X25. I5. J0",
+       [&] {
+         EXPECT_EQ(gCurrentMove.motionMode, 2);
+         EXPECT_EQ(m.CentreGiven, 1);
+       }},
+      {"G01 Y10.", [&] { EXPECT_DOUBLE_EQ(m.CentreWords[0], 5.0); }},
+  });
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+struct ServiceLog {
+  std::vector<std::string> calls;
+};
+ServiceLog* gLog = nullptr;
+
+TEST_F(BlockReaderTest, TheEditorAndTheSubprogramProgressFollowTheRun) {
+  ServiceLog log;
+  gLog = &log;
+  gNcServiceHooks.editorMoveCursor = [](int line) {
+    gLog->calls.push_back("move " + std::to_string(line));
+  };
+  gNcServiceHooks.editorJumpToLine = [](int line) {
+    gLog->calls.push_back("jump " + std::to_string(line));
+  };
+  gNcServiceHooks.beginSubprogramProgress = [](const char* name, std::int64_t size) {
+    gLog->calls.push_back(std::string("begin ") + name + " " + std::to_string(size));
+  };
+  gNcServiceHooks.addSubprogramProgress = [](std::int64_t n) {
+    gLog->calls.push_back("add " + std::to_string(n));
+  };
+  gNcServiceHooks.hideSubprogramProgress = [] { gLog->calls.push_back("hide"); };
+  gControllerSettings.memoryRunMode = 1;
+  OpenText("M98 P5\nM30\nO5\nX1.\nM99\n");
+  ASSERT_EQ(LoadNcProgramImage(), 1);
+  gCuttingMode = 1;
+  Run();
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"move 1", "begin O0005 11", "jump 3", "add 3", "move 4",
+                                      "add 4", "move 5", "add 4", "jump 1", "hide", "move 2"}));
+  gLog = nullptr;
 }
 
 }  // namespace
