@@ -9,12 +9,15 @@ namespace korvel {
 
 namespace {
 
-// The tool does not move while its program coordinates change by d.
+// The tool does not move while its program coordinates change by d.  The
+// base of incremental words moves with it, so that "G55 G91 X5." moves the
+// tool by 5 and not by 5 minus the origin difference.
 void ReexpressRestingTool(const double oldOrigin[3], const double newOrigin[3]) {
   for (int a = 0; a < 3; ++a) {
     const double d = oldOrigin[a] - newOrigin[a];
     gCurrentMove.moveEnd[a] += d;
     gCurrentMove.blockEnd[a] += d;
+    gInterpreterModalState.LastProgrammedPoint[a] += d;
   }
   for (int a = 0; a < 3; ++a) {
     gToolPoint[a] = gCurrentMove.blockEnd[a];

@@ -388,6 +388,13 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
          EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
        }},
+      {"incremental words after a work system change move by what they say",
+       [] { gWorkCoordinateTable.entry[2][0] = 10.0; },
+       {"G00 X50.", "G55", "G91 X5."},
+       [] {
+         EXPECT_DOUBLE_EQ(End()[0], 45.0);
+         EXPECT_DOUBLE_EQ(End()[0] + gCurrentWorkOffset[0], 55.0);
+       }},
       {"G54.1 P2 is entry 8",
        [] { gWorkCoordinateTable.entry[8][1] = 3.0; },
        {"G54.1 P2"},
