@@ -45,12 +45,20 @@ void SelectWorkCoordinate(int index) {
 void WriteWorkOffsetWord(int number, int axis, double value) {
   if (number < 0 || number >= kWorkCoordinateEntries || axis < 0 || axis > 2) return;
   double& entry = gWorkCoordinateTable.entry[number][axis];
-  if (gInterpreterModalState.Incremental) {
+  const InterpreterModalState& m = gInterpreterModalState;
+  if (m.Incremental) {
     entry += value;
   } else {
     entry = value;
   }
-  gCurrentWorkOffset[axis] = entry;
+  // The origin changes at once when the entry in use (or the external offset)
+  // was written; writing another system's entry leaves the active origin.
+  const int active = m.WorkCoordinateIndex;
+  if (number != 0 && number != active) return;
+  if (active < 0 || active >= kWorkCoordinateEntries) return;
+  const auto& w = gWorkCoordinateTable.entry;
+  gCurrentWorkOffset[axis] =
+      w[0][axis] + m.G92Shift[axis] + w[active][axis] + gLocalCoordinateTable.entry[active][axis];
 }
 
 void WriteToolOffsetWord(int number, int l, double value) {

@@ -353,6 +353,13 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], -200.0);
          EXPECT_DOUBLE_EQ(End()[0], 0.0);
        }},
+      {"G10 L2 of another system leaves the active origin",
+       [] { gWorkCoordinateTable.entry[0][0] = 1.0; },
+       {"G10 L2 P2 X-50.", "G10 L2 P0 X3."},
+       [] {
+         EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[2][0], -50.0);
+         EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 3.0);
+       }},
       {"G10 L20 writes the extended entries",
        [] {},
        {"G10 L20 P2 X5."},
