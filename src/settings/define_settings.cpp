@@ -195,6 +195,18 @@ void ReadChecks(const ProfileFile& p) {
                  : MatchesWord(v, "TYPE3") ? 3
                  : MatchesWord(v, "TYPE4") ? 4
                                            : 1;
+  v = Text(p, "TOOL BASE POINT", "BOTTOM");
+  {
+    // The longer words come first where one begins another.
+    const char* words[] = {"BALL-CENTER", "F-CENTER", "R-HEIGHT", "LENGTH-TOP", "ARBOR-TOP"};
+    d.toolBasePoint = kBaseBottom;
+    for (int i = 0; i < 5; ++i) {
+      if (MatchesWord(v, words[i])) {
+        d.toolBasePoint = i + 1;
+        break;
+      }
+    }
+  }
   gHeightCheckMode = OutputStopCheck(Text(p, "HEIGHT CHECK", "NO"));
   gChipWidthCheckMode = OutputStopCheck(Text(p, "CHIP-W CHECK", "NO"));
 

@@ -11,6 +11,19 @@
 
 namespace korvel {
 
+// TOOL CLEARANCE and ARBOR CLEARANCE.
+enum ClearanceMode : int { kClearanceNo = 0, kClearanceYes = 1, kClearanceFixed = 2 };
+
+// TOOL BASE POINT: the point of the tool the NC positions refer to.
+enum ToolBasePoint : int {
+  kBaseBottom = 0,
+  kBaseBallCenter = 1,
+  kBaseFCenter = 2,
+  kBaseRHeight = 3,
+  kBaseLengthTop = 4,
+  kBaseArborTop = 5,
+};
+
 struct DefineSettings {
   // View and display.
   int meshMode = 0;
@@ -50,6 +63,7 @@ struct DefineSettings {
 
   // Checks and clearances.
   int lengthType = 1;
+  int toolBasePoint = kBaseBottom;
   int toolClearanceMode = 0;  // 0 NO, 1 YES, 2 the value below
   double toolClearance = 0;
   int arborClearanceMode = 0;

@@ -3,6 +3,7 @@
 #include "settings/color_settings.h"
 #include "settings/controller_reader.h"
 #include "settings/define_settings.h"
+#include "settings/active_tool.h"
 #include "settings/definition_files.h"
 #include "settings/definition_reload.h"
 #include "settings/machine_reader.h"
@@ -10,7 +11,12 @@
 #include "settings/plugin_host.h"
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
+#include "settings/color_settings.h"
+#include "settings/define_settings.h"
+#include "settings/geometry.h"
+#include "settings/machine_reader.h"
 #include "settings/tool_table.h"
+#include "settings/tool_table_reader.h"
 #include "settings/view_services.h"
 
 namespace korvel {
@@ -28,6 +34,8 @@ void ResetSettingsState() {
   ResetStartupSettings();
   ResetDefineSettings();
   ResetColorSettings();
+  ResetActiveTool();
+  ResetToolTableReader();
 }
 
 }  // namespace korvel

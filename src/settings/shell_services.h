@@ -71,6 +71,11 @@ struct ShellShared {
   WindowHandle mainWindow = nullptr;
   // Processors found at start-up; 0 until the program entry asked the system.
   int processorCount = 0;
+  int fastRun = 0;            // FastRun: a fast run cuts whole moves on this thread
+  int optimizeCutActive = 0;  // OptimizeCutActive: an optimising run is cutting
+  // The tool number given with the tool table on the command line (-T file,n);
+  // 0 when none was given.
+  int commandLineToolNumber = 0;
 };
 
 extern ShellShared gShellShared;

@@ -114,6 +114,10 @@ void LayOutInfoPanelFields() {
   f.ncLineDisplayState = 0;
 }
 
+void SetToolDisplayViewMode(int mode) {
+  if (gViewHooks.setToolDisplayViewMode) gViewHooks.setToolDisplayViewMode(mode);
+}
+
 void ResetViewServices() {
   gViewHooks = ViewHooks{};
   gViewState = ViewState{};

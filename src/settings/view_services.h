@@ -31,6 +31,8 @@ struct ViewHooks {
   void (*acquireMainDc)() = nullptr;
   void (*releaseMainDc)() = nullptr;
   void (*drawScreenAxisTriad)() = nullptr;
+  // Sets the tool display's view mode (0 after every tool table read).
+  void (*setToolDisplayViewMode)(int mode) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -49,6 +51,7 @@ void CenterViewOnWork();
 void AcquireMainDc();
 void ReleaseMainDc();
 void DrawScreenAxisTriad();
+void SetToolDisplayViewMode(int mode);
 
 // View state that the settings reader fills at start-up and the view keeps.
 struct ViewState {

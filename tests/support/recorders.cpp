@@ -117,6 +117,7 @@ void RecordTriad() {
   ++gCurrent->axisTriadDraws;
   gCurrent->events.push_back("triad");
 }
+void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
 int AnswerPlacement(WindowHandle, WindowPlacement* out) {
@@ -166,6 +167,7 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.acquireMainDc = RecordAcquireDc;
   gViewHooks.releaseMainDc = RecordReleaseDc;
   gViewHooks.drawScreenAxisTriad = RecordTriad;
+  gViewHooks.setToolDisplayViewMode = RecordToolDisplayViewMode;
 }
 
 ServiceRecorder::~ServiceRecorder() {

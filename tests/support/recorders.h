@@ -74,6 +74,7 @@ class ServiceRecorder {
   int toolDisplayBuilds = 0;
   std::vector<ProjectCall> overlays;
   int infoPanelDraws = 0;
+  std::vector<int> toolDisplayViewModes;
 
   std::vector<MenuInsertCall> menuInserts;
   std::vector<WindowHandle> focusCalls;

@@ -1,0 +1,1294 @@
+#include "nc/block_parser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "nc/block_reader.h"
+#include "nc/coordinate_words.h"
+#include "nc/interpreter_state.h"
+#include "nc/nc_errors.h"
+#include "nc/nc_services.h"
+#include "settings/controller_reader.h"
+#include "settings/controller_tables.h"
+#include "settings/line_scan.h"
+#include "settings/machine_reader.h"
+#include "settings/nc_shared.h"
+#include "settings/tool_table.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kMaxNumberText = 79;
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+int Family() {
+  return gControllerSettings.controllerFamily;
+}
+bool Heidenhain() {
+  return Family() == kFamilyHeidenhain;
+}
+bool Osp() {
+  return Family() == kFamilyOsp;
+}
+
+// Where the number of a word that starts at from ends: the next ASCII letter,
+// "(" or line feed (or the end of the text; ";" too in the HEIDENHAIN family,
+// where it starts a comment).
+int NumberEnd(const char* t, int from) {
+  int i = from;
+  while (t[i] != '\0' && !IsAsciiLetter(t[i]) && t[i] != '(' && t[i] != '\n' &&
+         !(t[i] == ';' && Heidenhain()))
+    ++i;
+  return i;
+}
+
+struct NumberText {
+  bool valid = false;
+  bool hasPoint = false;
+  double value = 0;
+  int end = 0;
+  int length = 0;  // characters of the number text, trailing blanks dropped
+};
+
+NumberText TakeNumber(const char* t, int from) {
+  NumberText n;
+  n.end = NumberEnd(t, from);
+  int len = n.end - from;
+  if (len > kMaxNumberText) return n;
+  char buf[kMaxNumberText + 1];
+  std::memcpy(buf, t + from, static_cast<size_t>(len));
+  buf[len] = '\0';
+  int trimmed = len;
+  while (trimmed > 0 && (IsBlank(buf[trimmed - 1]) || buf[trimmed - 1] == '\r')) --trimmed;
+  n.length = trimmed;
+  n.hasPoint = std::memchr(buf, '.', static_cast<size_t>(len)) != nullptr;
+  int s = 0;
+  while (IsBlank(buf[s])) ++s;
+  double v = ConvertDecimal(buf + s);
+  n.value = std::isfinite(v) ? v : 0.0;
+  n.valid = true;
+  return n;
+}
+
+// An integer word: blanks, an optional sign and the digits up to the first
+// non-digit.  Saturates at the int range.
+int ReadIntAt(const char* s, int* used) {
+  int i = 0;
+  while (IsBlank(s[i])) ++i;
+  bool negative = false;
+  if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
+  const int digitsStart = i;
+  long long v = 0;
+  while (IsAsciiDigit(s[i])) {
+    if (v < 100000000000LL) v = v * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (used) *used = i > digitsStart ? i : 0;
+  if (negative) v = -v;
+  if (v > 2147483647LL) v = 2147483647LL;
+  if (v < -2147483647LL) v = -2147483647LL;
+  return static_cast<int>(v);
+}
+
+int Resolution() {
+  const int u = gControllerSettings.unitResolution;
+  return u > 0 ? u : 1000;
+}
+
+double Divide(double v, int unit) {
+  return unit > 0 ? v / unit : v;
+}
+
+struct Scan {
+  const char* t = nullptr;
+  int length = 0;
+  bool stop = false;
+  int skipped[4] = {-1, -1, -1, -1};  // words already taken by an earlier word
+  int skippedCount = 0;
+  int dwellWordAfterG04 = -1;
+  bool l20 = false;  // G10 L20: the offset number gets 6 added
+
+  void Skip(int position) {
+    if (skippedCount < 4) skipped[skippedCount++] = position;
+  }
+  bool IsSkipped(int position) const {
+    for (int k = 0; k < skippedCount; ++k)
+      if (skipped[k] == position) return true;
+    return false;
+  }
+};
+
+bool CycleActive() {
+  return gInterpreterModalState.CannedCycle != kNoCycle;
+}
+
+double ToolOffsetH(int h) {
+  if (h < 1 || h >= kToolOffsetEntries) return 0;
+  return static_cast<double>(gToolOffsetTables.hValue[h]) + gToolOffsetTables.hWear[h];
+}
+
+double ToolOffsetD(int d) {
+  if (d < 1 || d >= kToolOffsetEntries) return 0;
+  return static_cast<double>(gToolOffsetTables.dValue[d]) + gToolOffsetTables.dWear[d];
+}
+
+void CancelLengthCompensation(bool asG49) {
+  InterpreterModalState& m = gInterpreterModalState;
+  if (asG49 && m.LengthCompDirection != 0 && gControllerSettings.g49Mode == 1) {
+    m.LengthCancelState = 1;
+  }
+  m.LengthCompDirection = 0;
+  m.LengthOffset = 0;
+}
+
+void StartLengthCompensation(int direction) {
+  InterpreterModalState& m = gInterpreterModalState;
+  m.LengthCompDirection = direction;
+  m.LengthOffset = ToolOffsetH(m.HNumber) * direction;
+}
+
+double CutterRadiusValue() {
+  const InterpreterModalState& m = gInterpreterModalState;
+  if (Heidenhain()) {
+    const int t = gCurrentToolNumber;
+    if (t >= 1 && t < kToolOffsetEntries && gToolOffsetTables.dValue[t] != 0) {
+      return ToolOffsetD(t);
+    }
+    return ActiveToolDiameter() / 2.0;
+  }
+  return ToolOffsetD(m.DNumber);
+}
+
+// Position right after the digits (and sign) of an integer word at from.
+int IntegerEnd(const char* t, int from) {
+  int i = from;
+  while (IsBlank(t[i])) ++i;
+  if (t[i] == '-' || t[i] == '+') ++i;
+  while (IsAsciiDigit(t[i])) ++i;
+  return i;
+}
+
+// ".1" before the next word, blanks and tabs skipped backwards.
+bool PointOneBefore(const char* t, int next, bool skipBlanks) {
+  int k = next - 1;
+  if (skipBlanks) {
+    while (k >= 0 && IsBlank(t[k])) --k;
+  }
+  return k >= 1 && t[k] == '1' && t[k - 1] == '.';
+}
+
+// The first occurrence of one of the letters after from, before a comment.
+int FindLetterAfter(const char* t, int from, const char* letters) {
+  for (int i = from; t[i] != '\0' && t[i] != '\n'; ++i) {
+    if (t[i] == '(') return -1;
+    if (std::strchr(letters, t[i])) return i;
+  }
+  return -1;
+}
+
+void SetDwellFrom(const char* t, int letter) {
+  NumberText n = TakeNumber(t, letter + 1);
+  if (!n.valid) return;
+  gInterpreterModalState.DwellTime = n.hasPoint ? n.value : n.value / 1000.0;
+}
+
+void GotoWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  // "IF ... GOTO": a conditional jump is not taken.
+  for (int k = 0; k + 1 < i; ++k) {
+    if (t[k] == 'I' && t[k + 1] == 'F') {
+      s.stop = true;
+      return;
+    }
+  }
+  if (Family() == kFamilyDefault) {
+    int used = 0;
+    int target = ReadIntAt(t + i + 4, &used);
+    if (used > 0) m.GotoTarget = target;
+  } else if (Osp()) {
+    const char* n = std::strchr(t + i + 4, 'N');
+    if (n) {
+      int len = 0;
+      while (len < kGotoNameSize - 1 && (IsAsciiLetter(n[1 + len]) || IsAsciiDigit(n[1 + len]))) {
+        m.GotoName[len] = n[1 + len];
+        ++len;
+      }
+      m.GotoName[len] = '\0';
+      if (len > 0) m.GotoTarget = 1;
+    }
+  }
+  s.stop = true;
+}
+
+int GWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  const int family = Family();
+
+  if (c.memoryRunMode && std::strncmp(t + i + 1, "OTO", 3) == 0) {
+    GotoWord(s, i);
+    return i + 4;
+  }
+  int used = 0;
+  int g = ReadIntAt(t + i + 1, &used);
+  const int next = NumberEnd(t, i + 1);
+  if (used == 0) return next;
+  const int digitsEnd = IntegerEnd(t, i + 1);
+  if (family == kFamilyOsp && (g == 274 || g == 283 || g == 284)) g -= 200;
+  m.CurrentGCode = g;
+  const int normal = m.NormalAxis;
+
+  switch (g) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+      int mode = g;
+      if (m.Plane < 0 && (g == 2 || g == 3)) mode = 5 - g;
+      mv.motionMode = mode;
+      m.CycleRPoint = 0;
+      m.CannedCycle = kNoCycle;
+      break;
+    }
+    case 4: {
+      m.DwellBlock = 1;
+      m.BlockWords.g04 = 1;
+      if (family == kFamilyDefault || family == kFamilyOsp) {
+        const char* letters = family == kFamilyDefault ? "PX" : "PF";
+        int w = FindLetterAfter(t, next, letters);
+        if (w >= 0) {
+          SetDwellFrom(t, w);
+          // The dwell word is not also a move or a feed.
+          if (t[w] != 'P') s.Skip(w);
+        }
+      }
+      break;
+    }
+    case 6:
+      if (t[digitsEnd] == '.' && t[digitsEnd + 1] == '2') {
+        if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+        mv.motionMode = 132;
+        s.stop = true;
+      }
+      break;
+    case 10:
+      if (family == kFamilyDefault) {
+        m.BlockWords.g10 = 1;
+        if (c.toolOffsetMemoryType != 0) m.OffsetWritePending = 1;
+      }
+      break;
+    case 15:
+    case 16:
+      if (family == kFamilyOsp) {
+        m.OspWorkSelect = g == 15 ? 2 : 1;
+        if (g == 15) m.BlockWords.g15 = 1;
+        if (g == 16) m.BlockWords.g16 = 1;
+      }
+      break;
+    case 17:
+    case 18:
+    case 19:
+      m.Plane = g;
+      SelectPlane();
+      break;
+    case 27:
+      m.ReferenceReturn.kind = 3;
+      break;
+    case 28:
+      m.ReferenceReturn.kind = 1;
+      m.ReferenceReturn.index = 0;
+      m.BlockWords.g28 = 1;
+      break;
+    case 29:
+      m.ReferenceReturn.kind = 2;
+      m.BlockWords.g29 = 1;
+      break;
+    case 30:
+      m.ReferenceReturn.kind = 1;
+      m.ReferenceReturn.index = 1;
+      m.BlockWords.g30 = 1;
+      break;
+    case 39:
+      m.CornerArcBlock = 1;
+      break;
+    case 40:
+      m.RadiusCompDirection = 0;
+      if (m.CompensationState == 1) m.CompensationState = 2;
+      break;
+    case 41:
+    case 42: {
+      int direction = g == 41 ? 1 : -1;
+      if (m.Plane < 0) direction = -direction;
+      m.RadiusCompDirection = direction;
+      m.RadiusCompValue = CutterRadiusValue() * direction;
+      if (m.CompensationState == 0) m.CompensationState = 1;
+      break;
+    }
+    case 43:
+    case 44:
+      if (family == kFamilyDefault) StartLengthCompensation(g == 43 ? 1 : -1);
+      break;
+    case 49:
+      if (family == kFamilyDefault) {
+        m.BlockWords.g49 = 1;
+        CancelLengthCompensation(true);
+      }
+      break;
+    case 50:
+      if (family == kFamilyDefault && PointOneBefore(t, next, true)) {
+        m.CurrentGCode = 501;
+        m.BlockWords.g50Mirror = 1;
+      } else {
+        m.ScalingOn = 0;
+      }
+      break;
+    case 51:
+      if (family == kFamilyDefault && PointOneBefore(t, next, true)) {
+        m.CurrentGCode = 511;
+        m.BlockWords.g51Mirror = 1;
+      } else {
+        m.BlockWords.g51 = 1;
+        m.ScalingOn = 1;
+        if (family == kFamilyDefault) {
+          m.UniformScale = 0;
+          for (int a = 0; a < 3; ++a) m.AxisScaleFactors[a] = c.axisScale[a];
+        } else {
+          m.ScaleFactor = 1.0;
+          m.UniformScale = 1;
+        }
+        for (int a = 0; a < 3; ++a) m.ScalingCentre[a] = mv.blockEnd[a];
+      }
+      break;
+    case 52:
+      if (family == kFamilyDefault) {
+        m.LocalShiftBlock = 1;
+        m.BlockWords.g52 = 1;
+      }
+      break;
+    case 53:
+      m.BlockWords.g53 = 1;
+      if (family == kFamilyDefault) {
+        m.MachineCoordinateBlock = 1;
+      } else {
+        CancelLengthCompensation(false);
+      }
+      break;
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+      if (family == kFamilyDefault) {
+        int index = g - 53;
+        bool extended = false;
+        if (g == 54) {
+          int k = digitsEnd;
+          if (t[k] == '.' && t[k + 1] == '1') {
+            extended = true;
+            k += 2;
+          }
+          while (IsBlank(t[k])) ++k;
+          if (t[k] == 'P') {
+            int pUsed = 0;
+            int p = ReadIntAt(t + k + 1, &pUsed);
+            if (pUsed > 0) {
+              index = p + 6;
+              s.Skip(k);
+            } else if (extended) {
+              index = 7;
+            }
+          } else if (extended) {
+            index = 7;
+          }
+        }
+        SelectWorkCoordinate(index);
+      } else if (g == 56) {
+        StartLengthCompensation(1);
+      }
+      break;
+    case 65:
+    case 66:
+    case 67:
+      s.stop = true;
+      break;
+    case 68:
+      if (family == kFamilyDefault && m.RotationCount < 2) {
+        m.RotationState = 1;
+        if (m.RotationCount > 0 && m.Rotations[0].axisKind == 0) m.RotationCount = 0;
+        RotationRecord& r = m.Rotations[m.RotationCount];
+        r = RotationRecord{};
+        m.BlockWords.g68 = 1;
+        if (FindLetterAfter(t, next, "IJK") >= 0) {
+          m.BlockWords.g68AxisLetter = 1;
+          for (int a = 0; a < 3; ++a) mv.blockEnd[a] = 0;
+        } else {
+          for (int a = 0; a < 3; ++a) r.centre[a] = mv.blockEnd[a];
+        }
+      }
+      break;
+    case 69:
+      if (family == kFamilyDefault) m.RotationState = 3;
+      break;
+    case 90:
+      m.Incremental = 0;
+      break;
+    case 91:
+      m.Incremental = 1;
+      break;
+    case 92:
+      m.BlockWords.g92 = 1;
+      break;
+    case 98:
+      m.ReturnLevelMode = 1;
+      break;
+    case 99:
+      m.ReturnLevelMode = 0;
+      break;
+    case 132:
+      if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+      mv.motionMode = 132;
+      s.stop = true;
+      break;
+    default:
+      if (g >= 70 && g <= 89 && family == kFamilyHeidenhain) {
+        m.HeidenhainCycle = g;
+      } else if (g >= 70 && g <= 79 && (family == kFamilyDefault || family == kFamilyOsp)) {
+        m.OspCycle = OspCycleWords{};
+        if (family == kFamilyOsp && g == 71) {
+          m.OspReturnZ = 1;
+        } else {
+          m.CannedCycle = g;
+          m.CycleIncremental = m.Incremental;
+          if (g == 73 || g == 74 || g == 76) {
+            m.CycleRepeat = 1;
+            m.CycleInitialLevel = mv.blockStart[normal];
+          } else {
+            m.CycleRPoint = 0;
+            m.CannedCycle = kNoCycle;
+          }
+        }
+      } else if (g >= 80 && g <= 89 && (family == kFamilyDefault || family == kFamilyOsp)) {
+        m.OspCycle = OspCycleWords{};
+        m.CannedCycle = g;
+        m.CycleIncremental = m.Incremental;
+        if (g == 80) {
+          if (m.ReturnLevelMode == 0) m.LastProgrammedPoint[normal] = mv.blockStart[normal];
+          m.CycleRPoint = 0;
+        } else {
+          m.CycleRepeat = 1;
+          m.CycleInitialLevel = mv.blockStart[normal];
+        }
+      }
+      break;
+  }
+  return next;
+}
+
+// M98 <name> / M198 <name>: a sub-program file named in angle brackets.
+void NamedFileCall(Scan& s, int open) {
+  const char* t = s.t;
+  const char* close = std::strchr(t + open + 1, '>');
+  s.stop = true;
+  if (!close) return;
+  const std::string_view name(t + open + 1, static_cast<size_t>(close - t - open - 1));
+  // A name that would leave the NC folder is refused even when it would not
+  // count as a call; a plain name must start with a letter.
+  if (!IsPlainSubprogramName(name)) {
+    EnterFileSubprogram(name);
+    return;
+  }
+  if (!IsAsciiLetter(name[0])) return;
+  EnterFileSubprogram(name);
+}
+
+int MWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  NcReadState& r = gNcReadState;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  const int family = Family();
+  int used = 0;
+  int code = ReadIntAt(t + i + 1, &used);
+  const int next = NumberEnd(t, i + 1);
+  if (used == 0) return next;
+  m.CurrentMCode = code;
+  const int digitsEnd = IntegerEnd(t, i + 1);
+  switch (code) {
+    case 3:
+      m.SpindleDirection = 1;
+      break;
+    case 4:
+      m.SpindleDirection = -1;
+      break;
+    case 5:
+      m.SpindleDirection = 0;
+      break;
+    case 2:
+    case 30:
+      if (c.memoryRunMode) {
+        r.EndState = gMotionQueues.AnyPending() ? 1 : 2;
+        s.stop = true;
+      }
+      break;
+    case 29:
+      m.BlockWords.m29 = 1;
+      break;
+    case 52:
+    case 53:
+    case 54:
+      if (family == kFamilyOsp) m.ReturnLevelMode = code == 52 ? 1 : (code == 53 ? 2 : 0);
+      break;
+    case 98:
+    case 198:
+      if (family == kFamilyDefault && t[digitsEnd] == '<') {
+        NamedFileCall(s, digitsEnd);
+        return next;
+      }
+      if (code == 98) m.BlockWords.m98 = 1;
+      if (code == 198) m.BlockWords.m198 = 1;
+      break;
+    case 99:
+      if (family == kFamilyDefault || family == kFamilyOsp) {
+        if (r.SubDepth > 0) {
+          ReturnFromSubprogram();
+          s.stop = true;
+        }
+      } else if (family == kFamilyHeidenhain) {
+        m.CannedCycle = m.HeidenhainCycle;
+        m.CycleRepeat = 1;
+        m.AnyAxisWord = 1;
+        m.CurrentMCode = 0;
+        m.CycleInitialLevel = gCurrentMove.blockStart[m.NormalAxis];
+        gCurrentMove.feed = m.HeidenhainParameters.feed;
+      }
+      break;
+    default:
+      break;
+  }
+  return next;
+}
+
+void SelectTool(int tool) {
+  InterpreterModalState& m = gInterpreterModalState;
+  m.ProgrammedTool = tool;
+  if (tool >= 0) m.SelectedTool = tool;
+}
+
+int TWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  if (c.siemensDialect) {
+    int k = i + 1;
+    while (IsBlank(t[k]) || t[k] == '=') ++k;
+    int tool = 0;
+    if (t[k] == '"') {
+      const char* close = std::strchr(t + k + 1, '"');
+      int len = close ? static_cast<int>(close - (t + k + 1)) : 0;
+      tool = close ? FindToolByName(t + k + 1, len) : 0;
+    } else {
+      tool = ReadIntAt(t + k, nullptr);
+    }
+    SelectTool(tool);
+    s.stop = true;
+    return s.length;
+  }
+  if (c.heidenhainDialect && std::strncmp(t + i, "TOOL CALL", 9) == 0) {
+    SelectTool(ReadIntAt(t + i + 9, nullptr));
+    s.stop = true;
+    return s.length;
+  }
+  int used = 0;
+  int number = ReadIntAt(t + i + 1, &used);
+  const int next = NumberEnd(t, i + 1);
+  if (used == 0) return next;
+  m.ProgrammedTool = number;
+  const MachineSettings& machine = gMachineSettings;
+  const int digits = machine.tWordSplitDigits;
+  if (machine.atcType == kAtcDirect && machine.tWordSplit == 4 && digits > 0 && digits <= 9) {
+    int p = 1;
+    for (int k = 0; k < digits; ++k) p *= 10;
+    const int tool = number / p;
+    const int offset = number % p;
+    if (tool >= 0) m.SelectedTool = tool;
+    if (offset != 0) m.ProgrammedTool = tool;
+    if (offset <= 0 || offset >= kToolOffsetEntries) {
+      m.HNumber = 0;
+      CancelLengthCompensation(true);
+    } else {
+      m.HNumber = offset;
+      StartLengthCompensation(1);
+    }
+  } else if (number >= 0) {
+    m.SelectedTool = number;
+  }
+  return next;
+}
+
+void AxisWord(Scan& s, int i, int a) {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const ControllerSettings& c = gControllerSettings;
+  const BlockGWords& b = m.BlockWords;
+  const int family = Family();
+  double v = 0;
+  int end = 0;
+  if (!ReadCoordinateValue(s.t, i, &v, &end)) return;
+  m.AnyAxisWord = 1;
+  if (m.LengthCancelState == 1 && !b.g49) m.LengthCancelState = 2;
+  const double signedValue = c.axisReversed[a] ? -v : v;
+
+  if (b.g53) {
+    // A machine coordinate: no incremental rule, sign reversal or scaling.
+    mv.blockEnd[a] = v - gCurrentWorkOffset[a];
+    m.LastProgrammedPoint[a] = mv.blockEnd[a];
+    m.AxisWordInBlock = 1;
+    return;
+  }
+  if (b.g10 && m.OffsetWriteL == 2) {
+    WriteWorkOffsetWord(m.OffsetWriteNumber, a, v);
+    return;
+  }
+  if (b.g52) {
+    WriteLocalShiftWord(a, v);
+    return;
+  }
+  if (b.g51Mirror || b.g50Mirror) {
+    WriteMirrorWord(a, signedValue, b.g51Mirror != 0);
+    return;
+  }
+  if (b.g68) {
+    m.Rotations[m.RotationCount].centre[a] = signedValue;
+    return;
+  }
+  if (b.g51) {
+    m.ScalingCentre[a] = signedValue;
+    return;
+  }
+  if (m.ReferenceReturn.kind == 1) {
+    m.ReferenceReturn.intermediate[a] = m.Incremental ? mv.blockEnd[a] + signedValue : signedValue;
+    m.ReferenceReturn.given[a] = 1;
+    m.AxisWordInBlock = 1;
+    return;
+  }
+  if (m.ReferenceReturn.kind == 2) {
+    m.ReferenceReturn.target[a] =
+        m.Incremental ? m.ReferenceReturn.intermediate[a] + signedValue : signedValue;
+    m.ReferenceReturn.given[a] = 1;
+    m.AxisWordInBlock = 1;
+    return;
+  }
+  if (CycleActive() && a == m.NormalAxis && !b.g92) {
+    m.CycleBottom = signedValue;
+    return;
+  }
+  double value = signedValue;
+  if (m.Incremental && !b.g92) value += m.LastProgrammedPoint[a];
+  m.LastProgrammedPoint[a] = value;
+  if (m.ScalingOn && !b.g92) ScaleAxis(a, &value);
+  mv.blockEnd[a] = value;
+  m.AxisWordSeen[a] = 1;
+  m.AxisWordInBlock = 1;
+  if (family == kFamilyOsp && a == 2 && m.OspReturnZ) {
+    m.CycleInitialLevel = signedValue;
+    m.OspReturnZ = 0;
+  }
+}
+
+int CentreWord(Scan& s, int i, int a) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  const int family = Family();
+  const int next = NumberEnd(t, i + 1);
+  if (m.BlockWords.g51) {
+    double v = 0;
+    if (family != kFamilyHeidenhain &&
+        ReadScaledValue(t, i, family == kFamilyOsp ? 1 : c.scaleResolution, &v, nullptr)) {
+      m.AxisScaleFactors[a] = v;
+    }
+    return next;
+  }
+  const char letter = t[i];
+  const int cycle = m.CannedCycle;
+  if (family == kFamilyOsp && (cycle == 76 || cycle == 83 || cycle == 87) &&
+      (letter == 'I' || letter == 'J')) {
+    double v = 0;
+    if (ReadCoordinateValue(t, i, &v, nullptr)) {
+      (letter == 'I' ? m.OspCycle.i : m.OspCycle.j) = v;
+      if (!m.OspCycle.qGiven) m.OspCycle.ijGiven = 1;
+    }
+    return next;
+  }
+  if (family == kFamilyDefault && m.BlockWords.g68) {
+    double v = 0;
+    if (ReadCoordinateValue(t, i, &v, nullptr) && v != 0) {
+      m.Rotations[m.RotationCount].axisKind = a + 1;
+    }
+    return next;
+  }
+  double v = 0;
+  if (!ReadCoordinateValue(t, i, &v, nullptr)) return next;
+  if (c.axisReversed[a]) v = -v;
+  if (m.ScalingOn && c.scaleEffect[a]) v *= m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[a];
+  m.CentreWords[a] = v;
+  m.CentreGiven = 1;
+  m.ArcForm = 1;
+  return next;
+}
+
+int CycleKWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  if (Osp()) {
+    double v = 0;
+    if (ReadCoordinateValue(t, i, &v, nullptr)) {
+      m.OspCycle.k = v;
+      m.OspCycle.kGiven = 1;
+    }
+    return next;
+  }
+  int used = 0;
+  int k = ReadIntAt(t + i + 1, &used);
+  if (used == 0) return next;
+  if (k == 0 && gControllerSettings.ignoreCycleK0) k = 1;
+  m.CycleRepeat = Heidenhain() ? 1 : k;
+  return next;
+}
+
+void CallWord(Scan& s, int i) {
+  const char* t = s.t;
+  s.stop = true;
+  int k = i + 4;
+  while (IsBlank(t[k])) ++k;
+  if (gControllerSettings.memoryRunMode) {
+    if (t[k] != 'O') return;
+    int index = FindSubprogramByName(t + k + 1);
+    if (index < 0) {
+      int len = 0;
+      while (len < kSubNameSize - 1 && (IsAsciiLetter(t[k + len]) || IsAsciiDigit(t[k + len])))
+        ++len;
+      NoteMissingSubprogram(std::string_view(t + k, static_cast<size_t>(len)));
+      return;
+    }
+    char label[kSubNameSize];
+    std::snprintf(label, sizeof(label), "O%.4s", gNcProgramImage.programNames[index].data());
+    EnterImageSubprogram(index, label);
+    return;
+  }
+  while (t[k] != '\0' && !IsAsciiLetter(t[k])) ++k;
+  int end = static_cast<int>(std::strlen(t));
+  if (end > k && t[end - 1] == '\n') --end;
+  while (end > k && (IsBlank(t[end - 1]) || t[end - 1] == '\r')) --end;
+  if (end <= k) return;
+  EnterFileSubprogram(std::string_view(t + k, static_cast<size_t>(end - k)));
+}
+
+int FeedWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  NumberText n = TakeNumber(t, i + 1);
+  if (!n.valid) return n.end;
+  if (m.RigidTap && (m.CannedCycle == 74 || m.CannedCycle == 84)) {
+    m.TappingPitch = n.value;
+    return n.end;
+  }
+  bool fromTable = false;
+  switch (c.feedrateMode) {
+    case 1:
+      fromTable = true;
+      break;
+    case 2:
+      fromTable = n.length == 1;
+      break;
+    case 3:
+      fromTable = n.length >= 1 && n.length <= 2;
+      break;
+    default:
+      break;
+  }
+  double feed = n.value;
+  if (fromTable) {
+    const int number = TruncateToInt(n.value);
+    // A feed number outside the table leaves the feed as it was.
+    if (number < 0 || number >= kFeedTableEntries) return n.end;
+    m.FeedNumber = number;
+    feed = gFeedTable.feed[number];
+  }
+  gCurrentMove.feed = feed;
+  m.ModalFeed = feed;
+  return n.end;
+}
+
+int HWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  int used = 0;
+  int h = ReadIntAt(t + i + 1, &used);
+  if (used == 0) return next;
+  if (m.OspWorkSelect && (m.BlockWords.g15 || m.BlockWords.g16)) {
+    if (h < 0 || h >= kWorkCoordinateEntries) return next;
+    if (m.BlockWords.g15) {
+      SelectOspWorkEntry(h);
+    } else {
+      m.OspWorkEntry = h;
+    }
+    return next;
+  }
+  if (h < 0 || h >= kToolOffsetEntries) h = 0;
+  m.HNumber = h;
+  if (h == 0) {
+    m.LengthOffset = 0;
+    m.LengthCompDirection = 0;
+    return next;
+  }
+  if (gControllerSettings.hCodeValueAuto) {
+    gToolOffsetTables.hValue[h] = static_cast<float>(ActiveToolLength());
+  }
+  m.LengthOffset = ToolOffsetH(h) * m.LengthCompDirection;
+  return next;
+}
+
+int DWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  int used = 0;
+  int d = ReadIntAt(t + i + 1, &used);
+  if (used == 0) return next;
+  if (d < 0 || d >= kToolOffsetEntries) d = 0;
+  m.DNumber = d;
+  if (d >= 1 && gControllerSettings.dCodeValueAuto) {
+    gToolOffsetTables.dValue[d] = static_cast<float>(ActiveToolDiameter() / 2.0);
+  }
+  m.RadiusCompValue = ToolOffsetD(d) * m.RadiusCompDirection;
+  return next;
+}
+
+int LWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  int used = 0;
+  int l = ReadIntAt(t + i + 1, &used);
+  if (used == 0) return next;
+  if (m.BlockWords.g10 && (l == 2 || l == 20 || m.OffsetWritePending)) {
+    if (l == 20) {
+      l = 2;
+      if (!s.l20 && m.OffsetWriteNumber >= 0) m.OffsetWriteNumber += 6;
+      s.l20 = true;
+    }
+    m.OffsetWriteL = l;
+    return next;
+  }
+  if (l == 0 && CycleActive() && gControllerSettings.ignoreCycleL0) l = 1;
+  m.CycleRepeat = Heidenhain() ? 1 : l;
+  return next;
+}
+
+int PWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const ControllerSettings& c = gControllerSettings;
+  const BlockGWords& b = m.BlockWords;
+  const char* t = s.t;
+  const int family = Family();
+  const int next = NumberEnd(t, i + 1);
+  if (b.g51) {
+    double v = 0;
+    if (family != kFamilyHeidenhain &&
+        ReadScaledValue(t, i, family == kFamilyOsp ? 1 : c.scaleResolution, &v, nullptr)) {
+      m.ScaleFactor = v;
+      m.UniformScale = 1;
+    }
+    return next;
+  }
+  if (b.g10 || m.OffsetWriteL == 2 || m.OffsetWriteL == 20) {
+    int used = 0;
+    int p = ReadIntAt(t + i + 1, &used);
+    if (used > 0) m.OffsetWriteNumber = s.l20 ? p + 6 : p;
+    return next;
+  }
+  if (b.m98 || b.m198 || (m.CannedCycle == kNoCycle && m.HeidenhainCycle == kNoCycle)) {
+    if (b.g04) {
+      SetDwellFrom(t, i);
+      return next;
+    }
+    if (b.g30) {
+      int used = 0;
+      int p = ReadIntAt(t + i + 1, &used);
+      // Only the reference points that exist can be chosen.
+      if (used > 0 && p >= 1 && p <= kReferencePointCount) m.ReferenceReturn.index = p - 1;
+      return next;
+    }
+    if (b.m98) {
+      s.stop = true;
+      int used = 0;
+      int n = ReadIntAt(t + i + 1, &used);
+      if (used == 0 || !c.memoryRunMode) return next;
+      const int index = FindSubprogramByNumber(n);
+      char label[kSubNameSize];
+      std::snprintf(label, sizeof(label), n >= 0 && n < 1000 ? "O%04d" : "O%d", n);
+      if (index < 0) {
+        NoteMissingSubprogram(label);
+        return next;
+      }
+      EnterImageSubprogram(index, label);
+      return next;
+    }
+    if (b.m198) {
+      s.stop = true;
+      int used = 0;
+      int n = ReadIntAt(t + i + 1, &used);
+      if (used > 0) EnterNumberedFileSubprogram(n);
+      return next;
+    }
+    double v = 0;
+    if (ReadWordValue(t, i, &v, nullptr)) m.DwellTime = v;
+    return next;
+  }
+  if (family == kFamilyHeidenhain) {
+    ReadCycleParameter(t, i);
+  } else {
+    SetDwellFrom(t, i);
+  }
+  return next;
+}
+
+int QWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  double v = 0;
+  if (!ReadCoordinateValue(t, i, &v, nullptr)) return next;
+  if (Heidenhain() && m.HeidenhainCycle != kNoCycle) v = std::fabs(v);
+  m.CycleQ = v;
+  if (Osp() && m.CannedCycle == 83) m.OspCycle.qGiven = 1;
+  return next;
+}
+
+int RWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const ControllerSettings& c = gControllerSettings;
+  const char* t = s.t;
+  const int family = Family();
+  if (family == kFamilyOsp && t[i + 1] == 'T' && t[i + 2] == 'S') {
+    if (gNcReadState.SubDepth > 0) {
+      ReturnFromSubprogram();
+      s.stop = true;
+    }
+    return NumberEnd(t, i + 3);
+  }
+  const int next = NumberEnd(t, i + 1);
+  double v = 0;
+  if (family == kFamilyDefault && m.BlockWords.g68) {
+    if (ReadScaledValue(t, i, c.angleResolution, &v, nullptr)) {
+      m.Rotations[m.RotationCount].angle = v;
+    }
+    return next;
+  }
+  if (m.BlockWords.g10) {
+    if (ReadCoordinateValue(t, i, &v, nullptr)) {
+      WriteToolOffsetWord(m.OffsetWriteNumber, m.OffsetWriteL, v);
+    }
+    return next;
+  }
+  if (!ReadCoordinateValue(t, i, &v, nullptr)) return next;
+  if (CycleActive()) {
+    m.CycleRPoint = v;
+    return next;
+  }
+  m.ArcForm = 2;
+  gCurrentMove.startRadius = v;
+  return next;
+}
+
+int SWord(Scan& s, int i) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const char* t = s.t;
+  const int next = NumberEnd(t, i + 1);
+  if (m.BlockWords.m29) {
+    double v = 0;
+    if (ReadWordValue(t, i, &v, nullptr)) {
+      m.RigidTap = 1;
+      m.TappingSpeed = v;
+    }
+    return next;
+  }
+  int used = 0;
+  int speed = ReadIntAt(t + i + 1, &used);
+  if (used == 0) return next;
+  m.SCode = speed;
+  m.SpindleSpeed = speed;
+  return next;
+}
+
+int IntegerWord(Scan& s, int i, int* out) {
+  const int next = NumberEnd(s.t, i + 1);
+  int used = 0;
+  int v = ReadIntAt(s.t + i + 1, &used);
+  if (used > 0) *out = v;
+  return next;
+}
+
+int AxisOfLetter(const char* letters, char ch) {
+  for (int a = 0; a < 3; ++a)
+    if (letters[a] == ch) return a;
+  return -1;
+}
+
+}  // namespace
+
+int ReadWordValue(const char* text, int position, double* value, int* end) {
+  NumberText n = TakeNumber(text, position + 1);
+  if (end) *end = n.end;
+  if (!n.valid) return 0;
+  if (value) *value = n.value;
+  return 1;
+}
+
+int ReadCoordinateValue(const char* text, int position, double* value, int* end) {
+  NumberText n = TakeNumber(text, position + 1);
+  if (end) *end = n.end;
+  if (!n.valid) return 0;
+  InterpreterModalState& m = gInterpreterModalState;
+  double v = n.value;
+  if (m.WorkingDecimalMode != 3) {
+    if (n.hasPoint) {
+      m.WorkingDecimalMode = 2;
+    } else {
+      v = Divide(v, Resolution());
+      m.WorkingDecimalMode = 1;
+    }
+  }
+  if (value) *value = v;
+  return 1;
+}
+
+int ReadTimeValue(const char* text, int position, double* value, int* end) {
+  NumberText n = TakeNumber(text, position + 1);
+  if (end) *end = n.end;
+  if (!n.valid) return 0;
+  const bool asWritten = gInterpreterModalState.WorkingDecimalMode == 3 || n.hasPoint;
+  if (value) *value = asWritten ? n.value : n.value / 1000.0;
+  return 1;
+}
+
+int ReadMilliValue(const char* text, int position, double* value, int* end) {
+  NumberText n = TakeNumber(text, position + 1);
+  if (end) *end = n.end;
+  if (!n.valid) return 0;
+  if (value) *value = n.hasPoint ? n.value : n.value / 1000.0;
+  return 1;
+}
+
+int ReadScaledValue(const char* text, int position, int unit, double* value, int* end) {
+  NumberText n = TakeNumber(text, position + 1);
+  if (end) *end = n.end;
+  if (!n.valid) return 0;
+  if (value) *value = n.hasPoint ? n.value : Divide(n.value, unit);
+  return 1;
+}
+
+void ReadCycleParameter(const char* text, int position) {
+  InterpreterModalState& m = gInterpreterModalState;
+  HeidenhainCycleParameters& p = m.HeidenhainParameters;
+  int k = position + 1;
+  if (text[k] == '0') ++k;
+  if (!IsAsciiDigit(text[k])) return;
+  const int selector = text[k] - '0';
+  // The readers take the letter position; the number starts after the selector.
+  const int at = k;
+  double v = 0;
+  const bool peck = m.HeidenhainCycle == 73 || m.HeidenhainCycle == 83;
+  switch (selector) {
+    case 1:
+      if (ReadTimeValue(text, at, &v, nullptr)) p.clearance = v;
+      break;
+    case 2:
+      if (ReadCoordinateValue(text, at, &v, nullptr)) {
+        p.depth = v;
+        m.AnyAxisWord = 1;
+      }
+      break;
+    case 3:
+      if (peck) {
+        if (ReadCoordinateValue(text, at, &v, nullptr)) p.plunge = v;
+      } else if (ReadMilliValue(text, at, &v, nullptr)) {
+        p.dwell = v;
+      }
+      break;
+    case 4:
+      if (peck) {
+        if (ReadMilliValue(text, at, &v, nullptr)) p.dwell = v;
+      } else if (ReadWordValue(text, at, &v, nullptr)) {
+        p.feed = v;
+      }
+      break;
+    case 5:
+      if (peck && ReadWordValue(text, at, &v, nullptr)) p.feed = v;
+      break;
+    default:
+      break;
+  }
+}
+
+int FindToolByName(const char* name, int length) {
+  if (!name || length <= 0) return 0;
+  const ToolTable& table = gToolTable;
+  for (int slot = 1; slot <= table.maxMagazine && slot < static_cast<int>(table.tools.size());
+       ++slot) {
+    const ToolRecord& tool = table.tools[slot];
+    if (!tool.defined || static_cast<int>(tool.name.size()) != length) continue;
+    bool same = true;
+    for (int k = 0; k < length && same; ++k) same = UpperAscii(tool.name[k]) == UpperAscii(name[k]);
+    if (same) return slot;
+  }
+  return 0;
+}
+
+int RoundToUnit(double length) {
+  if (length == 0) return 0;
+  const double scaled = Resolution() * length;
+  return TruncateToInt(length > 0 ? scaled + 0.5 : scaled - 0.5);
+}
+
+void ParseBlock(const char* text) {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const ControllerSettings& c = gControllerSettings;
+  if (!text) return;
+  if (ReaderPluginSelected()) {
+    // A reader plug-in's block is already a move record; only the block end
+    // applies to it.
+    ProcessBlockEnd();
+    return;
+  }
+
+  for (int a = 0; a < 3; ++a) mv.blockStart[a] = mv.blockEnd[a];
+  if (!Heidenhain()) {
+    m.CentreWords[0] = m.CentreWords[1] = m.CentreWords[2] = 0;
+    m.CentreGiven = 0;
+  }
+  mv.feed = m.ModalFeed;
+  gPauseAlarmState = 0;
+  gRadiusOffsetAlarmActive = 0;
+  m.ReferenceReturn.kind = 0;
+  m.ReferenceReturn.given[0] = m.ReferenceReturn.given[1] = m.ReferenceReturn.given[2] = 0;
+  m.DwellBlock = 0;
+  m.AnyAxisWord = 0;
+  m.MachineCoordinateBlock = 0;
+  m.LocalShiftBlock = 0;
+  m.BlockWords = BlockGWords{};
+  m.OffsetWriteNumber = -1;
+
+  Scan s;
+  s.t = text;
+  s.length = static_cast<int>(std::strlen(text));
+  int i = 0;
+  while (!s.stop && i <= s.length - 2) {
+    const char ch = text[i];
+    if (s.IsSkipped(i)) {
+      i = NumberEnd(text, i + 1);
+      continue;
+    }
+    int axis = -1;
+    if (ch == 'G') {
+      i = GWord(s, i);
+    } else if (ch == 'T') {
+      i = TWord(s, i);
+    } else if (ch == 'M') {
+      i = MWord(s, i);
+    } else if ((axis = AxisOfLetter(c.axisAddressLetters, ch)) >= 0) {
+      int end = NumberEnd(text, i + 1);
+      AxisWord(s, i, axis);
+      i = end;
+    } else if (ch == 'K' && CycleActive()) {
+      i = CycleKWord(s, i);
+    } else if ((axis = AxisOfLetter(c.axisCentreLetters, ch)) >= 0) {
+      i = CentreWord(s, i, axis);
+    } else if (Osp() && std::strncmp(text + i, "CALL", 4) == 0) {
+      CallWord(s, i);
+      i = s.length;
+    } else if (ch == '(') {
+      DefineToolFromBlock(text);
+      ParseCommentDirective(text + i + 1);
+      const char* close = std::strchr(text + i, ')');
+      i = close ? static_cast<int>(close - text) + 1 : s.length;
+    } else if (ch == '/') {
+      ++i;
+    } else if (ch == 'D') {
+      i = DWord(s, i);
+    } else if (ch == 'F') {
+      i = FeedWord(s, i);
+    } else if (ch == 'H') {
+      i = HWord(s, i);
+    } else if (ch == 'L') {
+      i = LWord(s, i);
+    } else if (ch == 'N') {
+      if (Osp() && std::strncmp(text + i + 1, "CYL", 3) == 0) {
+        m.OspCylinder = 1;
+        i = NumberEnd(text, i + 4);
+      } else {
+        i = IntegerWord(s, i, &m.SequenceNumber);
+      }
+    } else if (ch == 'O') {
+      i = IntegerWord(s, i, &m.ProgramNumber);
+    } else if (ch == 'P') {
+      i = PWord(s, i);
+    } else if (ch == 'Q') {
+      i = QWord(s, i);
+    } else if (ch == 'R') {
+      i = RWord(s, i);
+    } else if (ch == 'S') {
+      i = SWord(s, i);
+    } else if (ch == ';' && Heidenhain()) {
+      break;
+    } else {
+      ++i;
+    }
+  }
+  ProcessBlockEnd();
+}
+
+void ProcessBlockEnd() {
+  InterpreterModalState& m = gInterpreterModalState;
+  m.OffsetWriteL = 0;
+  m.OffsetWritePending = 0;
+  if (m.OspWorkSelect && m.BlockWords.g16 && m.OspWorkEntry >= 0 &&
+      m.OspWorkEntry < kWorkCoordinateEntries) {
+    CurrentMove& mv = gCurrentMove;
+    for (int a = 0; a < 3; ++a) {
+      if (m.AxisWordSeen[a]) {
+        mv.blockEnd[a] += gCurrentWorkOffset[a] + gWorkCoordinateTable.entry[m.OspWorkEntry][a];
+      }
+    }
+    m.WorkCoordinateIndex = 0;
+    for (int a = 0; a < 3; ++a) gToolPoint[a] = mv.blockEnd[a];
+  }
+  m.OspWorkSelect = 0;
+  m.OspWorkEntry = -1;
+}
+
+}  // namespace korvel

@@ -1,0 +1,48 @@
+#include "nc/nc_state.h"
+
+#include "nc/interpreter_state.h"
+#include "nc/nc_errors.h"
+#include "nc/nc_services.h"
+#include "settings/controller_reader.h"
+#include "settings/nc_shared.h"
+
+namespace korvel {
+
+namespace {
+
+void ApplyInitialPlaneHook(int initialPlane) {
+  gInterpreterModalState.Plane = initialPlane;
+  SelectPlane();
+}
+
+void SetWorkCoordinateIndexHook(int index) {
+  gInterpreterModalState.WorkCoordinateIndex = index;
+}
+
+void ClearSubprogramNestingHook() {
+  CloseAllSubprogramLevels();
+  gNcReadState.SubPath[0] = '\0';
+  gNcReadState.SubFolder[0] = '\0';
+}
+
+}  // namespace
+
+void ResetNcState() {
+  ResetInterpreterStateGroups();
+  ResetNcErrors();
+  ResetNcServices();
+}
+
+void InstallNcServices() {
+  gNcHooks.applyInitialPlane = ApplyInitialPlaneHook;
+  gNcHooks.setWorkCoordinateIndex = SetWorkCoordinateIndexHook;
+  gNcHooks.clearSubprogramNesting = ClearSubprogramNestingHook;
+}
+
+void TakeControllerRunOptions() {
+  const ControllerSettings& c = gControllerSettings;
+  gStopMode = c.stopOption;
+  for (int n = 0; n < 10; ++n) gOptionalSkipSwitches[n] = c.blockSkipSwitches[n] ? 1 : 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,7 @@
+#include "work/work_state.h"
+
+namespace korvel {
+
+void ResetWorkState() {}
+
+}  // namespace korvel
