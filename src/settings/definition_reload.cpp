@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/file_io.h"
+#include "settings/active_tool.h"
 #include "settings/controller_reader.h"
 #include "settings/define_settings.h"
 #include "settings/definition_files.h"
@@ -14,14 +15,17 @@
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
 #include "settings/tool_table.h"
+#include "settings/tool_table_reader.h"
 #include "settings/view_services.h"
 
 namespace korvel {
 
 namespace {
 
+void ReadToolTableForReload() { ReadToolTable(); }
+
 const DefinitionReaders kRealReaders = {
-    nullptr,  // TODO(tools merge): the tool table reader
+    ReadToolTableForReload,
     ReadControllerTable,
     ReadMachineTable,
 };
@@ -124,8 +128,9 @@ void ReloadAndRefresh(int kind) {
       break;
     case kDefMtl:
       Read(gDefinitionReaders.readMachineTable);
-      // TODO(settings merge): select the current tool again, (n, 1, 0) and
-      // (n, 0, GridPitch), so it mounts the new machine's attachment.
+      // The current tool mounts the attachment of the new machine.
+      SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
+      SelectCurrentTool(gCurrentToolNumber, 0, gGridPitch);
       if (gPluginTable.sync.handle) {
         AcquireMainDc();
         DrawInfoPanel();

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "settings/active_tool.h"
 #include "settings/controller_reader.h"
 #include "settings/define_settings.h"
 #include "settings/definition_files.h"
 #include "settings/machine_reader.h"
+#include "settings/plugin_host.h"
 #include "settings/settings_state.h"
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
+#include "settings/tool_table.h"
+#include "settings/tool_table_reader.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -22,19 +27,12 @@ namespace {
 const auto kWindow = reinterpret_cast<WindowHandle>(0x300);
 constexpr std::int64_t kSecond = 1000000000;
 
-// The real readers, counted; the tool table reader is a stand-in that takes
-// the time and load state of its files the way the reader does.
+// The real readers, counted.
 int gToolReads = 0, gControllerReads = 0, gMachineReads = 0;
 
-void TakeAsReader(DefinitionKind kind) {
-  DefinitionFileEntry& e = gDefinitionFileState.entries[kind];
-  TakeDefinitionFileTime(kind);
-  e.loadState = FileExists(e.path) ? kDefLoaded : kDefNotFound;
-}
 void CountedReadToolTable() {
   ++gToolReads;
-  TakeAsReader(kDefTtl);
-  if (gDefinitionFileState.entries[kDefAtl].loadState != kDefNothingToWatch) TakeAsReader(kDefAtl);
+  ReadToolTable();
 }
 void CountedReadControllerTable() {
   ++gControllerReads;
@@ -56,26 +54,38 @@ class ReloadTest : public ::testing::Test {
     gShellShared.englishUi = 1;
     gSoundEnabled = 1;
     gProgramPaths.startFolder = dir_.path() + "/";
+    ASSERT_EQ(AllocToolTable(200), 1);
   }
   void TearDown() override { ResetSettingsState(); }
 
-  // Writes a definition file with a known time and reads it in as kind.
+  // Writes a definition file with a known time and reads it in as kind.  An
+  // arbor table comes with a tool table atc.ttl that names it.
   std::string Load(DefinitionKind kind, const char* name, const char* text = nullptr) {
-    static const char* const kTexts[kDefKindCount] = {"MAGAZINE 1 BALL 10, 50\n", "ARBOR 40, 30\n",
-                                                      "NAME COLOR 255,0,0,0,128,255\n",
-                                                      "TOOL CHANGE TIME = 3.5\n"};
+    static const char* const kTexts[kDefKindCount] = {
+        "MAGAZINE 1 BALL 10, 50\nLENGTH 100\n", "ARBOR 40, 30\n", "NAME COLOR 255,0,0,0,128,255\n",
+        "TOOL CHANGE TIME = 3.5\n"};
     std::string path = dir_.Write(name, text ? text : kTexts[kind]);
     EXPECT_EQ(SetFileLastWriteTime(path, FileTime{100 * kSecond}), 1);
-    gDefinitionFileState.entries[kind].path = path;
     switch (kind) {
+      case kDefAtl: {
+        std::string ttl = dir_.Write(
+            "atc.ttl", "ATL " + std::string(name) + "\nMAGAZINE 1 BALL 10, 50\nLENGTH 100\n");
+        EXPECT_EQ(SetFileLastWriteTime(ttl, FileTime{100 * kSecond}), 1);
+        gDefinitionFileState.entries[kDefTtl].path = ttl;
+        ReadToolTable();
+        EXPECT_EQ(gDefinitionFileState.entries[kDefTtl].loadState, kDefLoaded);
+        break;
+      }
       case kDefTtl:
-      case kDefAtl:
-        TakeAsReader(kind);
+        gDefinitionFileState.entries[kind].path = path;
+        ReadToolTable();
         break;
       case kDefCtl:
+        gDefinitionFileState.entries[kind].path = path;
         ReadControllerTable();
         break;
       default:
+        gDefinitionFileState.entries[kind].path = path;
         ReadMachineTable();
         break;
     }
@@ -122,8 +132,6 @@ TEST_F(ReloadTest, AChangedTimeGivesExactlyOneMessageAndOneRead) {
       SCOPED_TRACE(c.file);
       SetUp();
       gShellShared.englishUi = english;
-      // An arbor table is always named by a tool table.
-      if (c.kind == kDefAtl) Load(kDefTtl, "atc.ttl");
       std::string path = Load(c.kind, c.file);
       test::ServiceRecorder rec;
       ReloadChangedDefinitionFiles(kWindow);  // unchanged
@@ -202,16 +210,17 @@ TEST_F(ReloadTest, AFileRemovedAndRestoredKeepsItsTablesAndIsReadWhenBack) {
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].text, "The TTL-file is not found.");
   EXPECT_EQ(gToolReads, 0);  // what was read stays
+  EXPECT_EQ(gToolTable.tools[1].defined, 1);
   EXPECT_EQ(gDefinitionFileState.entries[kDefTtl].loadState, kDefLoaded);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.boxes.size(), 1u);
 
-  dir_.Write("atc.ttl", "; saved again\n");
-  Touch(path, 300);
+  Touch(path, 300, "MAGAZINE 1 BALL 12, 50\n");
   ReloadChangedDefinitionFiles(kWindow);
   ASSERT_EQ(rec.boxes.size(), 2u);
   EXPECT_EQ(rec.boxes[1].text, "Because the TTL-file has been update, it reads.");
   EXPECT_EQ(gToolReads, 1);
+  EXPECT_EQ(gToolTable.tools[1].D, 12.0f);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.boxes.size(), 2u);
 
@@ -234,19 +243,21 @@ TEST_F(ReloadTest, AChangeDuringARunIsReadAtTheFirstCheckAfterIt) {
   gDefinitionFileState.entries[kDefMtl].loadState = kDefNotFound;
   test::ServiceRecorder rec;
   rec.runActive = 1;
-  Touch(ttl);
+  Touch(ttl, 200, "MAGAZINE 1 BALL 12, 50\n");
   Touch(ctl, 200, "NAME COLOR 255,0,0,1,2,3\n");
   for (int i = 0; i < 3; ++i) ReloadChangedDefinitionFiles(kWindow);
   EXPECT_TRUE(rec.boxes.empty());
   EXPECT_EQ(Reads(), 0);
   // What the run works with stays as it was.
   EXPECT_EQ(gControllerSettings.nameBackColor[2], 255);
+  EXPECT_EQ(gToolTable.tools[1].D, 10.0f);
   EXPECT_EQ(gDefinitionFileState.reloadCheckState, 1);
 
   rec.runActive = 0;
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.boxes.size(), 3u);
   EXPECT_EQ(gControllerSettings.nameBackColor[2], 3);
+  EXPECT_EQ(gToolTable.tools[1].D, 12.0f);
   EXPECT_EQ(gToolReads, 1);
   EXPECT_EQ(gControllerReads, 1);
   ReloadChangedDefinitionFiles(kWindow);
@@ -323,11 +334,15 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   EXPECT_EQ(rec.controllerBrushes[0], 0x1E140Au);
 
   rec.events.clear();
-  Touch(mtl, 300, "TOOL CHANGE TIME = 9\n");
+  Touch(mtl, 300, "TOOL CHANGE TIME = 9\nATTACHMENT 2 SQUARE 30,20\nINI ATTACHMENT 2\n");
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "sound:workset", "toolDisplayPaint",
                                                   "acquireDc", "overlay", "triad", "releaseDc"}));
   EXPECT_EQ(gMachineSettings.toolChangeTime, 9.0f);
+  // The current tool was made current again and carries the new
+  // machine's attachment.
+  EXPECT_EQ(gActiveAttachment.defined, 1);
+  EXPECT_EQ(gActiveAttachment.widths[0], 30.0f);
 
   // Without a work, or with TOOL DISPLAY off, the tool is not drawn; without
   // sound there is none.
@@ -343,6 +358,22 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   Touch(ttl, 500);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "toolDisplayPaint"}));
+}
+
+TEST_F(ReloadTest, WithTheSyncPluginTheInfoPanelIsRedrawnBeforeTheTitle) {
+  std::string folder = dir_.File("plugins");
+  ASSERT_EQ(CreateFolder(folder), 1);
+  std::filesystem::copy_file(
+      std::filesystem::path(KORVEL_TEST_PLUGIN_DIR) / "testplug_sync_underscore.so",
+      std::filesystem::path(folder) / PluginFileName("kosync"));
+  ASSERT_EQ(LoadPlugins(folder), 1);
+  std::string mtl = Load(kDefMtl, "oguma.mtl");
+  test::ServiceRecorder rec;
+  gSoundEnabled = 0;
+  Touch(mtl);
+  ReloadChangedDefinitionFiles(kWindow);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"acquireDc", "infoPanel", "releaseDc", "title",
+                                                  "toolDisplayPaint"}));
 }
 
 TEST(ReloadFolderGuard, TheCurrentFolderMustBeTheStartFolder) {
