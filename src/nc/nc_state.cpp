@@ -37,6 +37,7 @@ void InstallNcServices() {
   gNcHooks.applyInitialPlane = ApplyInitialPlaneHook;
   gNcHooks.setWorkCoordinateIndex = SetWorkCoordinateIndexHook;
   gNcHooks.clearSubprogramNesting = ClearSubprogramNestingHook;
+  gNcHooks.controllerDefinitionRead = TakeControllerRunOptions;
 }
 
 void TakeControllerRunOptions() {

@@ -442,6 +442,7 @@ void FinishControllerRead(int workCoordinateIndex) {
       gCurrentWorkOffset[i] += gWorkCoordinateTable.entry[0][i];
   }
   if (cs.memoryRunMode && cs.ospDialect) AllocateOspProgramNames();
+  NotifyControllerDefinitionRead();
 }
 
 }  // namespace

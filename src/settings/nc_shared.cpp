@@ -20,6 +20,10 @@ void ClearSubprogramNesting() {
   if (gNcHooks.clearSubprogramNesting) gNcHooks.clearSubprogramNesting();
 }
 
+void NotifyControllerDefinitionRead() {
+  if (gNcHooks.controllerDefinitionRead) gNcHooks.controllerDefinitionRead();
+}
+
 void ResetNcSharedState() {
   gNcHooks = NcHooks{};
   gCurrentWorkOffset[0] = gCurrentWorkOffset[1] = gCurrentWorkOffset[2] = 0;

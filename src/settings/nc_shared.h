@@ -26,6 +26,9 @@ struct NcHooks {
   void (*setWorkCoordinateIndex)(int index) = nullptr;
   // Drops the sub-program nesting records (the program image is going away).
   void (*clearSubprogramNesting)() = nullptr;
+  // A controller definition was read: the interpreter takes the options it
+  // keeps for runs (stop mode, skip switches).
+  void (*controllerDefinitionRead)() = nullptr;
 };
 
 extern NcHooks gNcHooks;
@@ -33,6 +36,7 @@ extern NcHooks gNcHooks;
 void ApplyInitialPlane(int initialPlane);
 void SetWorkCoordinateIndex(int index);
 void ClearSubprogramNesting();
+void NotifyControllerDefinitionRead();
 
 void ResetNcSharedState();
 

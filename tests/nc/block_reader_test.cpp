@@ -5,6 +5,7 @@
 #include "nc/nc_services.h"
 #include "nc_fixture.h"
 #include "platform/file_io.h"
+#include "settings/controller_reader.h"
 #include "settings/definition_files.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
@@ -178,6 +179,20 @@ TEST_F(BlockReaderTest, ControllerSkipSwitchesReachTheRun) {
   OpenText("/2 G01 X1.\n/3 G01 X2.\n");
   ASSERT_EQ(ReadNextBlock(), 1);
   EXPECT_STREQ(gNcReadState.BlockText, "/3 G01 X2.\n");
+}
+
+// The options reach the run by reading the controller definition alone.
+TEST_F(BlockReaderTest, ReadingAControllerDefinitionSetsTheRunOptions) {
+  InstallNcServices();
+  gDefinitionFileState.entries[kDefCtl].path =
+      dir_.Write("run.ctl", "STOP OPTION = M01\nOPTIONAL BLOCK SKIP = 4\n");
+  ReadControllerTable();
+  EXPECT_EQ(gStopMode, 2);
+  EXPECT_EQ(gOptionalSkipSwitches[4], 1);
+  gDefinitionFileState.entries[kDefCtl].path = dir_.Write("run.ctl", "STOP OPTION = NONE\n");
+  ReadControllerTable();
+  EXPECT_EQ(gStopMode, 0);
+  EXPECT_EQ(gOptionalSkipSwitches[4], 0);
 }
 
 TEST_F(BlockReaderTest, ReplacementsOfTheFirstModeFindAdjacentMatches) {
