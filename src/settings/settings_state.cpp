@@ -5,8 +5,10 @@
 #include "settings/define_settings.h"
 #include "settings/active_tool.h"
 #include "settings/definition_files.h"
+#include "settings/definition_reload.h"
 #include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
+#include "settings/plugin_host.h"
 #include "settings/shell_services.h"
 #include "settings/startup_settings.h"
 #include "settings/color_settings.h"
@@ -25,6 +27,8 @@ void ResetSettingsState() {
   ResetNcSharedState();
   ResetDefinitionFileState();
   ResetToolTableState();
+  ResetPluginHostState();
+  ResetDefinitionReloadState();
   ResetControllerState();
   ResetMachineState();
   ResetStartupSettings();

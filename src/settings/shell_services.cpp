@@ -51,6 +51,38 @@ void UpdateMainWindowTitle() {
   if (gShellHooks.updateMainWindowTitle) gShellHooks.updateMainWindowTitle();
 }
 
+void InsertMenuItemAt(WindowHandle mainWindow, MenuHandle menu, int topMenuIndex, int position,
+                      int commandId, const char* text, int grayed) {
+  if (gShellHooks.insertMenuItem)
+    gShellHooks.insertMenuItem(mainWindow, menu, topMenuIndex, position, commandId, text, grayed);
+}
+
+void SetKeyboardFocus(WindowHandle window) {
+  if (gShellHooks.setKeyboardFocus) gShellHooks.setKeyboardFocus(window);
+}
+
+int IsRunActive() { return gShellHooks.isRunActive ? gShellHooks.isRunActive() : 0; }
+
+int GetWorkState() { return gShellHooks.workState ? gShellHooks.workState() : 0; }
+
+void GetControlPoint(double* xyz) {
+  if (!xyz) return;
+  xyz[0] = xyz[1] = xyz[2] = 0.0;
+  if (gShellHooks.getControlPoint) gShellHooks.getControlPoint(xyz);
+}
+
+void PaintToolDisplayDialog() {
+  if (gShellHooks.paintToolDisplayDialog) gShellHooks.paintToolDisplayDialog();
+}
+
+void RenewControllerNameBrush(std::uint32_t colour) {
+  if (gShellHooks.renewControllerNameBrush) gShellHooks.renewControllerNameBrush(colour);
+}
+
+void RepaintMainWindow() {
+  if (gShellHooks.repaintMainWindow) gShellHooks.repaintMainWindow();
+}
+
 int IsWindowIconic(WindowHandle window) {
   return gShellHooks.isWindowIconic ? gShellHooks.isWindowIconic(window) : 0;
 }

@@ -12,6 +12,8 @@
 
 namespace korvel {
 
+struct MenuTag;
+using MenuHandle = MenuTag*;
 // A window's normal placement: its show state and restored edges.
 struct WindowPlacement {
   int showState = 1;
@@ -33,6 +35,26 @@ struct ShellHooks {
   void (*playSound)(const char* name, int loop) = nullptr;
   void (*stopSound)() = nullptr;
   void (*updateMainWindowTitle)() = nullptr;
+  // Inserts a text item by position into a top-level menu (0-based) of the
+  // main menu, greyed when asked; the plug-in host's menu commands.
+  void (*insertMenuItem)(WindowHandle mainWindow, MenuHandle menu, int topMenuIndex, int position,
+                         int commandId, const char* text, int grayed) = nullptr;
+  void (*setKeyboardFocus)(WindowHandle window) = nullptr;
+  // 1 while a cutting run is active or paused, a check pass runs or offset
+  // workers run: nothing that the run reads may be replaced then.
+  int (*isRunActive)() = nullptr;
+  // WorkState of the work model (above 0 once a work is defined).
+  int (*workState)() = nullptr;
+  // The tool position of the run (ControlPoint, program coordinates).
+  void (*getControlPoint)(double* xyz) = nullptr;
+  // Sends the tool display dialog a paint message and waits until it is
+  // handled; nothing when the dialog does not exist.
+  void (*paintToolDisplayDialog)() = nullptr;
+  // Renews ControllerNameBrush as a solid brush of the colour (0x00BBGGRR).
+  void (*renewControllerNameBrush)(std::uint32_t colour) = nullptr;
+  // Invalidates the whole client area of the main window, background erased,
+  // and has it repainted at once.
+  void (*repaintMainWindow)() = nullptr;
   // The main window as the settings write-back needs it: whether it is
   // minimised, its normal (restored) placement, and the monitors present.
   int (*isWindowIconic)(WindowHandle window) = nullptr;
@@ -74,6 +96,18 @@ void PumpMessagesDuringWork();
 void PlayNamedSound(const char* name, int loop);
 void StopSound();
 void UpdateMainWindowTitle();
+void InsertMenuItemAt(WindowHandle mainWindow, MenuHandle menu, int topMenuIndex, int position,
+                      int commandId, const char* text, int grayed);
+void SetKeyboardFocus(WindowHandle window);
+// 0 without a shell: nothing runs.
+int IsRunActive();
+// 0 without a shell: no work.
+int GetWorkState();
+// The origin without a shell.
+void GetControlPoint(double* xyz);
+void PaintToolDisplayDialog();
+void RenewControllerNameBrush(std::uint32_t colour);
+void RepaintMainWindow();
 
 // Formats one double into buf, never writing more than size bytes (the text
 // is cut, always terminated).  Returns the length written.

@@ -58,6 +58,18 @@ void CenterViewOnWork() {
   if (gViewHooks.centerViewOnWork) gViewHooks.centerViewOnWork();
 }
 
+void AcquireMainDc() {
+  if (gViewHooks.acquireMainDc) gViewHooks.acquireMainDc();
+}
+
+void ReleaseMainDc() {
+  if (gViewHooks.releaseMainDc) gViewHooks.releaseMainDc();
+}
+
+void DrawScreenAxisTriad() {
+  if (gViewHooks.drawScreenAxisTriad) gViewHooks.drawScreenAxisTriad();
+}
+
 namespace {
 PanelRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 }  // namespace

@@ -26,6 +26,11 @@ struct ViewHooks {
   void (*showStrokePointFields)() = nullptr;
   void (*updateDisplayStep)(int flag) = nullptr;
   void (*centerViewOnWork)() = nullptr;
+  // Takes and gives back the main window's shared drawing context (MainDc);
+  // the overlay, triad and panel drawing between them draw into it.
+  void (*acquireMainDc)() = nullptr;
+  void (*releaseMainDc)() = nullptr;
+  void (*drawScreenAxisTriad)() = nullptr;
   // Sets the tool display's view mode (0 after every tool table read).
   void (*setToolDisplayViewMode)(int mode) = nullptr;
 };
@@ -43,6 +48,9 @@ void ShowWorkSizeFields();
 void ShowStrokePointFields();
 void UpdateDisplayStep(int flag);
 void CenterViewOnWork();
+void AcquireMainDc();
+void ReleaseMainDc();
+void DrawScreenAxisTriad();
 void SetToolDisplayViewMode(int mode);
 
 // View state that the settings reader fills at start-up and the view keeps.

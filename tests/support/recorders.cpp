@@ -51,11 +51,17 @@ void RecordHide() {
 
 void RecordPump() { ++gCurrent->pumpCalls; }
 
-void RecordSound(const char* name, int loop) { gCurrent->sounds.push_back({name ? name : "", loop}); }
+void RecordSound(const char* name, int loop) {
+  gCurrent->sounds.push_back({name ? name : "", loop});
+  gCurrent->events.push_back(std::string("sound:") + (name ? name : ""));
+}
 
 void RecordStopSound() { gCurrent->sounds.push_back({"", 0}); }
 
-void RecordTitle() { ++gCurrent->titleUpdates; }
+void RecordTitle() {
+  ++gCurrent->titleUpdates;
+  gCurrent->events.push_back("title");
+}
 
 void RecordProject(double x, double y, double, std::int16_t* px, std::int16_t* py) {
   ServiceRecorder* r = gCurrent;
@@ -68,8 +74,49 @@ void RecordRedraw() { ++gCurrent->redrawRequests; }
 void RecordToolMesh() { ++gCurrent->toolMeshAllocations; }
 void RecordToolDisplay(const ArborRecord&) { ++gCurrent->toolDisplayBuilds; }
 void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
-void RecordOverlay(double x, double y, double z) { gCurrent->overlays.push_back({x, y, z}); }
-void RecordInfoPanel() { ++gCurrent->infoPanelDraws; }
+void RecordOverlay(double x, double y, double z) {
+  gCurrent->overlays.push_back({x, y, z});
+  gCurrent->events.push_back("overlay");
+}
+void RecordInfoPanel() {
+  ++gCurrent->infoPanelDraws;
+  gCurrent->events.push_back("infoPanel");
+}
+
+void RecordMenuInsert(WindowHandle w, MenuHandle menu, int top, int position, int id,
+                      const char* text, int grayed) {
+  gCurrent->menuInserts.push_back({w, menu, top, position, id, text ? text : "", grayed});
+}
+void RecordFocus(WindowHandle w) { gCurrent->focusCalls.push_back(w); }
+int RecordRunActive() { return gCurrent->runActive; }
+int RecordWorkState() { return gCurrent->workState; }
+void RecordControlPoint(double* xyz) {
+  for (int i = 0; i < 3; ++i) xyz[i] = gCurrent->controlPoint[i];
+}
+void RecordToolDisplayPaint() {
+  ++gCurrent->toolDisplayPaints;
+  gCurrent->events.push_back("toolDisplayPaint");
+}
+void RecordControllerBrush(std::uint32_t colour) {
+  gCurrent->controllerBrushes.push_back(colour);
+  gCurrent->events.push_back("controllerBrush");
+}
+void RecordMainRepaint() {
+  ++gCurrent->mainWindowRepaints;
+  gCurrent->events.push_back("repaint");
+}
+void RecordAcquireDc() {
+  ++gCurrent->mainDcAcquired;
+  gCurrent->events.push_back("acquireDc");
+}
+void RecordReleaseDc() {
+  ++gCurrent->mainDcReleased;
+  gCurrent->events.push_back("releaseDc");
+}
+void RecordTriad() {
+  ++gCurrent->axisTriadDraws;
+  gCurrent->events.push_back("triad");
+}
 void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
@@ -109,6 +156,17 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.renewToolTopPen = RecordToolTopPen;
   gViewHooks.redrawToolOverlay = RecordOverlay;
   gViewHooks.drawInfoPanel = RecordInfoPanel;
+  gShellHooks.insertMenuItem = RecordMenuInsert;
+  gShellHooks.setKeyboardFocus = RecordFocus;
+  gShellHooks.isRunActive = RecordRunActive;
+  gShellHooks.workState = RecordWorkState;
+  gShellHooks.getControlPoint = RecordControlPoint;
+  gShellHooks.paintToolDisplayDialog = RecordToolDisplayPaint;
+  gShellHooks.renewControllerNameBrush = RecordControllerBrush;
+  gShellHooks.repaintMainWindow = RecordMainRepaint;
+  gViewHooks.acquireMainDc = RecordAcquireDc;
+  gViewHooks.releaseMainDc = RecordReleaseDc;
+  gViewHooks.drawScreenAxisTriad = RecordTriad;
   gViewHooks.setToolDisplayViewMode = RecordToolDisplayViewMode;
 }
 

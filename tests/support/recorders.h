@@ -39,6 +39,16 @@ struct ProjectCall {
   double x, y, z;
 };
 
+struct MenuInsertCall {
+  WindowHandle mainWindow;
+  void* menu;
+  int topMenuIndex;
+  int position;
+  int commandId;
+  std::string text;
+  int grayed;
+};
+
 class ServiceRecorder {
  public:
   ServiceRecorder();
@@ -66,6 +76,23 @@ class ServiceRecorder {
   int infoPanelDraws = 0;
   std::vector<int> toolDisplayViewModes;
 
+  std::vector<MenuInsertCall> menuInserts;
+  std::vector<WindowHandle> focusCalls;
+  std::vector<std::uint32_t> controllerBrushes;
+  int toolDisplayPaints = 0;
+  int mainWindowRepaints = 0;
+  int axisTriadDraws = 0;
+  int mainDcAcquired = 0;
+  int mainDcReleased = 0;
+  // The names of the shell and view calls in the order they came ("title",
+  // "sound:toolchg", "overlay", "triad", "infoPanel", "acquireDc", ...), for
+  // tests of the order of a refresh.
+  std::vector<std::string> events;
+
+  // What the shell answers while recording.
+  int runActive = 0;
+  int workState = 0;
+  double controlPoint[3] = {0, 0, 0};
   // What the main window answers the settings write-back.
   int windowIconic = 0;
   int placementAvailable = 1;
