@@ -130,7 +130,9 @@ std::string_view DirectoryOf(std::string_view path) {
 std::string ProgramDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return CurrentDirectory();
+  // Without it there is no program folder: plug-ins must then not be looked
+  // for in the current folder instead.
+  if (ec) return {};
   return exe.parent_path().string();
 }
 

@@ -66,7 +66,8 @@ std::string JoinDirAndName(std::string_view dir, std::string_view name);
 std::string_view FileTitleOf(std::string_view path);
 // The folder part of a path without its trailing separator ("" when none).
 std::string_view DirectoryOf(std::string_view path);
-// The folder of the running program, without a trailing separator.
+// The folder of the running program, without a trailing separator; empty
+// when the system cannot tell.
 std::string ProgramDirectory();
 // The current folder, without a trailing separator.
 std::string CurrentDirectory();
