@@ -8,6 +8,7 @@
 #include "nc/block_reader.h"
 #include "nc/coordinate_words.h"
 #include "nc/interpreter_state.h"
+#include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "settings/controller_reader.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int kMaxNumberText = 79;
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "nc/interpreter_state.h"
+#include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "platform/file_io.h"
@@ -24,15 +25,6 @@ namespace {
 constexpr int kLinePiece = kBlockTextSize - 1;
 constexpr int kMaxReplacementsPerLine = 32;
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool EqualNoCase(const char* a, const char* b, int n) {
   for (int i = 0; i < n; ++i) {
@@ -78,12 +70,7 @@ void CloseInnermostLevel() {
   NcReadState& r = gNcReadState;
   if (r.SubDepth <= 0) return;
   SubprogramLevel& level = r.Levels[r.SubDepth - 1];
-  level.SubFile.reset();
-  level.SubInImage = 0;
-  level.SubLevelLine = 0;
-  level.SubProgramIndex = 0;
-  level.SubOffset = 0;
-  level.SubName[0] = '\0';
+  level.Clear();
   --r.SubDepth;
   if (r.SubDepth == 0) HideSubprogramProgress();
 }
@@ -721,12 +708,7 @@ int ReturnFromSubprogram() {
   NcReadState& r = gNcReadState;
   if (r.SubDepth <= 0) return 0;
   SubprogramLevel& leaving = r.Levels[r.SubDepth - 1];
-  leaving.SubFile.reset();
-  leaving.SubInImage = 0;
-  leaving.SubLevelLine = 0;
-  leaving.SubProgramIndex = 0;
-  leaving.SubOffset = 0;
-  leaving.SubName[0] = '\0';
+  leaving.Clear();
   --r.SubDepth;
   bool fileLevel = false;
   if (r.SubDepth == 0) {

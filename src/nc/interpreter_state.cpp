@@ -98,12 +98,7 @@ void ClearPerBlockFields() {
 void CloseAllSubprogramLevels() {
   NcReadState& r = gNcReadState;
   for (SubprogramLevel& level : r.Levels) {
-    level.SubFile.reset();
-    level.SubInImage = 0;
-    level.SubLevelLine = 0;
-    level.SubProgramIndex = 0;
-    level.SubOffset = 0;
-    level.SubName[0] = '\0';
+    level.Clear();
   }
   r.SubDepth = 0;
 }

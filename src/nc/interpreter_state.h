@@ -151,6 +151,16 @@ struct SubprogramLevel {
   int SubProgramIndex = 0;
   int SubOffset = 0;
   char SubName[kSubNameSize] = {};
+
+  // Closes the level's file and forgets where it stood.
+  void Clear() {
+    SubFile.reset();
+    SubInImage = 0;
+    SubLevelLine = 0;
+    SubProgramIndex = 0;
+    SubOffset = 0;
+    SubName[0] = '\0';
+  }
 };
 
 struct NcReadState {

@@ -1,0 +1,13 @@
+// Character classes of NC text.  NC programs are bytes: only ASCII letters
+// and digits are words, whatever the locale says of the other bytes.
+#pragma once
+
+namespace korvel {
+
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace korvel
