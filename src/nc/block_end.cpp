@@ -28,7 +28,9 @@ struct BlockEndState {
 };
 BlockEndState gBlockEnd;
 
-int Family() { return gControllerSettings.controllerFamily; }
+int Family() {
+  return gControllerSettings.controllerFamily;
+}
 
 double Resolution() {
   const int r = gControllerSettings.unitResolution;
@@ -340,6 +342,8 @@ void ComputeArcAboutCentre(int mode) {
                       mv.blockStart[p2] - mv.blockCentre[p2], moves);
 }
 
-void ResetBlockEnd() { gBlockEnd = BlockEndState{}; }
+void ResetBlockEnd() {
+  gBlockEnd = BlockEndState{};
+}
 
 }  // namespace korvel

@@ -217,6 +217,8 @@ void FinishCoordinateSystemBlock() {
   }
 }
 
-void ResetCoordinateSystems() { gCoordinateSystemState = CoordinateSystemState{}; }
+void ResetCoordinateSystems() {
+  gCoordinateSystemState = CoordinateSystemState{};
+}
 
 }  // namespace korvel

@@ -27,7 +27,9 @@ void Copy3(double* to, const double* from) {
   for (int a = 0; a < 3; ++a) to[a] = from[a];
 }
 
-bool IsArc(int mode) { return mode == 2 || mode == 3; }
+bool IsArc(int mode) {
+  return mode == 2 || mode == 3;
+}
 
 // A queued move starts where the last one ended.
 void BeginQueuedMove(int mode) {
@@ -273,7 +275,7 @@ void NextMove() {
   UndoMirrorReversal();
   ClearPerBlockFields();
   mv.startCodeLine = 0;
-  st.moveFromRotationBlock = 0;
+  st.moveFromDefinitionBlock = 0;
   if (m.ReferenceReturn.phase == 2) m.ReferenceReturn.phase = 0;
 
   if (q.rapidCount > 0) {
@@ -323,7 +325,11 @@ void NextMove() {
   MarkBlockStartForArcForm();
   ParseBlock(r.BlockText);
   st.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
-  st.moveFromRotationBlock = m.BlockWords.g68;
+  // Blocks that set up a rotation or a mirror image define how later points
+  // are placed; moving the resting tool to its own transformed image would
+  // cut a path nobody programmed.
+  st.moveFromDefinitionBlock =
+      m.BlockWords.g68 || m.BlockWords.g51Mirror || m.BlockWords.g50Mirror ? 1 : 0;
 
   // Cutter radius compensation is not built into the producer yet: blocks
   // under G41/G42 are handed on as programmed and G40 ends the state at once.
@@ -368,7 +374,7 @@ void FinishBlockTarget() {
     st.secondRotationMode = 0;
     return;
   }
-  if (st.moveFromRotationBlock) return;  // a G68 block defines, it does not move
+  if (st.moveFromDefinitionBlock) return;
 
   const bool arc = IsArc(mv.motionMode);
   for (int a = 0; a < 3; ++a) {
@@ -427,9 +433,15 @@ void PushBlockHistory() {
   e.path = gMotionProducer.currentPath;
 }
 
-void RestoreBlockFromHistory() { CopyHistoryToBlock(gBlockHistory.newest, false); }
-void RestoreCompensatedBlock() { CopyHistoryToBlock(gBlockHistory.newest, true); }
-void RestorePreviousCompensatedBlock() { CopyHistoryToBlock(gBlockHistory.previous, true); }
+void RestoreBlockFromHistory() {
+  CopyHistoryToBlock(gBlockHistory.newest, false);
+}
+void RestoreCompensatedBlock() {
+  CopyHistoryToBlock(gBlockHistory.newest, true);
+}
+void RestorePreviousCompensatedBlock() {
+  CopyHistoryToBlock(gBlockHistory.previous, true);
+}
 
 void RotateInPlane(double point[3], const int axes[3], double cosine, double sine,
                    const double centre[3]) {

@@ -26,10 +26,10 @@ struct MotionQueues {
   double rapidPoints[kRapidSplitCapacity][3] = {};
   std::vector<int> toolAxisModes;
   std::vector<double> toolAxisValues;
-  std::vector<int> stepFlags;             // 0 rapid, 1 feed, 2 or 3 corner arc
+  std::vector<int> stepFlags;  // 0 rapid, 1 feed, 2 or 3 corner arc
   double stepPoints[kStepFullPoints][3] = {};
-  std::vector<double> stepToolAxis;       // every step's tool-axis value
-  double stepArcCentre[3] = {0, 0, 0};    // centre of a corner arc step
+  std::vector<double> stepToolAxis;     // every step's tool-axis value
+  double stepArcCentre[3] = {0, 0, 0};  // centre of a corner arc step
 };
 extern MotionQueues gMotionQueueStore;
 
@@ -74,13 +74,13 @@ struct BlockHistory {
 extern BlockHistory gBlockHistory;
 
 struct MotionProducerState {
-  int blockLine = 0;              // NC line of the block last parsed
-  BlockOffsetPath currentPath;    // compensated path of the current block
-  int secondRotationMode = 0;     // rotate about the origin, then shift (no block sets it)
-  int moveFromRotationBlock = 0;  // the call parsed a G68 block: no motion
+  int blockLine = 0;                // NC line of the block last parsed
+  BlockOffsetPath currentPath;      // compensated path of the current block
+  int secondRotationMode = 0;       // rotate about the origin, then shift (no block sets it)
+  int moveFromDefinitionBlock = 0;  // the call parsed a G68, G51.1 or G50.1 block: no motion
   // The mirror image reversed the last arc move; the next call gives the
   // modal motion mode and the compensation side back as programmed.
-  int reversedMotionMode = -1;    // the mode the reversal left, -1 none
+  int reversedMotionMode = -1;  // the mode the reversal left, -1 none
   int sideNegated = 0;
 };
 extern MotionProducerState gMotionProducer;
