@@ -23,14 +23,28 @@ namespace {
 
 constexpr int kMaxNumberText = 79;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
-int Family() { return gControllerSettings.controllerFamily; }
-bool Heidenhain() { return Family() == kFamilyHeidenhain; }
-bool Osp() { return Family() == kFamilyOsp; }
+int Family() {
+  return gControllerSettings.controllerFamily;
+}
+bool Heidenhain() {
+  return Family() == kFamilyHeidenhain;
+}
+bool Osp() {
+  return Family() == kFamilyOsp;
+}
 
 // Where the number of a word that starts at from ends: the next ASCII letter,
 // "(" or line feed (or the end of the text; ";" too in the HEIDENHAIN family,
@@ -96,7 +110,9 @@ int Resolution() {
   return u > 0 ? u : 1000;
 }
 
-double Divide(double v, int unit) { return unit > 0 ? v / unit : v; }
+double Divide(double v, int unit) {
+  return unit > 0 ? v / unit : v;
+}
 
 struct Scan {
   const char* t = nullptr;
@@ -117,7 +133,9 @@ struct Scan {
   }
 };
 
-bool CycleActive() { return gInterpreterModalState.CannedCycle != kNoCycle; }
+bool CycleActive() {
+  return gInterpreterModalState.CannedCycle != kNoCycle;
+}
 
 double ToolOffsetH(int h) {
   if (h < 1 || h >= kToolOffsetEntries) return 0;
@@ -490,8 +508,16 @@ void NamedFileCall(Scan& s, int open) {
   const char* t = s.t;
   const char* close = std::strchr(t + open + 1, '>');
   s.stop = true;
-  if (!close || !IsAsciiLetter(t[open + 1])) return;
-  EnterFileSubprogram(std::string_view(t + open + 1, static_cast<size_t>(close - t - open - 1)));
+  if (!close) return;
+  const std::string_view name(t + open + 1, static_cast<size_t>(close - t - open - 1));
+  // A name that would leave the NC folder is refused even when it would not
+  // count as a call; a plain name must start with a letter.
+  if (!IsPlainSubprogramName(name)) {
+    EnterFileSubprogram(name);
+    return;
+  }
+  if (!IsAsciiLetter(name[0])) return;
+  EnterFileSubprogram(name);
 }
 
 int MWord(Scan& s, int i) {
@@ -659,8 +685,7 @@ void AxisWord(Scan& s, int i, int a) {
     return;
   }
   if (m.ReferenceReturn.kind == 1) {
-    m.ReferenceReturn.intermediate[a] =
-        m.Incremental ? mv.blockEnd[a] + signedValue : signedValue;
+    m.ReferenceReturn.intermediate[a] = m.Incremental ? mv.blockEnd[a] + signedValue : signedValue;
     m.ReferenceReturn.given[a] = 1;
     m.AxisWordInBlock = 1;
     return;
@@ -759,7 +784,13 @@ void CallWord(Scan& s, int i) {
   if (gControllerSettings.memoryRunMode) {
     if (t[k] != 'O') return;
     int index = FindSubprogramByName(t + k + 1);
-    if (index < 0) return;
+    if (index < 0) {
+      int len = 0;
+      while (len < kSubNameSize - 1 && (IsAsciiLetter(t[k + len]) || IsAsciiDigit(t[k + len])))
+        ++len;
+      NoteMissingSubprogram(std::string_view(t + k, static_cast<size_t>(len)));
+      return;
+    }
     char label[kSubNameSize];
     std::snprintf(label, sizeof(label), "O%.4s", gNcProgramImage.programNames[index].data());
     EnterImageSubprogram(index, label);
@@ -917,9 +948,12 @@ int PWord(Scan& s, int i) {
       int n = ReadIntAt(t + i + 1, &used);
       if (used == 0 || !c.memoryRunMode) return next;
       const int index = FindSubprogramByNumber(n);
-      if (index < 0) return next;
       char label[kSubNameSize];
       std::snprintf(label, sizeof(label), n >= 0 && n < 1000 ? "O%04d" : "O%d", n);
+      if (index < 0) {
+        NoteMissingSubprogram(label);
+        return next;
+      }
       EnterImageSubprogram(index, label);
       return next;
     }
@@ -1172,7 +1206,6 @@ void ParseBlock(const char* text) {
   Scan s;
   s.t = text;
   s.length = static_cast<int>(std::strlen(text));
-  const bool plugin = false;
   int i = 0;
   while (!s.stop && i <= s.length - 2) {
     const char ch = text[i];
@@ -1199,7 +1232,7 @@ void ParseBlock(const char* text) {
       CallWord(s, i);
       i = s.length;
     } else if (ch == '(') {
-      if (!plugin) DefineToolFromBlock(text);
+      DefineToolFromBlock(text);
       ParseCommentDirective(text + i + 1);
       const char* close = std::strchr(text + i, ')');
       i = close ? static_cast<int>(close - text) + 1 : s.length;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
@@ -24,9 +24,15 @@ namespace {
 constexpr int kLinePiece = kBlockTextSize - 1;
 constexpr int kMaxReplacementsPerLine = 32;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool EqualNoCase(const char* a, const char* b, int n) {
   for (int i = 0; i < n; ++i) {
@@ -498,8 +504,8 @@ int LoadNcProgramImage() {
     return 0;
   }
   CopyBounded(r.SubFolder, kSubPathSize, DirectoryOf(r.NcPath));
-  const bool osp = gControllerSettings.controllerFamily == kFamilyOsp ||
-                   gControllerSettings.ospDialect != 0;
+  const bool osp =
+      gControllerSettings.controllerFamily == kFamilyOsp || gControllerSettings.ospDialect != 0;
   if (AllocateProgramImageIndexArrays() != 1 || (osp && AllocateOspProgramNames() != 1)) {
     image.loadedFileTime = FileTime{};
     return -9;
@@ -564,10 +570,9 @@ int LoadNcProgramImage() {
                   (line[k + 1] == '0' && line[k + 2] == '2'))) {
         size += n;
         state = 1;
-      } else if (state == 2 && ((key == 'M' && k + 2 < len && line[k + 1] == '9' &&
-                                 line[k + 2] == '9') ||
-                                (osp && key == 'R' && k + 2 < len && line[k + 1] == 'T' &&
-                                 line[k + 2] == 'S'))) {
+      } else if (state == 2 &&
+                 ((key == 'M' && k + 2 < len && line[k + 1] == '9' && line[k + 2] == '9') ||
+                  (osp && key == 'R' && k + 2 < len && line[k + 1] == 'T' && line[k + 2] == 'S'))) {
         size += n;
         const int idx = image.programCount;
         if (idx < kProgramImageCapacity) {
@@ -657,7 +662,13 @@ int EnterImageSubprogram(int index, const char* label) {
   return 1;
 }
 
-int EnterFileSubprogram(std::string_view name) {
+void NoteMissingSubprogram(std::string_view name) {
+  NcReadState& r = gNcReadState;
+  ++r.MissingSubprogramCount;
+  CopyBounded(r.MissingSubprogramName, kSubPathSize, name);
+}
+
+int EnterFileSubprogram(std::string_view name, bool noteMissing) {
   NcReadState& r = gNcReadState;
   if (!IsPlainSubprogramName(name)) {
     CopyBounded(r.SubPath, kSubPathSize, name);
@@ -673,7 +684,10 @@ int EnterFileSubprogram(std::string_view name) {
   }
   CopyBounded(r.SubPath, kSubPathSize, path);
   UniqueFile file = OpenFileStream(path, "r");
-  if (!file || IsDirectory(path)) return 0;
+  if (!file || IsDirectory(path)) {
+    if (noteMissing) NoteMissingSubprogram(name);
+    return 0;
+  }
   SubprogramLevel& level = r.Levels[r.SubDepth];
   level.SubFile = std::move(file);
   CopyBounded(level.SubName, kSubNameSize, name);
@@ -694,9 +708,9 @@ int EnterFileSubprogram(std::string_view name) {
 int EnterNumberedFileSubprogram(int number) {
   char name[kSubNameSize];
   std::snprintf(name, sizeof(name), "O%d", number);
-  int result = EnterFileSubprogram(name);
-  if (result == 0 && number >= 0 && number < 1000 &&
-      gNcReadState.SubDepth < kMaxSubprogramDepth) {
+  const bool second = number >= 0 && number < 1000;
+  int result = EnterFileSubprogram(name, !second);
+  if (result == 0 && second && gNcReadState.SubDepth < kMaxSubprogramDepth) {
     std::snprintf(name, sizeof(name), "O%04d", number);
     result = EnterFileSubprogram(name);
   }

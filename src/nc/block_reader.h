@@ -64,7 +64,10 @@ int EnterImageSubprogram(int index, const char* label);
 // name is a file name inside the NC program's folder.  A name that would
 // leave the folder (separators, "..", a drive) or does not fit is refused with
 // the NC error for sub-program names (-1).
-int EnterFileSubprogram(std::string_view name);
+// A missing file is noted in NcReadState unless noteMissing is false.
+int EnterFileSubprogram(std::string_view name, bool noteMissing = true);
+// Notes a sub-program call that found nothing (the run goes on).
+void NoteMissingSubprogram(std::string_view name);
 // M198 P n: "O<n>", else "O<nnnn>" for n below 1000.
 int EnterNumberedFileSubprogram(int number);
 int ReturnFromSubprogram();

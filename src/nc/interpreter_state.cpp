@@ -159,11 +159,16 @@ void ResetInterpreter() {
   m.LengthCompDirection = 0;
   m.Incremental = 0;
   m.BlockWords = BlockGWords{};
+  // A run aborted inside a sub-program leaves its levels open; the next run
+  // must start in the main program, not inside the old level.
+  CloseAllSubprogramLevels();
   r.EndState = 0;
   r.LocatedLine = 0;
   r.SubLine = 0;
   r.LinesRead = 0;
   r.MainLine = 0;
+  r.MissingSubprogramCount = 0;
+  r.MissingSubprogramName[0] = '\0';
   gMotionQueues = MotionQueueCounters{};
   m.ReturnLevelMode = c.returnLevelMode;
   m.GotoTarget = -1;
@@ -184,9 +189,11 @@ void ResetInterpreter() {
 
   r.StartCodeSeen = (c.endOfRecordChar == ' ' || ReaderPluginSelected()) ? 1 : 0;
 
+  // ProgramStartPoint is a machine position (G92 declares it as origin plus
+  // block end), so the resting tool is taken with the work offset added.
   for (int a = 0; a < 3; ++a) {
     gPreviousToolPoint[a] = gToolPoint[a];
-    m.ProgramStartPoint[a] = gToolPoint[a];
+    m.ProgramStartPoint[a] = gToolPoint[a] + gCurrentWorkOffset[a];
     gCurrentMove.moveEnd[a] = gToolPoint[a];
     gCurrentMove.blockEnd[a] = gToolPoint[a];
     m.LastProgrammedPoint[a] = gToolPoint[a];
@@ -209,6 +216,8 @@ void ResetInterpreterStateGroups() {
   gNcReadState.EndState = 0;
   gNcReadState.LocatedLine = 0;
   gNcReadState.SubprogramStartLine = 0;
+  gNcReadState.MissingSubprogramCount = 0;
+  gNcReadState.MissingSubprogramName[0] = '\0';
   gCurrentMove = CurrentMove{};
   gMotionQueues = MotionQueueCounters{};
   gCuttingMode = 0;

@@ -89,7 +89,7 @@ struct InterpreterModalState {
   int WorkCoordinateIndex = 1;
   double G92Shift[3] = {0, 0, 0};
   int G92Done = 0;
-  double ProgramStartPoint[3] = {0, 0, 0};
+  double ProgramStartPoint[3] = {0, 0, 0};  // machine coordinates
   int MachineCoordinateBlock = 0;
   int LocalShiftBlock = 0;
   int WorkingDecimalMode = 0;
@@ -170,6 +170,10 @@ struct NcReadState {
   int LocatedLine = 0;
   // The start line of the sub-program just entered, for the run loop.
   int SubprogramStartLine = 0;
+  // Sub-program calls that found no program or file: the run goes on without
+  // them, and the run end can say which were missing.
+  int MissingSubprogramCount = 0;
+  char MissingSubprogramName[kSubPathSize] = {};
   // The NC program file the run reads (the comment directive names the
   // per-process work files after it).
   char NcPath[kSubPathSize] = {};
@@ -184,9 +188,7 @@ struct MotionQueueCounters {
   int rapidCount = 0, rapidPosition = 0;
   int toolAxisCount = 0, toolAxisPosition = 0;
   int stepCount = 0, stepPosition = 0;
-  bool AnyPending() const {
-    return rapidCount > 0 || toolAxisCount > 0 || stepCount > 0;
-  }
+  bool AnyPending() const { return rapidCount > 0 || toolAxisCount > 0 || stepCount > 0; }
 };
 
 extern InterpreterModalState gInterpreterModalState;

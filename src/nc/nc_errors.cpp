@@ -29,12 +29,13 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
       n = std::snprintf(buf, size, "%s", UiText("送り速度が 0 です!", "Zero Feedrate!"));
       break;
     case kNcErrorNoStartCode:
-      n = std::snprintf(buf, size,
-                        UiText("スタートコード(%s)が見つかりません!", "Start Code(%s) is Not Found !"),
-                        text);
+      n = std::snprintf(
+          buf, size, UiText("スタートコード(%s)が見つかりません!", "Start Code(%s) is Not Found !"),
+          text);
       break;
     case kNcErrorBadCharacter:
-      n = std::snprintf(buf, size, UiText("%d\"%c\" - 不正な文字です!", "%d\"%c\" - Invalid Character!"),
+      n = std::snprintf(buf, size,
+                        UiText("%d\"%c\" - 不正な文字です!", "%d\"%c\" - Invalid Character!"),
                         gBadCharacterColumn, gBadCharacter);
       break;
     case kNcErrorDoublePoint:
@@ -49,9 +50,9 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
                         line);
       break;
     case kNcErrorSubprogramName:
-      n = std::snprintf(buf, size,
-                        UiText("%s - サブプログラム名が不正です!", "%s - Invalid Sub-program Name!"),
-                        text);
+      n = std::snprintf(
+          buf, size, UiText("%s - サブプログラム名が不正です!", "%s - Invalid Sub-program Name!"),
+          text);
       break;
     default:
       return 0;

@@ -44,6 +44,8 @@ double ActiveToolLength() {
   return gToolTable.IsSlot(gCurrentToolNumber) ? gToolTable.tools[gCurrentToolNumber].h : 0.0;
 }
 
-void ResetNcServices() { gNcServiceHooks = NcServiceHooks{}; }
+void ResetNcServices() {
+  gNcServiceHooks = NcServiceHooks{};
+}
 
 }  // namespace korvel

@@ -18,7 +18,9 @@ void ApplyInitialPlaneHook(int initialPlane) {
   SelectPlane();
 }
 
-void SetWorkCoordinateIndexHook(int index) { gInterpreterModalState.WorkCoordinateIndex = index; }
+void SetWorkCoordinateIndexHook(int index) {
+  gInterpreterModalState.WorkCoordinateIndex = index;
+}
 
 void ClearSubprogramNestingHook() {
   CloseAllSubprogramLevels();

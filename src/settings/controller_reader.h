@@ -69,7 +69,7 @@ struct ControllerSettings {
   std::uint8_t anyBlockSkipSwitch = 0;
   std::vector<std::string> stopWords;  // at most kMaxStopWords of kMaxStopWordLength
   std::int32_t concaveArcFeed = 1;
-  std::int32_t stopOption = 0;  // 0 NONE, 1 NORMAL, 2 M01, 3 SINGLE, 4 DEFINE
+  std::int32_t stopOption = 0;             // 0 NONE, 1 NORMAL, 2 M01, 3 SINGLE, 4 DEFINE
   std::vector<WaitMCodeEntry> waitMCodes;  // at most kMaxWaitMCodes
   double g73RetractAmount = 0.1;
   double g83RetractAmount = 0.1;
@@ -99,12 +99,22 @@ struct ControllerSettings {
 };
 extern ControllerSettings gControllerSettings;
 
-// Wait files live in this folder (relative to the current folder); the run
-// creates them there and the reader deletes stale ones there.  Only plain
-// file names are accepted as wait-file names.
+// Wait files live in this folder (relative to the current folder), so that a
+// name from a controller definition can never reach another file of ours.
+// Only plain file names are accepted as wait-file names.
 inline constexpr const char* kWaitFileFolder = "wait";
+// True for a name without a folder part: no separator of any system, no
+// drive colon, not "." or "..", not empty.
+bool IsPlainFileName(const std::string& name);
 // The path of a wait file, or "" when the name is not a plain file name.
 std::string WaitFilePath(const std::string& fileName);
+// Creates the wait file of an entry (the folder too) and remembers it as one
+// of ours.  1 ok, 0 when it cannot be made.
+int CreateWaitFile(const WaitMCodeEntry& entry);
+// Deletes the wait files of the present entries that this program created
+// and that still exist (a run that ended while waiting leaves one behind).
+// Files it did not create are never touched.
+void DeleteOwnWaitFiles();
 
 // Reads the controller definition named by the CTL entry of the definition
 // file state.  A missing file leaves every setting at its default and the

@@ -1,5 +1,10 @@
 #include "settings/controller_tables.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "settings/line_scan.h"
 #include "settings/nc_shared.h"
 
 namespace korvel {
@@ -65,10 +70,136 @@ int AllocateOspProgramNames() {
   return 1;
 }
 
-void HandleMemoryLine(const char*, int) {}
-bool HandleShortMemoryLine(const char*) { return false; }
-void HandleReplaceTypeLine(const char*, int) {}
-void HandleReplaceLine(const char*, int) {}
+namespace {
+
+enum class OffsetKind { kD, kH, kF };
+
+// Where the entry number n stands, the value follows 2 characters on (3 for
+// n above 99, except for F).  The wear is the number behind the first comma,
+// blank or TAB after the value's first character.
+void HandleOffsetEntry(OffsetKind kind, const char* line, int cursor) {
+  int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+  if (n < 0 || n >= kToolOffsetEntries) return;
+  cursor += (kind != OffsetKind::kF && n > 99) ? 3 : 2;
+  float value = ParseFirstNumberF(cursor, line);
+  if (kind == OffsetKind::kF) {
+    gFeedTable.feed[n] = value;
+    return;
+  }
+  float wear = 0;
+  const char* sep = std::strpbrk(line + cursor, ", \t");
+  if (sep) {
+    int c = static_cast<int>(sep - line);
+    wear = ParseFirstNumberF(c, line);
+  }
+  if (kind == OffsetKind::kD) {
+    gToolOffsetTables.dValue[n] = value;
+    gToolOffsetTables.dWear[n] = wear;
+  } else {
+    gToolOffsetTables.hValue[n] = value;
+    gToolOffsetTables.hWear[n] = wear;
+  }
+}
+
+void ReadThreeNumbers(const char* line, int cursor, double out[3]) {
+  out[0] = ParseFirstNumber(cursor, line);
+  out[1] = ParseNextNumber(cursor, line);
+  out[2] = ParseNextNumber(cursor, line);
+}
+
+void SetWorkCoordinateEntry(int n, const char* line, int cursor) {
+  if (n < 0 || n >= kWorkCoordinateEntries) return;
+  ReadThreeNumbers(line, cursor, gWorkCoordinateTable.entry[n]);
+}
+
+// The position of the next quote character at or after from, or -1.
+int FindQuote(const char* line, int from, char quote) {
+  const char* p = std::strchr(line + from, quote);
+  return p ? static_cast<int>(p - line) : -1;
+}
+
+}  // namespace
+
+void HandleMemoryLine(const char* line, int cursor) {
+  SkipBlanksAndEquals(cursor, line);
+  if (MatchKeyword(line, cursor, "D")) {
+    HandleOffsetEntry(OffsetKind::kD, line, cursor + 1);
+  } else if (MatchKeyword(line, cursor, "H")) {
+    HandleOffsetEntry(OffsetKind::kH, line, cursor + 1);
+  } else if (MatchKeyword(line, cursor, "F")) {
+    HandleOffsetEntry(OffsetKind::kF, line, cursor + 1);
+  } else if (MatchKeyword(line, cursor, "EXOFS")) {
+    SetWorkCoordinateEntry(0, line, cursor + 5);
+  } else if (MatchKeyword(line, cursor, "WK")) {
+    cursor += 2;
+    int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+    cursor += n > 99 ? 3 : 2;
+    SetWorkCoordinateEntry(n, line, cursor);
+  } else if (MatchKeyword(line, cursor, "G5")) {
+    cursor += 2;
+    int digit = TruncateToInt(ParseFirstNumber(cursor, line));
+    cursor += 2;
+    // digit - 3 without overflow for any digit the file holds
+    SetWorkCoordinateEntry(digit < -1000000 ? -1 : digit - 3, line, cursor);
+  } else if (MatchKeyword(line, cursor, "REF-PT")) {
+    cursor += 6;
+    int point = 0;
+    if (line[cursor] >= '1' && line[cursor] <= '4') {
+      point = line[cursor] - '1';
+      ++cursor;
+    }
+    gReferencePoints.given[point] = 1;
+    float* xyz = gReferencePoints.point[point];
+    xyz[0] = ParseFirstNumberF(cursor, line);
+    xyz[1] = ParseNextNumberF(cursor, line);
+    xyz[2] = ParseNextNumberF(cursor, line);
+  }
+}
+
+bool HandleShortMemoryLine(const char* line) {
+  OffsetKind kind;
+  if (MatchKeyword(line, 0, "D")) {
+    kind = OffsetKind::kD;
+  } else if (MatchKeyword(line, 0, "H")) {
+    kind = OffsetKind::kH;
+  } else if (MatchKeyword(line, 0, "F")) {
+    kind = OffsetKind::kF;
+  } else {
+    return false;
+  }
+  int cursor = 0;
+  ParseFirstNumber(cursor, line);
+  if (cursor != 1 || line[1] == '\n') return false;
+  HandleOffsetEntry(kind, line, 1);
+  return true;
+}
+
+void HandleReplaceTypeLine(const char* line, int cursor) {
+  const char* p = std::strpbrk(line + cursor, "1234567890-.\n");
+  if (p && *p == '2') gReplaceMode = 1;
+}
+
+void HandleReplaceLine(const char* line, int cursor) {
+  if (gTextReplacementTable.Count() >= kMaxReplacementPairs) return;
+  int dq = FindQuote(line, cursor, '"');
+  int sq = FindQuote(line, cursor, '\'');
+  if (dq < 0 && sq < 0) return;
+  int open = (dq < 0) ? sq : (sq < 0) ? dq : std::min(dq, sq);
+  char quote = line[open];
+  int close = FindQuote(line, open + 1, quote);
+  if (close < 0 || close == open + 1) return;
+  int open2 = FindQuote(line, close + 1, quote);
+  if (open2 < 0) return;
+  int close2 = FindQuote(line, open2 + 1, quote);
+  if (close2 < 0) return;
+  try {
+    gTextReplacementTable.pairs.push_back(TextReplacementPair{
+        std::string(line + open + 1, line + close), std::string(line + open2 + 1, line + close2)});
+  } catch (const std::bad_alloc&) {
+    // The table stays as it was; a line that cannot be stored is one more
+    // unusable line.
+  }
+}
 
 void ResetControllerTables() {
   ClearControllerMemoryForRead();

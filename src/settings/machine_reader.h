@@ -18,7 +18,7 @@ enum : int { kAtcDirect = 1, kAtcWait = 2, kAtcWait2 = 3 };
 
 // Axis index 0 X, 1 Y, 2 Z.  Accelerations are in G (users convert with 9800).
 struct MachineSettings {
-  std::string machineName;  // not reset by a read
+  std::string machineName;            // not reset by a read
   std::int32_t atcType = kAtcDirect;  // reset by every read
   std::int32_t tWordSplit = 0;        // reset by every read; 4 when T words carry a second number
   std::int32_t tWordSplitDigits = 0;  // trailing digits split off a T word

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 #include "settings/view_services.h"
 
@@ -100,5 +101,25 @@ ServiceRecorder::~ServiceRecorder() {
 }
 
 ServiceRecorder* ServiceRecorder::Current() { return gCurrent; }
+
+namespace {
+NcHookRecorder* gNcCurrent = nullptr;
+}  // namespace
+
+NcHookRecorder::NcHookRecorder() { Install(); }
+
+void NcHookRecorder::Install() {
+  gNcCurrent = this;
+  gNcHooks.applyInitialPlane = [](int plane) { gNcCurrent->initialPlanes.push_back(plane); };
+  gNcHooks.setWorkCoordinateIndex = [](int index) {
+    gNcCurrent->workCoordinateIndices.push_back(index);
+  };
+  gNcHooks.clearSubprogramNesting = [] { ++gNcCurrent->nestingClears; };
+}
+
+NcHookRecorder::~NcHookRecorder() {
+  gNcHooks = NcHooks{};
+  gNcCurrent = nullptr;
+}
 
 }  // namespace korvel::test

@@ -70,4 +70,21 @@ class ServiceRecorder {
   std::atomic<std::int64_t> projections{0};
 };
 
+// Records what the settings readers ask of the interpreter (plane, work
+// coordinate index, sub-program nesting) for its lifetime.
+class NcHookRecorder {
+ public:
+  NcHookRecorder();
+  ~NcHookRecorder();
+  NcHookRecorder(const NcHookRecorder&) = delete;
+  NcHookRecorder& operator=(const NcHookRecorder&) = delete;
+
+  // Puts the recorder's hooks in place again (after a state reset).
+  void Install();
+
+  std::vector<int> initialPlanes;
+  std::vector<int> workCoordinateIndices;
+  int nestingClears = 0;
+};
+
 }  // namespace korvel::test

@@ -1,0 +1,49 @@
+// Shared set-up of the controller tests: a clean settings state, a temporary
+// current folder (wait files live below it) and a helper that reads a
+// controller definition from text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "settings/controller_reader.h"
+#include "settings/definition_files.h"
+#include "settings/settings_state.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+
+namespace korvel::test {
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  // A clean state with the interpreter recorder in place.
+  void Reset() {
+    ResetSettingsState();
+    nc_.Install();
+  }
+  void TearDown() override { ResetSettingsState(); }
+
+  // Writes the text as the controller definition and reads it.
+  void ReadCtl(std::string_view text, std::string_view name = "test.ctl") {
+    std::string path = dir_.Write(name, text);
+    gDefinitionFileState.entries[kDefCtl].path = path;
+    ReadControllerTable();
+  }
+  void ReadCtlFile(const std::string& path) {
+    gDefinitionFileState.entries[kDefCtl].path = path;
+    ReadControllerTable();
+  }
+
+  TempDir dir_;
+  ScopedCurrentDir cwd_{dir_.path()};
+  NcHookRecorder nc_;
+};
+
+inline std::string DataFile(std::string_view relative) {
+  return std::string(KORVEL_TEST_DATA_DIR) + "/" + std::string(relative);
+}
+
+}  // namespace korvel::test
