@@ -32,7 +32,7 @@ void ChangeWorkOriginKeepingTool(const double newOrigin[3]) {
     // the tool really is.
     mv.blockStart[a] += d;
     m.LastProgrammedPoint[a] += d;
-    gToolPoint[a] += d;
+    gToolPoint[a] = mv.blockEnd[a];
     gCurrentWorkOffset[a] = newOrigin[a];
   }
 }

@@ -29,8 +29,8 @@ extern CoordinateSystemState gCoordinateSystemState;
 void ComputeWorkOrigin(int index, double origin[3]);
 
 // Makes newOrigin the origin in force with the tool staying put: the move
-// end, the block start and end, ToolPoint and LastProgrammedPoint move by
-// old origin - new origin.
+// end, the block start and end and LastProgrammedPoint move by old origin -
+// new origin, and ToolPoint takes the new block end.
 void ChangeWorkOriginKeepingTool(const double newOrigin[3]);
 
 // The coordinate-system steps at the end of a block: the G10 state is
