@@ -324,6 +324,128 @@ TEST_P(ProgramTable, ProducesExactlyTheseMoves) {
   EXPECT_EQ(gNcErrorCode, c.error);
 }
 
+TEST_F(MotionTest, QueuedMovesComeBeforeTheNextBlock) {
+  Open("G01 X50 F100\n");
+  const double a[3] = {1, 2, 3};
+  const double b[3] = {4, 5, 6};
+  QueueRapidPoint(a);
+  QueueRapidPoint(b);
+  QueueToolAxisMove(1, -7);
+  bool moved = false;
+  std::vector<Move> moves;
+  while (Step(&moved)) {
+    if (moved) moves.push_back(Current());
+  }
+  ExpectMoves(moves, {{0, {0, 0, 0}, {1, 2, 3}, {}, 0},
+                      {0, {1, 2, 3}, {4, 5, 6}, {}, 0},
+                      {1, {4, 5, 6}, {4, 5, -7}, {}, 0},
+                      {1, {4, 5, -7}, {50, 5, -7}, {}, 100}});
+  EXPECT_FALSE(gMotionQueues.AnyPending());
+}
+
+TEST_F(MotionTest, StepsPastTheTenthKeepItsPlanePosition) {
+  Open("");
+  gInterpreterModalState.CompensationState = 1;
+  gInterpreterModalState.ModalFeed = 250;
+  for (int k = 0; k < 12; ++k) {
+    const double p[3] = {static_cast<double>(k), 0, -static_cast<double>(k)};
+    ASSERT_EQ(QueueStep(k % 2, p), 1);
+  }
+  std::vector<Move> moves;
+  bool moved = false;
+  for (int k = 0; k < 12 && Step(&moved); ++k) {
+    EXPECT_EQ(gCurrentMove.compensationStep, 1);
+    moves.push_back(Current());
+  }
+  ASSERT_EQ(moves.size(), 12u);
+  EXPECT_TRUE(SameMove(moves[9], {1, {8, 0, -8}, {9, 0, -9}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[10], {0, {9, 0, -9}, {9, 0, -10}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[11], {1, {9, 0, -10}, {9, 0, -11}, {}, 250}));
+}
+
+TEST_F(MotionTest, CornerArcStep) {
+  Open("");
+  gMotionQueueStore.stepArcCentre[0] = 5;
+  const double end[3] = {10, 0, 0};
+  QueueStep(2, end);
+  bool moved = false;
+  ASSERT_TRUE(Step(&moved));
+  EXPECT_EQ(gCurrentMove.motionMode, 2);
+  EXPECT_NEAR(gCurrentMove.arcAngle, 3.141592653589793, 1e-12);
+  EXPECT_DOUBLE_EQ(gCurrentMove.arcCentre[0], 5.0);
+}
+
+TEST_F(MotionTest, MirroredArcLeavesTheModalStateAsProgrammed) {
+  gToolOffsetTables.dValue[1] = 2;
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  bool moved = false;
+  ASSERT_TRUE(Step(&moved));  // G41 and the mirror
+  ASSERT_TRUE(Step(&moved));  // the arc
+  EXPECT_EQ(gCurrentMove.motionMode, 3);
+  EXPECT_EQ(gInterpreterModalState.RadiusCompDirection, -1);
+  ASSERT_TRUE(Step(&moved));
+  EXPECT_EQ(gInterpreterModalState.RadiusCompDirection, 1);
+  EXPECT_DOUBLE_EQ(gInterpreterModalState.RadiusCompValue, 2.0);
+}
+
+TEST_F(MotionTest, TransformPointAppliesRotationThenMirror) {
+  Run("G68 X1 Y0 R90.\nG51.1 Y3\n");
+  double p[3] = {2, 0, 4};
+  TransformPoint(p);
+  EXPECT_NEAR(p[0], 1.0, 1e-12);
+  EXPECT_NEAR(p[1], 5.0, 1e-12);  // (1, 1) mirrored about Y 3
+  EXPECT_DOUBLE_EQ(p[2], 4.0);
+}
+
+TEST_F(MotionTest, RotateInPlaneInTheSecondMode) {
+  gMotionProducer.secondRotationMode = 1;
+  const int axes[3] = {0, 1, 2};
+  const double centre[3] = {10, 20, 30};
+  double p[3] = {1, 0, 0};
+  RotateInPlane(p, axes, 0, 1, centre);
+  EXPECT_NEAR(p[0], 10.0, 1e-12);
+  EXPECT_NEAR(p[1], 21.0, 1e-12);
+  EXPECT_NEAR(p[2], 30.0, 1e-12);
+}
+
+TEST_F(MotionTest, BlockHistoryKeepsTwoBlocks) {
+  Open("G01 X10 F100\nG02 X20 Y0 R5\n");
+  bool moved = false;
+  ASSERT_TRUE(Step(&moved));
+  PushBlockHistory();
+  ASSERT_TRUE(Step(&moved));
+  gMotionProducer.currentPath.offsetEnd[0] = 21;
+  gMotionProducer.currentPath.offsetFeed = 90;
+  PushBlockHistory();
+  EXPECT_EQ(gBlockHistory.previous.motionMode, 1);
+  EXPECT_EQ(gBlockHistory.newest.motionMode, 2);
+  EXPECT_EQ(gBlockHistory.newest.line, 2);
+  gCurrentMove = CurrentMove{};
+  RestoreBlockFromHistory();
+  EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 20.0);
+  EXPECT_DOUBLE_EQ(gCurrentMove.blockCentre[0], 15.0);
+  RestoreCompensatedBlock();
+  EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 21.0);
+  EXPECT_DOUBLE_EQ(gCurrentMove.feed, 90.0);
+  RestorePreviousCompensatedBlock();
+  EXPECT_EQ(gCurrentMove.motionMode, 1);
+}
+
+TEST_F(MotionTest, ReadAheadStopsAtTheFirstMovingBlock) {
+  Open("G90\n(comment)\nG01 X0 F10\nG01 X4\nG01 X8\n");
+  ReadAheadToMotion();
+  EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 4.0);
+  EXPECT_EQ(gNcReadState.MainLine, 4);
+}
+
+TEST_F(MotionTest, StartCodeInsideASubprogramIsSkipped) {
+  gControllerSettings.endOfRecordChar = '%';
+  const std::string sub = dir_.Write("O100", "%\nG01 X5 F10\nM99\n");
+  (void)sub;
+  const std::vector<Move> moves = Run("%\nM198 P100\nG01 X7\n%\n");
+  ExpectMoves(moves, {{1, {0, 0, 0}, {5, 0, 0}, {}, 10}, {1, {5, 0, 0}, {7, 0, 0}, {}, 10}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTable, ::testing::Range<size_t>(0, Cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(Cases()[info.param].name);
