@@ -354,6 +354,13 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          // The tool stays where it is: machine 0 is program 200 now.
          EXPECT_DOUBLE_EQ(End()[0], 200.0);
        }},
+      {"G10 L2 of another system leaves the active origin",
+       [] { gWorkCoordinateTable.entry[0][0] = 1.0; },
+       {"G10 L2 P2 X-50.", "G10 L2 P0 X3."},
+       [] {
+         EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[2][0], -50.0);
+         EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 3.0);
+       }},
       {"G10 L20 writes the extended entries",
        [] {},
        {"G10 L20 P2 X5."},
@@ -388,6 +395,13 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_DOUBLE_EQ(End()[0], 40.0);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
          EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
+       }},
+      {"incremental words after a work system change move by what they say",
+       [] { gWorkCoordinateTable.entry[2][0] = 10.0; },
+       {"G00 X50.", "G55", "G91 X5."},
+       [] {
+         EXPECT_DOUBLE_EQ(End()[0], 45.0);
+         EXPECT_DOUBLE_EQ(End()[0] + gCurrentWorkOffset[0], 55.0);
        }},
       {"G54.1 P2 is entry 8",
        [] { gWorkCoordinateTable.entry[8][1] = 3.0; },
