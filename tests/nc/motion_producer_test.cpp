@@ -324,6 +324,46 @@ TEST_P(ProgramTable, ProducesExactlyTheseMoves) {
   EXPECT_EQ(gNcErrorCode, c.error);
 }
 
+// The same contour programmed in two work systems is the same path on the
+// machine, shifted by the difference of the two origins.
+TEST_F(MotionTest, SameContourInTwoWorkSystems) {
+  gWorkCoordinateTable.entry[1][0] = 3;
+  gWorkCoordinateTable.entry[2][0] = 103;
+  gWorkCoordinateTable.entry[2][1] = 50;
+  const std::string program =
+      ReadWholeFile(std::string(KORVEL_TEST_DATA_DIR) + "/nc/motion/same_contour_two_systems.nc");
+  ASSERT_FALSE(program.empty());
+  Open(program);
+  std::vector<Move> machine;
+  bool moved = false;
+  while (Step(&moved)) {
+    if (!moved) continue;
+    Move m = Current();
+    for (int a = 0; a < 3; ++a) {
+      m.start[a] += gCurrentWorkOffset[a];
+      m.end[a] += gCurrentWorkOffset[a];
+      m.centre[a] += gCurrentWorkOffset[a];
+    }
+    machine.push_back(m);
+  }
+  EXPECT_EQ(gNcErrorCode, 0);
+  // The approach, six moves of the contour, the move between the systems,
+  // and the six again.
+  ASSERT_EQ(machine.size(), 14u);
+  for (int k = 1; k <= 6; ++k) {
+    Move shifted = machine[k];
+    for (double* p : {shifted.start, shifted.end, shifted.centre}) {
+      p[0] += 100;
+      p[1] += 50;
+    }
+    EXPECT_TRUE(SameMove(shifted, machine[k + 7]))
+        << k << ": " << shifted << " vs " << machine[k + 7];
+  }
+  // The second arc, as in G54: a quarter from (23, 0) about (23, 10).
+  EXPECT_TRUE(SameMove(machine[3], {3, {23, 0, -1}, {33, 10, -1}, {23, 10, -1}, 200}));
+  EXPECT_TRUE(SameMove(machine[7], {0, {23, 30, 5}, {103, 50, 5}, {}, 200}));
+}
+
 TEST_F(MotionTest, QueuedMovesComeBeforeTheNextBlock) {
   Open("G01 X50 F100\n");
   const double a[3] = {1, 2, 3};
