@@ -178,6 +178,15 @@ const std::vector<ProgramCase>& Cases() {
        "G00 X10 Y0\n"
        "G03 X0 Y10 I-10 J0 F30\n",
        {{0, {0, 0, 0}, {0, 10, 0}, {}, 0}, {3, {0, 10, 0}, {-10, 0, 0}, {0, 0, 0}, 30}}},
+      // After G69 the programmed position is where the tool is, so a G91
+      // word moves from there.
+      {"RotationCancelThenIncremental",
+       NoSetup,
+       "G68 X0 Y0 R90.\n"
+       "G01 X10 Y0 F100\n"
+       "G69\n"
+       "G91 X5\n",
+       {{1, {0, 0, 0}, {0, 10, 0}, {}, 100}, {1, {0, 10, 0}, {5, 10, 0}, {}, 100}}},
       {"RotationWithAxisLetterMakesNoMoveToZero",
        NoSetup,
        "G00 X5 Y5 Z5\n"
@@ -280,6 +289,13 @@ const std::vector<ProgramCase>& Cases() {
         {1, {0, 0, 50}, {20, 5, 50}, {}, 100},
         {0, {20, 5, 50}, {30, 5, 50}, {}, 100},
         {0, {30, 5, 50}, {0, 0, 50}, {}, 100}}},
+      {"ReferenceReturnWithoutAPointGoesBackToTheRunStart",
+       [] { gWorkCoordinateTable.entry[1][0] = 7; },
+       "G00 X10 Y10\n"
+       "G28 X20\n",
+       {{0, {0, 0, 0}, {10, 10, 0}, {}, 0},
+        {0, {10, 10, 0}, {20, 10, 0}, {}, 0},
+        {0, {20, 10, 0}, {0, 10, 0}, {}, 0}}},
       {"CycleBlocksPositionWithoutTheCycleSteps",
        NoSetup,
        "G00 X1 Y1 Z10\n"
