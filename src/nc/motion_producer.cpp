@@ -362,11 +362,15 @@ void FinishBlockTarget() {
   if (m.RotationState == 3) {
     // G69: no motion; the programmed position is taken from where the tool
     // is, so that the next words (G91 ones too) start from there.
+    // Without a rotation in force there is nothing to take over; the mirror
+    // image is undone, since the programmed position is the unmirrored one.
     int axes[3] = {m.Rotations[0].axes[0], m.Rotations[0].axes[1], -1};
     if (st.secondRotationMode) axes[0] = 0, axes[1] = 1, axes[2] = 2;
     for (int a : axes) {
-      if (a < 0 || a > 2) continue;
-      mv.blockEnd[a] = mv.moveEnd[a] - (a == kToolAxis ? lengthOffset : 0.0);
+      if (a < 0 || a > 2 || m.RotationCount <= 0) continue;
+      double v = mv.moveEnd[a];
+      if (m.MirrorOn && m.MirrorAxis[a]) v = 2 * m.MirrorCentre[a] - v;
+      mv.blockEnd[a] = v - (a == kToolAxis ? lengthOffset : 0.0);
       m.LastProgrammedPoint[a] = mv.blockEnd[a];
     }
     m.RotationCount = 0;

@@ -187,6 +187,21 @@ const std::vector<ProgramCase>& Cases() {
        "G69\n"
        "G91 X5\n",
        {{1, {0, 0, 0}, {0, 10, 0}, {}, 100}, {1, {0, 10, 0}, {5, 10, 0}, {}, 100}}},
+      {"RotationCancelUnderAMirror",
+       NoSetup,
+       "G51.1 X0\n"
+       "G68 X0 Y0 R90.\n"
+       "G01 X10 Y0 F100\n"
+       "G69\n"
+       "G91 X5\n",
+       {{1, {0, 0, 0}, {0, 10, 0}, {}, 100}, {1, {0, 10, 0}, {-5, 10, 0}, {}, 100}}},
+      {"RotationCancelWithoutARotationTakesNothing",
+       NoSetup,
+       "G51.1 X0\n"
+       "G01 X10 F100\n"
+       "G69\n"
+       "G91 X5\n",
+       {{1, {0, 0, 0}, {-10, 0, 0}, {}, 100}, {1, {-10, 0, 0}, {-15, 0, 0}, {}, 100}}},
       {"RotationWithAxisLetterMakesNoMoveToZero",
        NoSetup,
        "G00 X5 Y5 Z5\n"
