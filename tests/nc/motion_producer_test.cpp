@@ -113,6 +113,15 @@ const std::vector<ProgramCase>& Cases() {
        NoSetup,
        "G19 G03 Y10 Z0 R10 F80\n",
        {{3, {0, 0, 0}, {0, 10, 0}, {0, 5, kS3}, 80}}},
+      // HEIDENHAIN keeps its centre for later arc blocks.
+      {"HeidenhainModalCentre",
+       [] { gControllerSettings.controllerFamily = kFamilyHeidenhain; },
+       "G01 X10 F100\n"
+       "G02 X20 I15 J0\n"
+       "G02 X10\n",
+       {{1, {0, 0, 0}, {10, 0, 0}, {}, 100},
+        {2, {10, 0, 0}, {20, 0, 0}, {15, 0, 0}, 100},
+        {2, {20, 0, 0}, {10, 0, 0}, {15, 0, 0}, 100}}},
       {"FullCircle",
        NoSetup,
        "G17 G03 X0 Y0 I-5 J0 F60\n",
