@@ -1264,23 +1264,6 @@ void ParseBlock(const char* text) {
   ProcessBlockEnd();
 }
 
-void ProcessBlockEnd() {
-  InterpreterModalState& m = gInterpreterModalState;
-  m.OffsetWriteL = 0;
-  m.OffsetWritePending = 0;
-  if (m.OspWorkSelect && m.BlockWords.g16 && m.OspWorkEntry >= 0 &&
-      m.OspWorkEntry < kWorkCoordinateEntries) {
-    CurrentMove& mv = gCurrentMove;
-    for (int a = 0; a < 3; ++a) {
-      if (m.AxisWordSeen[a]) {
-        mv.blockEnd[a] += gCurrentWorkOffset[a] + gWorkCoordinateTable.entry[m.OspWorkEntry][a];
-      }
-    }
-    m.WorkCoordinateIndex = 0;
-    for (int a = 0; a < 3; ++a) gToolPoint[a] = mv.blockEnd[a];
-  }
-  m.OspWorkSelect = 0;
-  m.OspWorkEntry = -1;
-}
+// ProcessBlockEnd is the block end (block_end.cpp).
 
 }  // namespace korvel

@@ -9,9 +9,9 @@ namespace korvel {
 // gCurrentMove, then runs the block end.
 void ParseBlock(const char* text);
 
-// The block end after the last word.  Here: the per-block G10 and OSP work
-// selection state is settled; the arc geometry, rotation set-up, G92/G52
-// steps and the zero-feed check join it with the motion producer.
+// The block end after the last word: rotation set-up, HEIDENHAIN centre, arc
+// geometry and its checks, the coordinate-system steps (G10 state, OSP G16,
+// G92, G52) and the zero-feed check (block_end.h).
 void ProcessBlockEnd();
 
 // Number readers.  position is the address letter; the number runs from the

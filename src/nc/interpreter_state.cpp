@@ -13,7 +13,6 @@ namespace korvel {
 
 InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
-CurrentMove gCurrentMove;
 MotionQueueCounters gMotionQueues;
 
 int gCuttingMode = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/file_io.h"
+#include "settings/nc_shared.h"
 
 namespace korvel {
 
@@ -188,28 +189,8 @@ struct NcReadState {
   char NcPath[kSubPathSize] = {};
 };
 
-// The move record the parser fills for the current block (the motion
-// producer turns it into elementary moves).
-struct CurrentMove {
-  int motionMode = 0;  // 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS
-  int compensationStep = 0;
-  double moveStart[3] = {0, 0, 0};
-  double moveEnd[3] = {0, 0, 0};
-  double arcCentre[3] = {0, 0, 0};
-  double blockStart[3] = {0, 0, 0};
-  double blockEnd[3] = {0, 0, 0};
-  double blockCentre[3] = {0, 0, 0};
-  double startRadius = 0;  // also receives the R word before the arc geometry
-  double endRadius = 0;
-  double centreToStart[3] = {0, 0, 0};
-  double centreToEnd[3] = {0, 0, 0};
-  double arcNormal[3] = {0, 0, 0};
-  double arcInPlane[3] = {0, 0, 0};
-  double planeCross = 0;
-  double feed = 0;
-  double arcAngle = 0;
-  double length = 0;
-};
+// CurrentMove, the move record the parser fills and the motion producer
+// hands out, lives in settings/nc_shared.h: the cutting kernels read it.
 
 // The motion producer's queue counters (cleared at each reset); the parser
 // asks them whether steps are still pending at a program end.
@@ -222,7 +203,6 @@ struct MotionQueueCounters {
 
 extern InterpreterModalState gInterpreterModalState;
 extern NcReadState gNcReadState;
-extern CurrentMove gCurrentMove;
 extern MotionQueueCounters gMotionQueues;
 
 // Run state that the interpreter reads: the run mode (0 idle, 1 real cutting,

@@ -1,6 +1,9 @@
 #include "nc/nc_state.h"
 
+#include "nc/block_end.h"
+#include "nc/coordinate_systems.h"
 #include "nc/interpreter_state.h"
+#include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "settings/controller_reader.h"
@@ -31,6 +34,9 @@ void ResetNcState() {
   ResetInterpreterStateGroups();
   ResetNcErrors();
   ResetNcServices();
+  ResetCoordinateSystems();
+  ResetBlockEnd();
+  ResetMotionProducer();
 }
 
 void InstallNcServices() {

@@ -318,7 +318,7 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
        [] {},
        {"G68 X1. Y2. R30000"},
        [] {
-         EXPECT_EQ(M().RotationState, 1);
+         EXPECT_EQ(M().RotationState, 2);
          EXPECT_DOUBLE_EQ(M().Rotations[0].angle, 30.0);
          EXPECT_DOUBLE_EQ(M().Rotations[0].centre[0], 1.0);
          EXPECT_DOUBLE_EQ(M().Rotations[0].centre[1], 2.0);
@@ -351,7 +351,8 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
        [] {
          EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[1][0], -200.0);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], -200.0);
-         EXPECT_DOUBLE_EQ(End()[0], 0.0);
+         // The tool stays where it is: machine 0 is program 200 now.
+         EXPECT_DOUBLE_EQ(End()[0], 200.0);
        }},
       {"G10 L2 of another system leaves the active origin",
        [] { gWorkCoordinateTable.entry[0][0] = 1.0; },

@@ -689,7 +689,8 @@ TEST_F(BlockReaderTest, AHeidenhainProgramStepByStep) {
       {"G02 X25. I5. J0",
        [&] {
          EXPECT_EQ(gCurrentMove.motionMode, 2);
-         EXPECT_EQ(m.CentreGiven, 1);
+         // The block end placed the centre and keeps it for later blocks.
+         EXPECT_EQ(m.CentreGiven, 2);
        }},
       {"G01 Y10.", [&] { EXPECT_DOUBLE_EQ(m.CentreWords[0], 5.0); }},
   });

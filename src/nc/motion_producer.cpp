@@ -1,0 +1,488 @@
+#include "nc/motion_producer.h"
+
+#include <cmath>
+
+#include "nc/block_end.h"
+#include "nc/block_parser.h"
+#include "nc/block_reader.h"
+#include "nc/interpreter_state.h"
+#include "nc/nc_errors.h"
+#include "nc/nc_services.h"
+#include "settings/controller_reader.h"
+#include "settings/controller_tables.h"
+#include "settings/nc_shared.h"
+
+namespace korvel {
+
+MotionQueues gMotionQueueStore;
+BlockHistory gBlockHistory;
+MotionProducerState gMotionProducer;
+
+namespace {
+
+constexpr double kSnapToZero = 1e-6;
+constexpr int kToolAxis = 2;  // the machine's tool axis is Z
+
+void Copy3(double* to, const double* from) {
+  for (int a = 0; a < 3; ++a) to[a] = from[a];
+}
+
+bool IsArc(int mode) {
+  return mode == 2 || mode == 3;
+}
+
+// A queued move starts where the last one ended.
+void BeginQueuedMove(int mode) {
+  CurrentMove& mv = gCurrentMove;
+  mv.motionMode = mode;
+  Copy3(mv.blockStart, mv.blockEnd);
+  gInterpreterModalState.AxisWordInBlock = 1;
+}
+
+void HandOutRapidPoint() {
+  MotionQueueCounters& q = gMotionQueues;
+  BeginQueuedMove(0);
+  const int k = q.rapidPosition < kRapidSplitCapacity ? q.rapidPosition : kRapidSplitCapacity - 1;
+  Copy3(gCurrentMove.blockEnd, gMotionQueueStore.rapidPoints[k]);
+  if (++q.rapidPosition >= q.rapidCount) q.rapidCount = q.rapidPosition = 0;
+}
+
+void HandOutToolAxisMove() {
+  MotionQueueCounters& q = gMotionQueues;
+  const MotionQueues& s = gMotionQueueStore;
+  const int k = q.toolAxisPosition;
+  BeginQueuedMove(s.toolAxisModes[k]);
+  gCurrentMove.blockEnd[gInterpreterModalState.NormalAxis] = s.toolAxisValues[k];
+  if (++q.toolAxisPosition >= q.toolAxisCount) q.toolAxisCount = q.toolAxisPosition = 0;
+}
+
+void HandOutStep() {
+  MotionQueueCounters& q = gMotionQueues;
+  const MotionQueues& s = gMotionQueueStore;
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const int k = q.stepPosition;
+  const int flag = s.stepFlags[k];
+  BeginQueuedMove(flag);
+  if (m.CompensationState != 0) {
+    mv.feed = m.ModalFeed;
+    mv.compensationStep = 1;
+  }
+  if (k < kStepFullPoints) {
+    Copy3(mv.blockEnd, s.stepPoints[k]);
+  } else {
+    // Later steps keep the plane position of the tenth stored point.
+    Copy3(mv.blockEnd, s.stepPoints[kStepFullPoints - 1]);
+    mv.blockEnd[m.NormalAxis] = s.stepToolAxis[k];
+  }
+  mv.arcProduced = 0;
+  if (IsArc(flag)) {
+    Copy3(mv.blockCentre, s.stepArcCentre);
+    ComputeArcAboutCentre(flag);
+    mv.arcProduced = 1;
+  }
+  if (++q.stepPosition >= q.stepCount) q.stepCount = q.stepPosition = 0;
+}
+
+// The second leg of G28/G30 (to the reference point, or back to the program
+// start when the point is not defined) and of G29 (to its target).
+void ProduceSecondLeg() {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  ReferenceReturnState& rr = m.ReferenceReturn;
+  BeginQueuedMove(0);
+  double target[3] = {mv.blockEnd[0], mv.blockEnd[1], mv.blockEnd[2]};
+  if (rr.kind == 1) {
+    const int index = rr.index;
+    const bool defined =
+        index >= 0 && index < kReferencePointCount && gReferencePoints.given[index] != 0;
+    for (int a = 0; a < 3; ++a) {
+      // Both points are machine positions.
+      if (defined) {
+        target[a] = static_cast<double>(gReferencePoints.point[index][a]) - gCurrentWorkOffset[a];
+      } else {
+        target[a] = m.ProgramStartPoint[a] - gCurrentWorkOffset[a];
+        if (a == kToolAxis && m.LengthCompDirection != 0) target[a] -= m.LengthOffset;
+      }
+    }
+    if (defined) {
+      rr.phase = 2;
+    } else {
+      rr.kind = 0;
+      rr.phase = 0;
+    }
+  } else {
+    Copy3(target, rr.target);
+    rr.kind = 0;
+    rr.phase = 0;
+  }
+  for (int a = 0; a < 3; ++a) {
+    if (!rr.given[a]) continue;
+    mv.blockEnd[a] = target[a];
+    m.LastProgrammedPoint[a] = target[a];
+  }
+}
+
+// Gives the modal motion mode and compensation side back as programmed after
+// a mirror image reversed the last arc move.
+void UndoMirrorReversal() {
+  MotionProducerState& st = gMotionProducer;
+  InterpreterModalState& m = gInterpreterModalState;
+  if (st.reversedMotionMode >= 0 && gCurrentMove.motionMode == st.reversedMotionMode) {
+    gCurrentMove.motionMode = 5 - st.reversedMotionMode;
+    if (st.sideNegated) {
+      m.RadiusCompDirection = -m.RadiusCompDirection;
+      m.RadiusCompValue = -m.RadiusCompValue;
+    }
+  }
+  st.reversedMotionMode = -1;
+  st.sideNegated = 0;
+}
+
+bool IsStartCodeLine(const char* text, char startChar) {
+  return text[0] == startChar || (text[0] == ' ' && text[1] == startChar);
+}
+
+void RotateVector(double v[3], const int axes[3], double cosine, double sine) {
+  const double first = v[axes[0]];
+  const double second = v[axes[1]];
+  v[axes[0]] = first * cosine - second * sine;
+  v[axes[1]] = second * cosine + first * sine;
+}
+
+// The centre of a rotation entry after the active scaling.
+void ScaledRotationCentre(const RotationRecord& r, double centre[3]) {
+  double out[3];
+  Copy3(centre, r.centre);
+  ScaleAxes(r.axes[0], r.axes[1], r.axes[2], r.centre, out);
+  for (int k = 0; k < 3; ++k) centre[r.axes[k]] = out[k];
+}
+
+void RotateMove(bool arc) {
+  const InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const int count = m.RotationCount < 2 ? m.RotationCount : 2;
+  for (int k = count - 1; k >= 0; --k) {
+    const RotationRecord& r = m.Rotations[k];
+    double centre[3];
+    ScaledRotationCentre(r, centre);
+    RotateInPlane(mv.moveEnd, r.axes, r.cosine, r.sine, centre);
+    if (!arc) continue;
+    RotateInPlane(mv.arcCentre, r.axes, r.cosine, r.sine, centre);
+    RotateVector(mv.centreToStart, r.axes, r.cosine, r.sine);
+    RotateVector(mv.centreToEnd, r.axes, r.cosine, r.sine);
+    RotateVector(mv.arcNormal, r.axes, r.cosine, r.sine);
+  }
+  if (arc && count > 0) {
+    const double* n = mv.arcNormal;
+    const double* s = mv.centreToStart;
+    mv.arcInPlane[0] = n[1] * s[2] - n[2] * s[1];
+    mv.arcInPlane[1] = n[2] * s[0] - n[0] * s[2];
+    mv.arcInPlane[2] = n[0] * s[1] - n[1] * s[0];
+  }
+}
+
+void MirrorMove(bool arc) {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  if (!m.MirrorOn) return;
+  for (int a = 0; a < 3; ++a) {
+    if (!m.MirrorAxis[a]) continue;
+    mv.moveEnd[a] = 2 * m.MirrorCentre[a] - mv.moveEnd[a];
+    if (arc) {
+      mv.arcCentre[a] = 2 * m.MirrorCentre[a] - mv.arcCentre[a];
+      mv.centreToStart[a] = -mv.centreToStart[a];
+      mv.centreToEnd[a] = -mv.centreToEnd[a];
+    }
+  }
+  const bool oneInPlane = (m.MirrorAxis[m.PlaneAxis1] != 0) != (m.MirrorAxis[m.PlaneAxis2] != 0);
+  if (arc && oneInPlane && mv.arcProduced) {
+    mv.motionMode = 5 - mv.motionMode;
+    m.RadiusCompDirection = -m.RadiusCompDirection;
+    m.RadiusCompValue = -m.RadiusCompValue;
+    mv.arcProduced = 0;
+    gMotionProducer.reversedMotionMode = mv.motionMode;
+    gMotionProducer.sideNegated = 1;
+  }
+}
+
+void CopyHistoryToBlock(const BlockHistoryEntry& e, bool compensated) {
+  CurrentMove& mv = gCurrentMove;
+  mv.motionMode = e.motionMode;
+  Copy3(mv.blockStart, compensated ? e.path.offsetStart : e.blockStart);
+  Copy3(mv.blockEnd, compensated ? e.path.offsetEnd : e.blockEnd);
+  Copy3(mv.blockCentre, e.blockCentre);
+  Copy3(mv.centreToStart, e.centreToStart);
+  Copy3(mv.centreToEnd, e.centreToEnd);
+  mv.startRadius = compensated ? e.path.offsetStartRadius : e.startRadius;
+  mv.endRadius = compensated ? e.path.offsetEndRadius : e.endRadius;
+  mv.arcAngle = e.arcAngle;
+  mv.length = compensated ? e.path.offsetLength : e.length;
+  mv.feed = compensated ? e.path.offsetFeed : e.feed;
+  gMotionProducer.blockLine = e.line;
+}
+
+}  // namespace
+
+int QueueRapidPoint(const double point[3]) {
+  MotionQueueCounters& q = gMotionQueues;
+  if (q.rapidCount >= kRapidSplitCapacity) return 0;
+  Copy3(gMotionQueueStore.rapidPoints[q.rapidCount], point);
+  ++q.rapidCount;
+  return 1;
+}
+
+int QueueToolAxisMove(int motionMode, double toolAxisValue) {
+  MotionQueueCounters& q = gMotionQueues;
+  MotionQueues& s = gMotionQueueStore;
+  if (q.toolAxisCount >= kMaxToolAxisMoves) return 0;
+  try {
+    s.toolAxisModes.resize(q.toolAxisCount + 1);
+    s.toolAxisValues.resize(q.toolAxisCount + 1);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  s.toolAxisModes[q.toolAxisCount] = motionMode;
+  s.toolAxisValues[q.toolAxisCount] = toolAxisValue;
+  ++q.toolAxisCount;
+  return 1;
+}
+
+int QueueStep(int flag, const double point[3]) {
+  MotionQueueCounters& q = gMotionQueues;
+  MotionQueues& s = gMotionQueueStore;
+  if (q.stepCount >= kMaxQueuedSteps) return 0;
+  try {
+    s.stepFlags.resize(q.stepCount + 1);
+    s.stepToolAxis.resize(q.stepCount + 1);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  s.stepFlags[q.stepCount] = flag;
+  s.stepToolAxis[q.stepCount] = point[gInterpreterModalState.NormalAxis];
+  if (q.stepCount < kStepFullPoints) Copy3(s.stepPoints[q.stepCount], point);
+  ++q.stepCount;
+  return 1;
+}
+
+void NextMove() {
+  InterpreterModalState& m = gInterpreterModalState;
+  NcReadState& r = gNcReadState;
+  CurrentMove& mv = gCurrentMove;
+  MotionQueueCounters& q = gMotionQueues;
+  MotionProducerState& st = gMotionProducer;
+
+  UndoMirrorReversal();
+  ClearPerBlockFields();
+  mv.startCodeLine = 0;
+  st.moveFromDefinitionBlock = 0;
+  if (m.ReferenceReturn.phase == 2) m.ReferenceReturn.phase = 0;
+
+  if (q.rapidCount > 0) {
+    HandOutRapidPoint();
+    return;
+  }
+  if (q.toolAxisCount > 0) {
+    HandOutToolAxisMove();
+    return;
+  }
+  if (q.stepCount > 0) {
+    HandOutStep();
+    return;
+  }
+  if (m.ReferenceReturn.phase == 1) {
+    ProduceSecondLeg();
+    return;
+  }
+  if (r.EndState == 1) {
+    r.EndState = 2;
+    return;
+  }
+  if (!ReadNextBlock()) return;
+
+  const char startChar = gControllerSettings.endOfRecordChar;
+  if (startChar != ' ' && !ReaderPluginSelected()) {
+    const bool startLine = IsStartCodeLine(r.BlockText, startChar);
+    if (!r.StartCodeSeen) {
+      if (startLine) {
+        r.StartCodeSeen = 1;
+        mv.startCodeLine = 1;
+      }
+      return;
+    }
+    if (startLine) {
+      if (r.SubDepth > 0) {
+        mv.startCodeLine = 1;
+        return;
+      }
+      // The start code met again ends the program.
+      m.Incremental = 0;
+      r.EndState = q.AnyPending() ? 1 : 2;
+      return;
+    }
+  }
+
+  MarkBlockStartForArcForm();
+  ParseBlock(r.BlockText);
+  st.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
+  // Blocks that set up a rotation or a mirror image define how later points
+  // are placed; moving the resting tool to its own transformed image would
+  // cut a path nobody programmed.
+  st.moveFromDefinitionBlock =
+      m.BlockWords.g68 || m.BlockWords.g51Mirror || m.BlockWords.g50Mirror ? 1 : 0;
+
+  // Cutter radius compensation is not built into the producer yet: blocks
+  // under G41/G42 are handed on as programmed and G40 ends the state at once.
+  if (m.CompensationState == 2) m.CompensationState = 0;
+
+  if (m.CannedCycle == kNoCycle || !m.AnyAxisWord) {
+    ReferenceReturnState& rr = m.ReferenceReturn;
+    if (rr.kind == 1 || rr.kind == 2) {
+      rr.phase = 1;
+      mv.motionMode = 0;
+      for (int a = 0; a < 3; ++a) {
+        if (rr.given[a]) mv.blockEnd[a] = rr.intermediate[a];
+      }
+    }
+    return;
+  }
+  // A cycle block that names an axis.  An OSP positioning-only block makes
+  // no steps; without the cycle expansion every cycle block is handed on as
+  // its own positioning move.
+  if (m.OspCylinder) m.OspCylinder = 0;
+}
+
+void FinishBlockTarget() {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  MotionProducerState& st = gMotionProducer;
+  Copy3(mv.moveStart, mv.moveEnd);
+  const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
+
+  if (m.RotationState == 3) {
+    // G69: no motion; the programmed position is taken from where the tool
+    // is, so that the next words (G91 ones too) start from there.
+    // Without a rotation in force there is nothing to take over; the mirror
+    // image is undone, since the programmed position is the unmirrored one.
+    int axes[3] = {m.Rotations[0].axes[0], m.Rotations[0].axes[1], -1};
+    if (st.secondRotationMode) axes[0] = 0, axes[1] = 1, axes[2] = 2;
+    for (int a : axes) {
+      if (a < 0 || a > 2 || m.RotationCount <= 0) continue;
+      double v = mv.moveEnd[a];
+      if (m.MirrorOn && m.MirrorAxis[a]) v = 2 * m.MirrorCentre[a] - v;
+      mv.blockEnd[a] = v - (a == kToolAxis ? lengthOffset : 0.0);
+      m.LastProgrammedPoint[a] = mv.blockEnd[a];
+    }
+    m.RotationCount = 0;
+    m.RotationState = 0;
+    st.secondRotationMode = 0;
+    return;
+  }
+  if (st.moveFromDefinitionBlock) return;
+
+  const bool arc = IsArc(mv.motionMode);
+  for (int a = 0; a < 3; ++a) {
+    if (std::fabs(mv.blockEnd[a]) < kSnapToZero) mv.blockEnd[a] = 0;
+    mv.moveEnd[a] = mv.blockEnd[a];
+    if (arc) {
+      if (std::fabs(mv.blockCentre[a]) < kSnapToZero) mv.blockCentre[a] = 0;
+      mv.arcCentre[a] = mv.blockCentre[a];
+    }
+  }
+  mv.moveEnd[kToolAxis] += lengthOffset;
+  if (arc) mv.arcCentre[kToolAxis] += lengthOffset;
+  if (m.RotationState == 2) RotateMove(arc);
+  MirrorMove(arc);
+}
+
+void ReadAheadToMotion() {
+  NcReadState& r = gNcReadState;
+  CurrentMove& mv = gCurrentMove;
+  for (;;) {
+    if (!ReadNextBlock()) {
+      if (r.EndState != 0 || gNcErrorCode != 0) return;
+      continue;
+    }
+    ClearPerBlockFields();
+    MarkBlockStartForArcForm();
+    ParseBlock(r.BlockText);
+    gMotionProducer.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
+    if (gNcErrorCode != 0 || IsArc(mv.motionMode)) return;
+    for (int a = 0; a < 3; ++a) {
+      if (mv.blockEnd[a] != mv.blockStart[a]) return;
+    }
+    if (mv.motionMode != 0 && mv.motionMode != 1) return;
+  }
+}
+
+void PushBlockHistory() {
+  BlockHistory& h = gBlockHistory;
+  const CurrentMove& mv = gCurrentMove;
+  h.previous = h.newest;
+  BlockHistoryEntry& e = h.newest;
+  e.line = gMotionProducer.blockLine;
+  e.motionMode = mv.motionMode;
+  Copy3(e.blockStart, mv.blockStart);
+  Copy3(e.blockEnd, mv.blockEnd);
+  Copy3(e.blockCentre, mv.blockCentre);
+  Copy3(e.centreToStart, mv.centreToStart);
+  Copy3(e.centreToEnd, mv.centreToEnd);
+  e.startRadius = mv.startRadius;
+  e.endRadius = mv.endRadius;
+  e.arcAngle = mv.arcAngle;
+  e.length = mv.length;
+  e.feed = mv.feed;
+  Copy3(e.arcNormal, mv.arcNormal);
+  Copy3(e.arcInPlane, mv.arcInPlane);
+  e.path = gMotionProducer.currentPath;
+}
+
+void RestoreBlockFromHistory() {
+  CopyHistoryToBlock(gBlockHistory.newest, false);
+}
+void RestoreCompensatedBlock() {
+  CopyHistoryToBlock(gBlockHistory.newest, true);
+}
+void RestorePreviousCompensatedBlock() {
+  CopyHistoryToBlock(gBlockHistory.previous, true);
+}
+
+void RotateInPlane(double point[3], const int axes[3], double cosine, double sine,
+                   const double centre[3]) {
+  const int f = axes[0], s = axes[1], t = axes[2];
+  const double first = point[f];
+  const double second = point[s];
+  if (gMotionProducer.secondRotationMode) {
+    point[f] = first * cosine - second * sine + centre[f];
+    point[s] = second * cosine + first * sine + centre[s];
+    point[t] = point[t] + centre[t];
+  } else {
+    point[f] = (first - centre[f]) * cosine - (second - centre[s]) * sine + centre[f];
+    point[s] = (second - centre[s]) * cosine + (first - centre[f]) * sine + centre[s];
+  }
+}
+
+void TransformPoint(double point[3]) {
+  const InterpreterModalState& m = gInterpreterModalState;
+  if (m.RotationState == 2) {
+    const int count = m.RotationCount < 2 ? m.RotationCount : 2;
+    for (int k = count - 1; k >= 0; --k) {
+      const RotationRecord& r = m.Rotations[k];
+      double centre[3];
+      ScaledRotationCentre(r, centre);
+      RotateInPlane(point, r.axes, r.cosine, r.sine, centre);
+    }
+  }
+  if (!m.MirrorOn) return;
+  for (int a = 0; a < 3; ++a) {
+    if (m.MirrorAxis[a]) point[a] = 2 * m.MirrorCentre[a] - point[a];
+  }
+}
+
+void ResetMotionProducer() {
+  gMotionQueueStore = MotionQueues{};
+  gBlockHistory = BlockHistory{};
+  gMotionProducer = MotionProducerState{};
+}
+
+}  // namespace korvel

@@ -1,0 +1,114 @@
+// The motion producer: the NC program becomes a stream of elementary moves,
+// one per NextMove call, each completed by FinishBlockTarget into the
+// tool-tip target (length offset, rotation, mirror image) in gCurrentMove.
+// Extra moves of a block (rapid segments, tool-axis moves held back by
+// compensation, cycle and corner steps, the second leg of a reference
+// return) wait in queues and are handed out before the next block is read.
+//
+// Frames: block points are program coordinates; the move points are the
+// tool-tip targets in the same work system (machine = point +
+// gCurrentWorkOffset).  Reference points and ProgramStartPoint are machine
+// positions and are turned into program targets here.
+#pragma once
+
+#include <vector>
+
+namespace korvel {
+
+inline constexpr int kRapidSplitCapacity = 6;
+inline constexpr int kStepFullPoints = 10;  // steps stored as full points
+inline constexpr int kMaxQueuedSteps = 50000;
+inline constexpr int kMaxToolAxisMoves = 1000;
+
+// Storage of the three queues; their counts and read positions are
+// gMotionQueues (cleared by every interpreter reset).
+struct MotionQueues {
+  double rapidPoints[kRapidSplitCapacity][3] = {};
+  std::vector<int> toolAxisModes;
+  std::vector<double> toolAxisValues;
+  std::vector<int> stepFlags;  // 0 rapid, 1 feed, 2 or 3 corner arc
+  double stepPoints[kStepFullPoints][3] = {};
+  std::vector<double> stepToolAxis;     // every step's tool-axis value
+  double stepArcCentre[3] = {0, 0, 0};  // centre of a corner arc step
+};
+extern MotionQueues gMotionQueueStore;
+
+// Fillers used by rapid splitting, compensation and the cycles.  Each returns
+// 1, or 0 when the queue is full (the element is not queued).
+int QueueRapidPoint(const double point[3]);
+int QueueToolAxisMove(int motionMode, double toolAxisValue);
+int QueueStep(int flag, const double point[3]);
+
+// The compensated path of the block being built (filled by compensation).
+struct BlockOffsetPath {
+  double offsetStart[3] = {0, 0, 0};
+  double offsetEnd[3] = {0, 0, 0};
+  double offsetStartRadius = 0;
+  double offsetEndRadius = 0;
+  double offsetLength = 0;
+  double offsetFeed = 0;
+};
+
+struct BlockHistoryEntry {
+  int line = 0;
+  int motionMode = 0;
+  double blockStart[3] = {0, 0, 0};
+  double blockEnd[3] = {0, 0, 0};
+  double blockCentre[3] = {0, 0, 0};
+  double centreToStart[3] = {0, 0, 0};
+  double centreToEnd[3] = {0, 0, 0};
+  double startRadius = 0;
+  double endRadius = 0;
+  double arcAngle = 0;
+  double length = 0;
+  double feed = 0;
+  double arcNormal[3] = {0, 0, 0};
+  double arcInPlane[3] = {0, 0, 0};
+  BlockOffsetPath path;
+};
+
+struct BlockHistory {
+  BlockHistoryEntry previous;
+  BlockHistoryEntry newest;
+};
+extern BlockHistory gBlockHistory;
+
+struct MotionProducerState {
+  int blockLine = 0;                // NC line of the block last parsed
+  BlockOffsetPath currentPath;      // compensated path of the current block
+  int secondRotationMode = 0;       // rotate about the origin, then shift (no block sets it)
+  int moveFromDefinitionBlock = 0;  // the call parsed a G68, G51.1 or G50.1 block: no motion
+  // The mirror image reversed the last arc move; the next call gives the
+  // modal motion mode and the compensation side back as programmed.
+  int reversedMotionMode = -1;  // the mode the reversal left, -1 none
+  int sideNegated = 0;
+};
+extern MotionProducerState gMotionProducer;
+
+// Produces the next move into gCurrentMove, or nothing (a comment, a modal
+// setting, a block before the start code, the end of the program).
+void NextMove();
+// Completes the move: start = previous end; end = block end with the length
+// offset on Z, then rotation and mirror image.
+void FinishBlockTarget();
+
+// Reads and parses blocks until one moves on some axis or is an arc; returns
+// at once when no line is left.
+void ReadAheadToMotion();
+
+void PushBlockHistory();
+void RestoreBlockFromHistory();
+void RestoreCompensatedBlock();
+void RestorePreviousCompensatedBlock();
+
+// The active rotations and the mirror image applied to one point in place.
+void TransformPoint(double point[3]);
+// Turns point in the plane of axes[0], axes[1] (axes[2] the third axis) by
+// cosine and sine about centre (about the origin and then shifted in the
+// second rotation mode).
+void RotateInPlane(double point[3], const int axes[3], double cosine, double sine,
+                   const double centre[3]);
+
+void ResetMotionProducer();
+
+}  // namespace korvel
