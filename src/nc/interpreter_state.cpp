@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "nc/coordinate_systems.h"
+#include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "settings/controller_reader.h"
@@ -197,6 +199,10 @@ void ResetInterpreter() {
 
   gRadiusOffsetAlarmActive = 0;
   gPauseAlarmState = 0;
+  // Nothing of the last run's queues, block history or pending mirror
+  // reversal may reach the first move of this one.
+  ResetMotionProducer();
+  ResetCoordinateSystems();
 }
 
 void ResetInterpreterStateGroups() {

@@ -468,6 +468,29 @@ TEST_F(MotionTest, MirroredArcLeavesTheModalStateAsProgrammed) {
   EXPECT_DOUBLE_EQ(gInterpreterModalState.RadiusCompValue, 2.0);
 }
 
+// A run stopped right after a mirrored arc must not hand its pending
+// reversal or queues to the next run.
+TEST_F(MotionTest, ANewRunStartsCleanAfterAStoppedOne) {
+  gToolOffsetTables.dValue[1] = 2;
+  const std::string next = "G41 D1 G01 X10 Y0 F10\nG01 X20\n";
+  auto sides = [&] {
+    std::vector<int> out;
+    bool moved = false;
+    for (int n = 0; n < 10 && Step(&moved); ++n)
+      out.push_back(gInterpreterModalState.RadiusCompDirection);
+    return out;
+  };
+  Open(next);
+  const std::vector<int> fresh = sides();
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  bool moved = false;
+  ASSERT_TRUE(Step(&moved));
+  ASSERT_TRUE(Step(&moved));
+  ASSERT_EQ(gCurrentMove.motionMode, 3);  // reversed by the mirror, side negated
+  Open(next);
+  EXPECT_EQ(sides(), fresh);
+}
+
 TEST_F(MotionTest, TransformPointAppliesRotationThenMirror) {
   Run("G68 X1 Y0 R90.\nG51.1 Y3\n");
   double p[3] = {2, 0, 4};
