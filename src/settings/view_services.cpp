@@ -53,6 +53,24 @@ void CenterViewOnWork() {
   if (gViewHooks.centerViewOnWork) gViewHooks.centerViewOnWork();
 }
 
+void GetViewCentre(double* x, double* y, double* z) {
+  if (gViewHooks.getViewCentre) {
+    gViewHooks.getViewCentre(x, y, z);
+    return;
+  }
+  if (x) *x = 0;
+  if (y) *y = 0;
+  if (z) *z = 0;
+}
+
+void SetEyeDistance(double distance) {
+  if (gViewHooks.setEyeDistance) gViewHooks.setEyeDistance(distance);
+}
+
+void ResetHeightColourBands(float lower, float upper) {
+  if (gViewHooks.resetHeightColourBands) gViewHooks.resetHeightColourBands(lower, upper);
+}
+
 void ResetViewServices() { gViewHooks = ViewHooks{}; }
 
 }  // namespace korvel

@@ -26,6 +26,12 @@ struct ViewHooks {
   void (*showStrokePointFields)() = nullptr;
   void (*updateDisplayStep)(int flag) = nullptr;
   void (*centerViewOnWork)() = nullptr;
+  // The view centre of ViewState (X, Y relative to the work origin, Z).
+  void (*getViewCentre)(double* x, double* y, double* z) = nullptr;
+  // The perspective eye distance of ViewState.
+  void (*setEyeDistance)(double distance) = nullptr;
+  // Gives every height colour band of mode 0 these limits.
+  void (*resetHeightColourBands)(float lower, float upper) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -41,6 +47,9 @@ void ShowWorkSizeFields();
 void ShowStrokePointFields();
 void UpdateDisplayStep(int flag);
 void CenterViewOnWork();
+void GetViewCentre(double* x, double* y, double* z);
+void SetEyeDistance(double distance);
+void ResetHeightColourBands(float lower, float upper);
 
 void ResetViewServices();
 
