@@ -1,6 +1,7 @@
 #include "work/work_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -28,8 +29,12 @@ BasicModelGrid gBasicModelGrid;
 template <typename T>
 bool NodeArray<T>::AllocatePrivate(std::uint64_t n) {
   Release();
-  if (n == 0 || n > SIZE_MAX / sizeof(T)) return false;
-  own_.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  if (n == 0 || n > PTRDIFF_MAX / sizeof(T)) return false;
+  try {
+    own_.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  } catch (const std::bad_alloc&) {
+    own_.reset();
+  }
   if (!own_) return false;
   data_ = own_.get();
   count_ = n;
@@ -39,7 +44,7 @@ bool NodeArray<T>::AllocatePrivate(std::uint64_t n) {
 template <typename T>
 bool NodeArray<T>::AllocateShared(const std::string& name, std::uint64_t n, std::string* error) {
   Release();
-  if (n == 0 || n > SIZE_MAX / sizeof(T)) {
+  if (n == 0 || n > PTRDIFF_MAX / sizeof(T)) {
     if (error) *error = "shared memory \"" + name + "\": no size for this grid";
     return false;
   }
@@ -64,8 +69,12 @@ template class NodeArray<std::int32_t>;
 template <typename T>
 bool GrowArray<T>::Allocate(std::uint64_t n) {
   Release();
-  if (n == 0 || n > SIZE_MAX / sizeof(T)) return false;
-  data.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  if (n == 0 || n > PTRDIFF_MAX / sizeof(T)) return false;
+  try {
+    data.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  } catch (const std::bad_alloc&) {
+    data.reset();
+  }
   if (!data) return false;
   count = n;
   return true;
@@ -188,7 +197,12 @@ int AllocateWorkArrays(int fillFlag) {
   bool ok = true;
   if (!v.viewPointBuffer.data) ok = v.viewPointBuffer.Allocate(std::max<std::uint64_t>(m, 300) + 3);
   if (ok && !v.nodeCoordinates.data) ok = v.nodeCoordinates.Allocate(m);
-  if (ok && !v.projectedNodes.data) ok = v.projectedNodes.Allocate(2 * n);
+  if (ok && !v.projectedNodes.data) {
+    // The view fills these as it draws; until then they hold the origin, so
+    // that the damage rectangle never reads an unset value.
+    ok = v.projectedNodes.Allocate(2 * n);
+    if (ok) std::fill(v.projectedNodes.data.get(), v.projectedNodes.data.get() + 2 * n, 0);
+  }
   bool heightsNew = false;
   bool attributesNew = false;
   if (ok && !gWorkHeights.bufferA.exists()) {

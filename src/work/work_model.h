@@ -126,9 +126,10 @@ struct WorkCapacity {
 extern WorkCapacity gWorkCapacity;
 extern int gWorkArraysAllocated;
 
+// Left uninitialised on purpose: the buffers are large and filled by the view.
 struct ScreenPoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  std::int32_t x;
+  std::int32_t y;
 };
 
 // Arrays sized by the grid but not per node.

@@ -69,6 +69,16 @@ void RecordToolDisplay(const ArborRecord&) { ++gCurrent->toolDisplayBuilds; }
 void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
 void RecordOverlay(double x, double y, double z) { gCurrent->overlays.push_back({x, y, z}); }
 void RecordInfoPanel() { ++gCurrent->infoPanelDraws; }
+void RecordCentreView() { ++gCurrent->centreViewCalls; }
+void RecordViewCentre(double* x, double* y, double* z) {
+  *x = gCurrent->viewCentre[0];
+  *y = gCurrent->viewCentre[1];
+  *z = gCurrent->viewCentre[2];
+}
+void RecordEyeDistance(double d) { gCurrent->eyeDistances.push_back(d); }
+void RecordHeightBands(float lower, float upper) {
+  gCurrent->heightBandResets.push_back({lower, upper});
+}
 
 }  // namespace
 
@@ -91,6 +101,10 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.renewToolTopPen = RecordToolTopPen;
   gViewHooks.redrawToolOverlay = RecordOverlay;
   gViewHooks.drawInfoPanel = RecordInfoPanel;
+  gViewHooks.centerViewOnWork = RecordCentreView;
+  gViewHooks.getViewCentre = RecordViewCentre;
+  gViewHooks.setEyeDistance = RecordEyeDistance;
+  gViewHooks.resetHeightColourBands = RecordHeightBands;
 }
 
 ServiceRecorder::~ServiceRecorder() {

@@ -68,6 +68,16 @@ class ServiceRecorder {
   // The projection used while recording: px = x * scale, py = y * scale.
   double projectScale = 1.0;
   std::atomic<std::int64_t> projections{0};
+
+  // The view centre the view reports (set by the test) and what the work
+  // asked of the view.
+  double viewCentre[3] = {0, 0, 0};
+  int centreViewCalls = 0;
+  std::vector<double> eyeDistances;
+  struct HeightBands {
+    float lower, upper;
+  };
+  std::vector<HeightBands> heightBandResets;
 };
 
 }  // namespace korvel::test
