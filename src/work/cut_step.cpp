@@ -197,7 +197,9 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   const int axis = std::clamp(gCutSettings.toolAxisIndex, 0, 2);
   sp.toolPoint[axis] -= tool.activeShift;
   const double X = sp.toolPoint[0], Y = sp.toolPoint[1], z0 = sp.toolPoint[2];
-  if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(z0)) return;
+  // Far beyond any machine: heights must stay within float range.
+  constexpr double kFar = 1e15;
+  if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return;
   const ActiveToolGeometry& g = tool.geometry;
   sp.cornerCentreZ = z0 + g.cornerCentreHeight;
   sp.heightLimit = gCutSettings.heightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
