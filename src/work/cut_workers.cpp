@@ -1,6 +1,7 @@
 #include "work/cut_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <system_error>
 
@@ -19,6 +20,11 @@ namespace {
 // any footprint only add hand-offs.
 constexpr int kMaxSlices = 256;
 
+// Workers still running the step handed out; the last one to finish wakes
+// the calling thread, so that it parks once per step rather than once per
+// worker.
+std::atomic<int> gPendingWorkers{0};
+
 void WorkerMain(CutWorkerRecord* record) {
   record->state.store(2, std::memory_order_release);
   record->state.notify_all();
@@ -29,9 +35,12 @@ void WorkerMain(CutWorkerRecord* record) {
       record->state.wait(state, std::memory_order_acquire);
       state = record->state.load(std::memory_order_acquire);
     }
-    CutRowsWorker(*record);
+    for (int k = record->groupFirst; k <= record->groupLast; ++k) {
+      CutRowsWorker(gCutWorkerPool.records[k]);
+    }
     record->state.store(2, std::memory_order_release);
     record->state.notify_all();
+    if (gPendingWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) gPendingWorkers.notify_all();
   }
 }
 
@@ -203,6 +212,8 @@ void StartCutWorkers() {
     rec.state.store(0, std::memory_order_relaxed);
     if (i >= pool.threadCount) continue;
     rec.hasThread = 1;
+    rec.groupFirst = 0;
+    rec.groupLast = -1;
     rec.state.store(1, std::memory_order_relaxed);
     try {
       gWorkerThreadHandles[i] = std::thread(WorkerMain, &rec);
@@ -280,23 +291,35 @@ void RunCutRows(int iy0, int iy1) {
   }
   const long columns = static_cast<long>(s.step.lastColumn) - s.step.firstColumn + 1;
   const long nodes = (static_cast<long>(iy1) - iy0 + 1) * std::max(columns, 0L);
-  const bool handOut = pool.started && nodes >= kInlineFootprintNodes;
-  if (handOut) {
-    for (int i = 0; i < slices; ++i) {
-      CutWorkerRecord& rec = pool.records[i];
-      if (!rec.hasThread) continue;
-      rec.state.store(1, std::memory_order_release);
-      rec.state.notify_one();
+  // Workers that have a thread, in slice order.
+  int helpers[kMaxSlices];
+  int available = 0;
+  if (pool.started) {
+    for (int i = 0; i < pool.threadCount; ++i) {
+      if (pool.records[i].hasThread) helpers[available++] = i;
     }
   }
-  for (int i = 0; i < slices; ++i) {
-    CutWorkerRecord& rec = pool.records[i];
-    if (!handOut || !rec.hasThread) CutRowsWorker(rec);
+  const int used = static_cast<int>(std::min<long>(available, nodes / kNodesPerWorker));
+  // used workers and the calling thread share the slices in contiguous
+  // groups; the calling thread's group holds the last slice.
+  const int executors = used + 1;
+  int groupStart = 0;
+  if (used > 0) gPendingWorkers.store(used, std::memory_order_relaxed);
+  for (int e = 0; e < used; ++e) {
+    CutWorkerRecord& rec = pool.records[helpers[e]];
+    rec.groupFirst = groupStart;
+    rec.groupLast = static_cast<int>(static_cast<long long>(e + 1) * slices / executors) - 1;
+    groupStart = rec.groupLast + 1;
+    rec.state.store(1, std::memory_order_release);
+    rec.state.notify_one();
   }
-  if (handOut) {
-    for (int i = 0; i < slices; ++i) {
-      if (pool.records[i].hasThread) WaitDone(pool.records[i]);
+  for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
+  if (used > 0) {
+    int pending;
+    while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
+      gPendingWorkers.wait(pending, std::memory_order_acquire);
     }
+    for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
   }
   CombineSlices(pool.records.get(), slices, true);
 }

@@ -28,10 +28,12 @@ extern CutWorkerPool gCutWorkerPool;
 extern std::vector<std::thread> gWorkerThreadHandles;
 extern std::vector<int> gWorkerExitStatuses;
 
-// Footprints of fewer nodes than this are cut slice by slice on the calling
-// thread: handing them to the workers would cost more than it saves.  The
-// slices and their combination are the same either way.
-inline constexpr long kInlineFootprintNodes = 4096;
+// Waking a parked worker costs tens of microseconds, so a step hands out one
+// worker per this many footprint nodes at most; a small footprint is cut
+// slice by slice on the calling thread alone.  A worker then runs a
+// contiguous group of slices, the calling thread the group with the last
+// slice.  The slices and their combination are the same whoever runs them.
+inline constexpr long kNodesPerWorker = 6000;
 
 // At start-up after the settings are read (slice count from
 // gCutSettings.cutSliceCount, offset workers from offsetWorkerCount).

@@ -205,6 +205,139 @@ inline int FoldDirection(int summary, int code) {
   return summary;
 }
 
+// Step 5 for a node whose material stands above the tool surface zf.
+inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double d,
+                    double r, bool cutter, double dx, double dy, double areaWeight,
+                    int displayRow) {
+  const CutStepSnapshot& s = b.s;
+  const ActiveToolGeometry& g = s.g;
+  SlicePartialResults& part = b.part;
+  CutStepResults& res = part.results;
+  const double z0 = s.step.toolPoint[2];
+  const double rs2 = g.shankRadiusSq, ro2 = g.outerRadiusSq;
+  const int kind = s.lengthKind;
+  const int arborMode = s.arborCheckMode;
+  std::uint8_t* attrs = s.attributes;
+  auto root = [&]() {
+    if (r < 0) r = std::sqrt(d);
+    return r;
+  };
+  std::uint8_t byte = attrs[idx];
+  if (s.fastRun) {
+    byte = s.penCode;
+  } else {
+    byte &= static_cast<std::uint8_t>(~0x30);
+    int code;
+    if (s.noXyMotion) {
+      byte |= 0x30;
+      code = 1;
+    } else {
+      const double cross = s.motionX * dy - s.motionY * dx;
+      if (cross < 0) {
+        byte |= 0x10;
+        code = 2;
+      } else if (cross > 0) {
+        byte |= 0x20;
+        code = 3;
+      } else {
+        code = 0;
+      }
+    }
+    res.directionSummary = FoldDirection(res.directionSummary, code);
+    byte = static_cast<std::uint8_t>((byte & 0xB0) | s.penCode);
+  }
+  attrs[idx] = byte;
+  if (b.defer && iy == b.first) part.cutFirstRow[ix] = 1;
+  if (s.lineNumbers) s.lineNumbers[idx] = s.lineNumber;
+  res.somethingCut = 1;
+  if (s.radiusOffsetPaint) MarkAround(b, idx, ix, iy);
+
+  if (cutter) {
+    if (s.rapidCheckMove) {
+      part.marksRaised = 1;
+      MarkAround(b, idx, ix, iy);
+      RecordExtent(part, d, zf, z0);
+    } else {
+      if (g.chipWidthRadiusSq > 0 && s.chipWidthCheckMode > 0) {
+        if (s.chipWidthCheckMode == 1) {
+          part.report.tipWidth = std::max(part.report.tipWidth, s.diameter / 2 - root());
+        } else if (d < g.chipWidthRadiusSq) {
+          MarkAround(b, idx, ix, iy);
+          res.overChipFlag = 1;
+          part.marksRaised = 1;
+          RecordExtent(part, d, zf, z0);
+        }
+      }
+      if (s.heightCheckMode == 1) {
+        part.report.cuttingHeight = std::max(part.report.cuttingHeight, w - z0);
+      } else if (s.heightCheckMode >= 2 && w > s.step.heightLimit) {
+        MarkAround(b, idx, ix, iy);
+        res.overLengthFlag = 1;
+        part.marksRaised = 1;
+        RecordExtent(part, d, zf, z0);
+      }
+    }
+  } else {
+    if (s.rapidCheckMove && d <= rs2 && kind > 10) {
+      part.marksRaised = 1;
+      MarkAround(b, idx, ix, iy);
+      RecordExtent(part, d, zf, z0);
+    }
+    if (arborMode < 3) {
+      if (!(d <= rs2 && kind >= 10)) attrs[idx] |= 0x01;
+    } else {
+      bool contact = true;
+      if (d > ro2) {
+        MarkAround(b, idx, ix, iy);
+        res.attachmentFlag = 1;
+      } else if (d > rs2) {
+        MarkAround(b, idx, ix, iy);
+        res.holderFlag = 1;
+      } else if (kind < 10) {
+        MarkAround(b, idx, ix, iy);
+        res.taperFlag = 1;
+      } else {
+        contact = false;
+      }
+      if (contact) {
+        part.marksRaised = 1;
+        RecordExtent(part, d, zf, z0);
+      }
+    }
+  }
+
+  if (s.countVolume) {
+    double depth = static_cast<double>(w) - zf;
+    double v = depth * areaWeight;
+    if (ix == 0 || ix == s.lastColumn) v *= 0.5;
+    if (s.smallMove.on && depth > s.smallMove.depthThreshold &&
+        g.upperRadius - root() < s.smallMove.bandWidth) {
+      v *= s.smallMove.factor;
+    }
+    res.removedVolume += v;
+    if (s.vValueTorque) res.volumeTimesRadius += root() * v;
+  }
+
+  if (!s.mainWindowIconic) {
+    if (idx == s.watchNode && (!s.watchFirstCutOnly || s.watchPickedHeight == w) &&
+        s.mainFileLine != s.watchLastStopLine) {
+      part.stopRequest = 1;
+      part.stopLine = s.mainFileLine;
+    }
+  }
+  s.heights[idx] = zf;
+  if (!s.mainWindowIconic && s.step.callType != 3 && s.projectedX) {
+    std::int16_t* px = s.projectedX + idx;
+    std::int16_t* py = s.projectedY + idx;
+    const int oldX = *px, oldY = *py;
+    ProjectToScreen(s.coordinates[ix], s.coordinates[iy], zf, px, py);
+    GrowRect(part.damage, *px, *py);
+    if (iy == displayRow && (ix % s.displayStep == 0 || ix == s.lastColumn)) {
+      GrowRect(part.damage, oldX, oldY);
+    }
+  }
+}
+
 // One walk of row iy from column start towards end (dir +1 or -1).
 void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int start, int end,
           int dir, int walkSide) {
@@ -226,9 +359,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const int arborMode = s.arborCheckMode;
   const bool attachment = s.attachmentMounted != 0;
   float* heights = s.heights;
-  std::uint8_t* attrs = s.attributes;
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
-  const bool trackFirstRow = b.defer && iy == b.first;
   float p = static_cast<float>(z0);
 
   for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
@@ -341,121 +472,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
     p = zf;
     if (!(w > zf)) continue;
 
-    // Cut.
-    std::uint8_t byte = attrs[idx];
-    if (s.fastRun) {
-      byte = s.penCode;
-    } else {
-      byte &= static_cast<std::uint8_t>(~0x30);
-      int code;
-      if (s.noXyMotion) {
-        byte |= 0x30;
-        code = 1;
-      } else {
-        const double cross = s.motionX * dy - s.motionY * dx;
-        if (cross < 0) {
-          byte |= 0x10;
-          code = 2;
-        } else if (cross > 0) {
-          byte |= 0x20;
-          code = 3;
-        } else {
-          code = 0;
-        }
-      }
-      res.directionSummary = FoldDirection(res.directionSummary, code);
-      byte = static_cast<std::uint8_t>((byte & 0xB0) | s.penCode);
-    }
-    attrs[idx] = byte;
-    if (trackFirstRow) part.cutFirstRow[ix] = 1;
-    if (s.lineNumbers) s.lineNumbers[idx] = s.lineNumber;
-    res.somethingCut = 1;
-    if (s.radiusOffsetPaint) MarkAround(b, idx, ix, iy);
-
-    if (cutter) {
-      if (s.rapidCheckMove) {
-        part.marksRaised = 1;
-        MarkAround(b, idx, ix, iy);
-        RecordExtent(part, d, zf, z0);
-      } else {
-        if (g.chipWidthRadiusSq > 0 && s.chipWidthCheckMode > 0) {
-          if (s.chipWidthCheckMode == 1) {
-            part.report.tipWidth = std::max(part.report.tipWidth, s.diameter / 2 - root());
-          } else if (d < g.chipWidthRadiusSq) {
-            MarkAround(b, idx, ix, iy);
-            res.overChipFlag = 1;
-            part.marksRaised = 1;
-            RecordExtent(part, d, zf, z0);
-          }
-        }
-        if (s.heightCheckMode == 1) {
-          part.report.cuttingHeight = std::max(part.report.cuttingHeight, w - z0);
-        } else if (s.heightCheckMode >= 2 && w > s.step.heightLimit) {
-          MarkAround(b, idx, ix, iy);
-          res.overLengthFlag = 1;
-          part.marksRaised = 1;
-          RecordExtent(part, d, zf, z0);
-        }
-      }
-    } else {
-      if (s.rapidCheckMove && d <= rs2 && kind > 10) {
-        part.marksRaised = 1;
-        MarkAround(b, idx, ix, iy);
-        RecordExtent(part, d, zf, z0);
-      }
-      if (arborMode < 3) {
-        if (!(d <= rs2 && kind >= 10)) attrs[idx] |= 0x01;
-      } else {
-        bool contact = true;
-        if (d > ro2) {
-          MarkAround(b, idx, ix, iy);
-          res.attachmentFlag = 1;
-        } else if (d > rs2) {
-          MarkAround(b, idx, ix, iy);
-          res.holderFlag = 1;
-        } else if (kind < 10) {
-          MarkAround(b, idx, ix, iy);
-          res.taperFlag = 1;
-        } else {
-          contact = false;
-        }
-        if (contact) {
-          part.marksRaised = 1;
-          RecordExtent(part, d, zf, z0);
-        }
-      }
-    }
-
-    if (s.countVolume) {
-      double depth = static_cast<double>(w) - zf;
-      double v = depth * areaWeight;
-      if (ix == 0 || ix == s.lastColumn) v *= 0.5;
-      if (s.smallMove.on && depth > s.smallMove.depthThreshold &&
-          g.upperRadius - root() < s.smallMove.bandWidth) {
-        v *= s.smallMove.factor;
-      }
-      res.removedVolume += v;
-      if (s.vValueTorque) res.volumeTimesRadius += root() * v;
-    }
-
-    if (!s.mainWindowIconic) {
-      if (idx == s.watchNode && (!s.watchFirstCutOnly || s.watchPickedHeight == w) &&
-          s.mainFileLine != s.watchLastStopLine) {
-        part.stopRequest = 1;
-        part.stopLine = s.mainFileLine;
-      }
-    }
-    heights[idx] = zf;
-    if (!s.mainWindowIconic && s.step.callType != 3 && s.projectedX) {
-      std::int16_t* px = s.projectedX + idx;
-      std::int16_t* py = s.projectedY + idx;
-      const int oldX = *px, oldY = *py;
-      ProjectToScreen(s.coordinates[ix], s.coordinates[iy], zf, px, py);
-      GrowRect(part.damage, *px, *py);
-      if (iy == displayRow && (ix % s.displayStep == 0 || ix == s.lastColumn)) {
-        GrowRect(part.damage, oldX, oldY);
-      }
-    }
+    CutNode(b, idx, ix, iy, w, zf, d, r, cutter, dx, dy, areaWeight, displayRow);
   }
 }
 
