@@ -275,11 +275,6 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
           ? std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares)
           : 0;
   s.g = g;
-  s.cutterOnly = (!sp.clearanceTest && !s.attachmentMounted && !s.arborDefined &&
-                  g.shankRadiusSq == g.upperRadiusSq && g.outerRadiusSq == g.upperRadiusSq &&
-                  (g.bottomSlope >= 0 || type == kToolOval) && g.sideCotangent >= 0)
-                     ? 1
-                     : 0;
   s.arborCheckMode = gToolSelectionSettings.arborCheckMode;
   s.heightCheckMode = gCutSettings.heightCheckMode;
   s.chipWidthCheckMode = gCutSettings.chipWidthCheckMode;

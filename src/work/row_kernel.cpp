@@ -338,50 +338,6 @@ inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float z
   }
 }
 
-// The walk of a plain cutter (no holder, shank, attachment or clearance
-// test, a surface that never falls with the distance): every node up to the
-// cutter's radius is compared with the surface directly.  The prune of the
-// general walk only skips nodes that this comparison does not cut either, so
-// the result is the same, without the chain of decisions from node to node.
-void WalkCutterOnly(Band& b, int iy, double dy, double areaWeight, int displayRow, int start,
-                    int end, int dir, int walkSide) {
-  const CutStepSnapshot& s = b.s;
-  const ActiveToolGeometry& g = s.g;
-  const double X = s.step.toolPoint[0];
-  const double z0 = s.step.toolPoint[2];
-  const double zc = s.step.cornerCentreZ;
-  const int side = s.step.sideCode;
-  const bool own = side == walkSide;
-  const bool behind = (side == 2 && dy >= 0) || (side == -2 && dy <= 0);
-  const double dy2 = dy * dy;
-  const double ru2 = g.upperRadiusSq;
-  const double xb2 = g.bottomTangentRadiusSq;
-  const bool flatBottom = g.bottomSlope == 0;
-  const bool ball = g.cornerCentreRadius == 0;
-  float* heights = s.heights;
-  const double* coords = s.coordinates;
-  const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
-  for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
-    const double dx = X - coords[ix];
-    const double d = behind ? dx * dx : own ? dy2 : dx * dx + dy2;
-    if (d > ru2) break;
-    const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
-    const float w = heights[idx];
-    double z;
-    double r = -1;
-    if (d <= xb2 && flatBottom) {
-      z = z0;
-    } else if (ball && d > xb2 && d <= g.sideTangentRadiusSq) {
-      z = d < g.cornerRadiusSq ? zc - std::sqrt(g.cornerRadiusSq - d) : zc;
-    } else {
-      r = std::sqrt(d);
-      z = CutterSurface(s, z0, zc, d, r);
-    }
-    const float zf = static_cast<float>(z);
-    if (w > zf) CutNode(b, idx, ix, iy, w, zf, d, r, true, dx, dy, areaWeight, displayRow);
-  }
-}
-
 // One walk of row iy from column start towards end (dir +1 or -1).
 void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int start, int end,
           int dir, int walkSide) {
@@ -551,12 +507,11 @@ int CutRowsWorker(CutWorkerRecord& record) {
     const double a = edgeRow ? s.cellArea * 0.5 : s.cellArea;
     const int displayRow = edgeRow ? iy : iy - iy % step;
     const double dy = Y - s.coordinates[iy];
-    auto walk = s.cutterOnly ? WalkCutterOnly : Walk;
     if (s.step.leftWalk) {
-      walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, -1, 1);
+      Walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, -1, 1);
     }
     if (s.step.rightWalk) {
-      walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, 1, -1);
+      Walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, 1, -1);
     }
   }
   return 0;

@@ -44,9 +44,6 @@ struct CutStepSnapshot {
   int attachmentMounted = 0;
   int attachmentSquares = 0;
   ActiveToolGeometry g;
-  // Only the cutter can reach material, and its surface rises with the
-  // distance from the axis (see WalkCutterOnly).
-  int cutterOnly = 0;
   // Settings and run state.
   int arborCheckMode = 0, heightCheckMode = 0, chipWidthCheckMode = 0;
   int vValueTorque = 0;

@@ -62,12 +62,8 @@ struct WorkImage {
 
 // A program of plunges, axis-parallel and diagonal moves, with paint from
 // the radius-offset alarm and the rapid check, cut with the given slices.
-WorkImage CutProgram(int slices, bool smallTool, bool clearanceTest = false) {
+WorkImage CutProgram(int slices, bool smallTool) {
   ResetWorkState();
-  // A rapid move with TOOL CLEARANCE gets the clearance test, which takes the
-  // general walk even for a plain cutter.
-  gCutNcState.motionMode = clearanceTest ? 0 : 1;
-  gToolSelectionSettings.toolClearanceMode = clearanceTest ? 1 : 0;
   gCutSettings.cutSliceCount = slices;
   EXPECT_EQ(AllocateCutThreadBuffers(), 1);
   DefineWork(301, 281, 0.05, 10);
@@ -136,17 +132,6 @@ TEST_P(SliceCountTest, WorkIsBitwiseTheSameForEverySliceCount) {
     EXPECT_NEAR(image.lastResults.removedVolume, reference.lastResults.removedVolume,
                 1e-9 * (1 + reference.lastResults.removedVolume));
   }
-}
-
-TEST_P(SliceCountTest, GeneralAndPlainCutterWalksCutTheSame) {
-  const bool smallTool = GetParam();
-  const WorkImage plain = CutProgram(0, smallTool);
-  const WorkImage general = CutProgram(3, smallTool, true);
-  EXPECT_EQ(std::memcmp(plain.heights.data(), general.heights.data(),
-                        plain.heights.size() * sizeof(float)),
-            0);
-  EXPECT_EQ(plain.attributes, general.attributes);
-  EXPECT_EQ(plain.lines, general.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Footprints, SliceCountTest, ::testing::Values(false, true),
