@@ -55,8 +55,8 @@ void Setup(double pitch, int slices) {
   ClearWorkAttributes();
   ClearCutLineNumbers();
   gCutRunState.mainWindowIconic = 1;  // no view in a benchmark
-  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000,
-                  2000, 1999, 1999, pitch * pitch);
+  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000,
+                  1999, 1999, pitch * pitch);
   StartCutWorkers();
 }
 

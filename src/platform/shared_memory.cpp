@@ -56,8 +56,8 @@ int SharedMemoryMapping::Open(std::string_view name, std::size_t size, std::stri
     fd = shm_open(objectName.c_str(), O_RDWR, 0600);
   }
   if (fd < 0) {
-    return fail("shared memory \"" + std::string(name) + "\" cannot be opened: " +
-                std::strerror(errno));
+    return fail("shared memory \"" + std::string(name) +
+                "\" cannot be opened: " + std::strerror(errno));
   }
   if (created) {
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
@@ -73,8 +73,8 @@ int SharedMemoryMapping::Open(std::string_view name, std::size_t size, std::stri
       std::size_t existing = static_cast<std::size_t>(st.st_size);
       close(fd);
       return fail("shared memory \"" + std::string(name) + "\" already exists with " +
-                  std::to_string(existing) + " bytes, but this work needs " +
-                  std::to_string(size) + " bytes (another grid size)");
+                  std::to_string(existing) + " bytes, but this work needs " + std::to_string(size) +
+                  " bytes (another grid size)");
     }
   }
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -82,8 +82,8 @@ int SharedMemoryMapping::Open(std::string_view name, std::size_t size, std::stri
   close(fd);
   if (p == MAP_FAILED) {
     if (created) shm_unlink(objectName.c_str());
-    return fail("shared memory \"" + std::string(name) + "\" cannot be mapped: " +
-                std::strerror(err));
+    return fail("shared memory \"" + std::string(name) +
+                "\" cannot be mapped: " + std::strerror(err));
   }
   data_ = p;
   size_ = size;

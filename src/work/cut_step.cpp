@@ -135,7 +135,8 @@ double FootprintRadius(double z0, bool clearance) {
   const double top = gWorkBox.topZ;
   const double L = gToolLengthReport.protrusion;
   if (t.attachmentMounted && mode >= 1) {
-    const int n = std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares);
+    const int n =
+        std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares);
     for (int i = n; i >= 1; --i) {
       double bottom = mode == 1 ? z0 + L + g.attachmentStepTop[i - 1] - g.arborStepTop[0]
                                 : z0 + g.attachmentStepTop[i - 1];
@@ -157,7 +158,8 @@ double FootprintRadius(double z0, bool clearance) {
   if (mode == 0) {
     // A cutting shank is wider than the cleared cutter: the clearance test
     // must not hide its cut.
-    if (clearance) return cuttingShank ? std::max(g.clearedUpperRadius, g.shankRadius) : g.clearedUpperRadius;
+    if (clearance)
+      return cuttingShank ? std::max(g.clearedUpperRadius, g.shankRadius) : g.clearedUpperRadius;
     return cuttingShank ? g.shankRadius : g.upperRadius;
   }
   if (clearance && g.upperRadius == g.shankRadius) return g.clearedUpperRadius;
@@ -193,7 +195,8 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
 
   CutStepSnapshot& s = gCutStepSnapshot;
   CutStepParameters& sp = s.step;
-  for (int i = 0; i < 3; ++i) sp.toolPoint[i] = gCurrentWorkOffset[i] + gCutRunState.toolPointOnWork[i];
+  for (int i = 0; i < 3; ++i)
+    sp.toolPoint[i] = gCurrentWorkOffset[i] + gCutRunState.toolPointOnWork[i];
   const int axis = std::clamp(gCutSettings.toolAxisIndex, 0, 2);
   sp.toolPoint[axis] -= tool.activeShift;
   const double X = sp.toolPoint[0], Y = sp.toolPoint[1], z0 = sp.toolPoint[2];
@@ -210,14 +213,15 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   // A shared work can be raised by the partner above the recorded top.
   if (z0 > gWorkBox.topZ && !gWorkShareMode.on) return;
   const int fastRun = gShellShared.fastRun;
-  sp.clearanceTest = (gShellShared.optimizeCutActive ||
-                      (gCutNcState.motionMode == 0 && !fastRun &&
-                       gToolSelectionSettings.toolClearanceMode != 0))
-                         ? 1
-                         : 0;
+  sp.clearanceTest =
+      (gShellShared.optimizeCutActive ||
+       (gCutNcState.motionMode == 0 && !fastRun && gToolSelectionSettings.toolClearanceMode != 0))
+          ? 1
+          : 0;
   const double rf = FootprintRadius(z0, sp.clearanceTest != 0);
   int fc, lc, fr, lr;
-  if (!GetToolFootprintCells(X, Y, rf, pitch, nx, ny, side, stepX, stepY, &fc, &lc, &fr, &lr)) return;
+  if (!GetToolFootprintCells(X, Y, rf, pitch, nx, ny, side, stepX, stepY, &fc, &lc, &fr, &lr))
+    return;
   fc = std::max(fc, 0);
   fr = std::max(fr, 0);
   lc = std::min(lc, lastColumn);

@@ -18,7 +18,13 @@ struct CutKernelModel {
 extern CutKernelModel gCutKernelModel;
 
 // Step direction (side) codes.
-enum SideCode : int { kSideNone = 0, kSidePlusX = 1, kSideMinusX = -1, kSidePlusY = 2, kSideMinusY = -2 };
+enum SideCode : int {
+  kSideNone = 0,
+  kSidePlusX = 1,
+  kSideMinusX = -1,
+  kSidePlusY = 2,
+  kSideMinusY = -2
+};
 
 // What every row slice of a step reads.
 struct CutStepParameters {

@@ -99,7 +99,8 @@ void ApplyDeferredMarks(CutWorkerRecord* records, int count) {
   for (int j = 0; j < count; ++j) {
     CutWorkerRecord& rec = records[j];
     if (rec.lastRow < rec.firstRow || rec.partial.cutFirstRow.empty()) continue;
-    if (c1 >= c0) std::fill(rec.partial.cutFirstRow.begin() + c0, rec.partial.cutFirstRow.begin() + c1 + 1, 0);
+    if (c1 >= c0)
+      std::fill(rec.partial.cutFirstRow.begin() + c0, rec.partial.cutFirstRow.begin() + c1 + 1, 0);
   }
 }
 
@@ -324,6 +325,8 @@ void RunCutRows(int iy0, int iy1) {
   CombineSlices(pool.records.get(), slices, true);
 }
 
-void ResetCutWorkers() { FreeCutThreadBuffers(); }
+void ResetCutWorkers() {
+  FreeCutThreadBuffers();
+}
 
 }  // namespace korvel

@@ -13,8 +13,8 @@
 namespace korvel {
 
 struct CutWorkerPool {
-  int sliceCount = 0;   // threadnc
-  int threadCount = 0;  // sliceCount - 1 (0 without slices)
+  int sliceCount = 0;                          // threadnc
+  int threadCount = 0;                         // sliceCount - 1 (0 without slices)
   std::unique_ptr<CutWorkerRecord[]> records;  // one per slice
   CutWorkerRecord single;                      // the rows on the calling thread alone
   int started = 0;

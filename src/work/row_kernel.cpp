@@ -68,7 +68,8 @@ inline double CutterSurface(const CutStepSnapshot& s, double z0, double zc, doub
   if (d <= g.bottomTangentRadiusSq) {
     if (g.bottomSlope == 0) return z0;
     if (s.toolType == kToolOval) {
-      if (d < g.ovalSemiAxisESq) return z0 + g.ovalSemiAxisF * (1 - std::sqrt(1 - d / g.ovalSemiAxisESq));
+      if (d < g.ovalSemiAxisESq)
+        return z0 + g.ovalSemiAxisF * (1 - std::sqrt(1 - d / g.ovalSemiAxisESq));
       return z0 + g.ovalSemiAxisF;
     }
     if (g.flatCentreRadius == 0) return z0 + g.bottomSlope * r;
@@ -424,9 +425,9 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
     double z;
     bool cutter = false;
     if (d <= ru2) {
-      const bool needR = !(d <= g.bottomTangentRadiusSq && g.bottomSlope == 0) &&
-                         !(d > g.bottomTangentRadiusSq && d <= g.sideTangentRadiusSq &&
-                           g.cornerCentreRadius == 0);
+      const bool needR =
+          !(d <= g.bottomTangentRadiusSq && g.bottomSlope == 0) &&
+          !(d > g.bottomTangentRadiusSq && d <= g.sideTangentRadiusSq && g.cornerCentreRadius == 0);
       z = CutterSurface(s, z0, zc, d, needR ? root() : 0.0);
       cutter = true;
     } else if (d <= rs2) {

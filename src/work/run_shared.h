@@ -13,9 +13,9 @@ namespace korvel {
 // The run flags and tool positions the kernels read (part of the shell's
 // RunState; FastRun and OptimizeCutActive are in gShellShared).
 struct CutRunState {
-  int cutStopRequest = 0;     // raised by the kernels at the stop point
-  int mainWindowIconic = 0;   // minimised or no drawing: no projection, no stop point
-  int rapidCheckMove = 0;     // this move gets the rapid-move interference check
+  int cutStopRequest = 0;    // raised by the kernels at the stop point
+  int mainWindowIconic = 0;  // minimised or no drawing: no projection, no stop point
+  int rapidCheckMove = 0;    // this move gets the rapid-move interference check
   // Tool position of this step and of the previous one (program coordinates).
   double controlPoint[3] = {0, 0, 0};
   double previousControlPoint[3] = {0, 0, 0};
@@ -55,11 +55,11 @@ extern DisplayGrid gDisplayGrid;
 // Interpreter state the kernels read, copied by the run loop from the
 // interpreter before each step (the interpreter lives above this subsystem).
 struct CutNcState {
-  int motionMode = 1;      // CurrentMove: 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS point
-  int planeCode = 17;      // InterpreterModalState: signed 17, 18 or 19
-  int mainFileLine = 0;    // NcReadState: line of the main file
-  int linesRead = 0;       // NcReadState: count of lines read
-  int subprogramDepth = 0; // NcReadState: 0 in the main program
+  int motionMode = 1;       // CurrentMove: 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS point
+  int planeCode = 17;       // InterpreterModalState: signed 17, 18 or 19
+  int mainFileLine = 0;     // NcReadState: line of the main file
+  int linesRead = 0;        // NcReadState: count of lines read
+  int subprogramDepth = 0;  // NcReadState: 0 in the main program
   int negateLineNumbers = 0;
 };
 extern CutNcState gCutNcState;
@@ -69,19 +69,19 @@ extern CutNcState gCutNcState;
 // them.  ArborCheckMode and TOOL CLEARANCE are read from
 // gToolSelectionSettings, which the tool selection shares.
 struct CutSettings {
-  int heightCheckMode = 0;      // 0 NO, 1 OUTPUT, 2 YES, 3 STOP
-  int chipWidthCheckMode = 0;   // 0 NO, 1 OUTPUT, 2 YES, 3 STOP
-  int vValueTorque = 0;         // [Optimize] V-VALUE is TORQUE
-  int cutSliceCount = 0;        // threadnc: slices per step (0 none)
-  int offsetWorkerCount = 1;    // MULTI THREAD
-  int radiusOffsetPaint = 0;    // controller option PENKI
-  int toolAxisIndex = 2;        // third index of the controller's work axis mapping
+  int heightCheckMode = 0;     // 0 NO, 1 OUTPUT, 2 YES, 3 STOP
+  int chipWidthCheckMode = 0;  // 0 NO, 1 OUTPUT, 2 YES, 3 STOP
+  int vValueTorque = 0;        // [Optimize] V-VALUE is TORQUE
+  int cutSliceCount = 0;       // threadnc: slices per step (0 none)
+  int offsetWorkerCount = 1;   // MULTI THREAD
+  int radiusOffsetPaint = 0;   // controller option PENKI
+  int toolAxisIndex = 2;       // third index of the controller's work axis mapping
 };
 extern CutSettings gCutSettings;
 
 // Measurements of the tool-length report that the kernels accumulate.
 struct ToolLengthReport {
-  double protrusion = 0;       // L
+  double protrusion = 0;  // L
   double cuttingHeight = 0;
   double tipWidth = 0;
   double centreHeight = 0;

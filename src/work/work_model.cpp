@@ -105,7 +105,9 @@ void SetWorkGrid(std::int32_t nx, std::int32_t ny, double pitch) {
 
 namespace {
 
-std::uint64_t NodeCount() { return gWorkGrid.nodeCount; }
+std::uint64_t NodeCount() {
+  return gWorkGrid.nodeCount;
+}
 std::uint64_t MaxDimension() {
   return static_cast<std::uint64_t>(std::max(std::max(gWorkGrid.nx, gWorkGrid.ny), 0));
 }
@@ -232,9 +234,9 @@ int AllocateWorkArrays(int fillFlag) {
   if (!ok) {
     FreeWorkArrays();
     if (!shareError.empty()) {
-      std::string text =
-          std::string(UiText("被切削材の共有メモリを使えません。", "The shared work memory cannot be used. ")) +
-          shareError;
+      std::string text = std::string(UiText("被切削材の共有メモリを使えません。",
+                                            "The shared work memory cannot be used. ")) +
+                         shareError;
       ShowMessageBox(gShellShared.mainWindow, text.c_str(), "Work Size", 0);
     }
     return 0;
@@ -311,8 +313,8 @@ std::uint64_t EstimateWorkMemory() {
   const std::uint64_t ny = static_cast<std::uint64_t>(std::max(gWorkGrid.ny, 0));
   const std::uint64_t n = nx * ny;
   const std::uint64_t m = std::max(nx, ny);
-  std::uint64_t bytes = 8 * (nx + 2 + ny + 2) + 8 * m + 4 * nx + 9 * n +
-                        8 * (std::max<std::uint64_t>(m, 300) + 3);
+  std::uint64_t bytes =
+      8 * (nx + 2 + ny + 2) + 8 * m + 4 * nx + 9 * n + 8 * (std::max<std::uint64_t>(m, 300) + 3);
   if (gWorkDataLevel.keepBackup) bytes += 5 * n;
   if (gWorkDataLevel.keepLineLayer) bytes += 4 * n;
   if (gBasicModelGrid.heights.data) bytes += 4 * n;

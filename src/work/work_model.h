@@ -51,7 +51,10 @@ class NodeArray {
 };
 
 // Heights with buffers A and B (B only when backups are kept) and the
-// current reference, which points at one of them.
+// current reference, which points at one of them.  In share mode buffer A is
+// the view a partner sees and B stays private: an undo there must exchange
+// the contents of the buffers, not the references, or the partner would be
+// left with the old state.
 struct WorkHeights {
   NodeArray<float> bufferA;
   NodeArray<float> bufferB;

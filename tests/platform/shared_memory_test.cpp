@@ -1,12 +1,11 @@
 #include "platform/shared_memory.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace korvel {
 namespace {

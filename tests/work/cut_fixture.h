@@ -3,12 +3,12 @@
 // kernels with geometry, not with the tool selection.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "settings/active_tool.h"
 #include "settings/settings_state.h"
@@ -75,9 +75,15 @@ inline void SetPlainTool(int type, double D, double R, double h) {
   g.gridUpperRadius = g.gridNeckRadius = g.gridShankRadius = r0;
 }
 
-inline void SetBall(double radius, double h = 30) { SetPlainTool(kToolBall, 2 * radius, radius, h); }
-inline void SetFlat(double radius, double h = 30) { SetPlainTool(kToolFlat, 2 * radius, 0, h); }
-inline void SetBull(double D, double R, double h = 30) { SetPlainTool(kToolBull, D, R, h); }
+inline void SetBall(double radius, double h = 30) {
+  SetPlainTool(kToolBall, 2 * radius, radius, h);
+}
+inline void SetFlat(double radius, double h = 30) {
+  SetPlainTool(kToolFlat, 2 * radius, 0, h);
+}
+inline void SetBull(double D, double R, double h = 30) {
+  SetPlainTool(kToolBull, D, R, h);
+}
 
 // Gives the flat tool a LENGTH2 shank: shoulder from L2 over L3 up to the
 // shank radius rs, tool length L1; and optionally an ARBOR holder of one
@@ -119,8 +125,8 @@ inline void AddArbor(double diameter, double height) {
 // One step of the current tool to (x, y, z) from (px, py, pz), like the run
 // loop: it sets the control points, then calls the step with the current
 // arrays.
-inline void StepTo(double x, double y, double z, double px, double py, double pz,
-                   int callType = 1, int stepNumber = 1) {
+inline void StepTo(double x, double y, double z, double px, double py, double pz, int callType = 1,
+                   int stepNumber = 1) {
   gCutRunState.previousControlPoint[0] = px;
   gCutRunState.previousControlPoint[1] = py;
   gCutRunState.previousControlPoint[2] = pz;
@@ -132,8 +138,8 @@ inline void StepTo(double x, double y, double z, double px, double py, double pz
   gCutRunState.toolPointOnWork[2] = z;
   CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
                     gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                    gWorkGrid.gridPitch, gWorkGrid.cellArea, callType, stepNumber, x - px,
-                    y - py, z - pz);
+                    gWorkGrid.gridPitch, gWorkGrid.cellArea, callType, stepNumber, x - px, y - py,
+                    z - pz);
 }
 
 // A straight move cut in n steps, as the run loop does.

@@ -14,8 +14,12 @@ constexpr double kTol = 4e-6;
 
 using Profile = std::function<double(double r)>;  // rise over the tip at radius r, NaN outside
 
-double Ball(double R, double r) { return r < R ? R - std::sqrt(R * R - r * r) : NAN; }
-double Flat(double r0, double r) { return r * r <= r0 * r0 ? 0.0 : NAN; }
+double Ball(double R, double r) {
+  return r < R ? R - std::sqrt(R * R - r * r) : NAN;
+}
+double Flat(double r0, double r) {
+  return r * r <= r0 * r0 ? 0.0 : NAN;
+}
 double Bull(double D, double R, double r) {
   const double xc = D / 2 - R;
   if (r <= xc) return 0.0;

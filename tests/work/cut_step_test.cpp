@@ -23,7 +23,7 @@ TEST_F(CutTest, SideCodeNeedsALinearStepInTheXyPlaneWithoutZ) {
     double x, y, z;
     int code;
   } cases[] = {
-      {1, 17, 0.1, 0, 0, 1},    {1, 17, -0.1, 0, 0, -1}, {0, 17, 0, 0.1, 0, 2},
+      {1, 17, 0.1, 0, 0, 1},    {1, 17, -0.1, 0, 0, -1},  {0, 17, 0, 0.1, 0, 2},
       {1, -17, 0, -0.1, 0, -2}, {1, 17, 0.1, 0, 0.01, 0}, {1, 18, 0.1, 0, 0, 0},
       {2, 17, 0.1, 0, 0, 0},    {1, 17, 0.1, 0.1, 0, 0},  {1, 17, 0, 0, -1, 0},
   };
@@ -147,11 +147,11 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
     int taper, holder;
     float neckHeight, holderHeight;  // node at r = 6.5 and r = 12
   } cases[] = {
-      {0, -15, 0, 0, 10, 10},     // neck passes through without cutting
-      {3, -15, 1, 0, 8, 10},      // neck cuts to its surface and alarms
-      {3, -25, 1, 1, -2, 5},      // deeper: the holder too
-      {2, -25, 0, 0, -2, 5},      // CUT: cuts, no alarm
-      {1, -15, 0, 0, 10, 10},     // OUTPUT: measures only
+      {0, -15, 0, 0, 10, 10},  // neck passes through without cutting
+      {3, -15, 1, 0, 8, 10},   // neck cuts to its surface and alarms
+      {3, -25, 1, 1, -2, 5},   // deeper: the holder too
+      {2, -25, 0, 0, -2, 5},   // CUT: cuts, no alarm
+      {1, -15, 0, 0, 10, 10},  // OUTPUT: measures only
   };
   for (const Case& c : cases) {
     ResetWorkState();
@@ -164,7 +164,7 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
     EXPECT_EQ(gCutStepResults.taperFlag, c.taper) << c.mode << " " << c.z0;
     EXPECT_EQ(gCutStepResults.holderFlag, c.holder) << c.mode << " " << c.z0;
     EXPECT_EQ(HeightAt(40, 40), static_cast<float>(c.z0)) << c.mode;
-    EXPECT_FLOAT_EQ(HeightAt(53, 40), c.neckHeight) << c.mode << " " << c.z0;  // r = 6.5
+    EXPECT_FLOAT_EQ(HeightAt(53, 40), c.neckHeight) << c.mode << " " << c.z0;    // r = 6.5
     EXPECT_FLOAT_EQ(HeightAt(64, 40), c.holderHeight) << c.mode << " " << c.z0;  // r = 12
     if (c.mode == 2) {
       // A contact that only cuts paints the node alone.
