@@ -383,3 +383,30 @@ TEST_F(CutTest, BadPositionsAndToolsCutNothingOutsideTheArrays) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST_F(CutTest, MountedAttachmentCutsItsSquareAndAlarms) {
+  DefineWork(141, 141, 0.5, 10);
+  SetFlat(5);
+  gActiveTool.length.L[0] = 10;
+  ActiveToolGeometry& g = gActiveTool.geometry;
+  g.arborStepTop[0] = g.assemblyTop = 10;
+  gActiveTool.attachmentMounted = 1;
+  gActiveAttachment.defined = 1;
+  gActiveAttachment.squareCount = 1;
+  g.attachmentHalfWidth[0] = g.outerRadius;
+  g.attachmentHalfWidth[1] = g.attachmentOuterHalfWidth = 30;
+  g.attachmentStepTop[0] = 10;
+  g.attachmentStepTop[1] = 30;
+  StepTo(35, 35, -5, 35, 35, 40);
+  EXPECT_EQ(gCutStepResults.attachmentFlag, 1);
+  EXPECT_EQ(HeightAt(70, 70), -5.0f);   // under the cutter
+  EXPECT_EQ(HeightAt(128, 128), 5.0f);  // corner of the square, (29, 29) off the axis
+  EXPECT_EQ(HeightAt(132, 70), 10.0f);  // beyond the square
+  EXPECT_EQ(AttrAt(128, 128) & 1, 1);
+}
+
+}  // namespace
+}  // namespace korvel::test
