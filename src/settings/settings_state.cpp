@@ -6,6 +6,7 @@
 #include "settings/shell_services.h"
 #include "settings/tool_selection_inputs.h"
 #include "settings/tool_table.h"
+#include "settings/tool_table_reader.h"
 #include "settings/view_services.h"
 
 namespace korvel {
@@ -18,6 +19,7 @@ void ResetSettingsState() {
   ResetToolTableState();
   ResetToolSelectionInputs();
   ResetActiveTool();
+  ResetToolTableReader();
 }
 
 }  // namespace korvel

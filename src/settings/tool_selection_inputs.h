@@ -3,9 +3,10 @@
 //
 // Stand-in while those readers are built elsewhere: the machine part repeats
 // the machine reader's declarations word for word (drop it for
-// settings/machine_reader.h when both are joined); the settings part is a
-// small group of its own whose fields map one to one onto the [Define] and
-// colour settings named in each comment.
+// settings/machine_reader.h when both are joined), and so do the polynomial
+// solvers (for settings/geometry.h); the settings part is a small group of
+// its own whose fields map one to one onto the [Define] and colour settings
+// named in each comment.
 #pragma once
 
 #include <cstdint>
@@ -78,11 +79,22 @@ struct ToolSelectionSettings {
   int arborCheckMode = 3;                  // ArborCheckMode (INTERFERENCE and ARBOR CHECK)
   int toolBasePoint = kBaseBottom;         // [Define] TOOL BASE POINT
   int toolTopColorMode = 1;                // TOOL-TOP COLOR MODE: 0 PEN, 1 SPECIFIED
-  std::uint32_t penColours[16] = {};       // ActiveColors pens 0 .. 15 (0 unused)
+  std::uint32_t penColours[16] = {};       // ActiveColors slots 0 .. 15 (work, pens 1 .. 15)
   std::uint32_t toolTopColour = 0x8000FF;  // ActiveColors TOOL-TOP, (255,0,128)
-  double gridPitch = 0;                    // GridPitch of the work grid
+  // Written by the selection: ActiveColors' slot of the current tool's pen.
+  std::uint32_t activePenColour = 0;
+  double gridPitch = 0;  // GridPitch of the work grid
 };
 extern ToolSelectionSettings gToolSelectionSettings;
+
+// ---- polynomial solvers (same names and contracts as the geometry helpers) ----
+// Complex numbers are (real, imaginary) pairs; roots are written as
+// consecutive pairs.  A zero leading coefficient hands the work to the next
+// lower degree, which writes only its own leading entries.
+void ComplexSqrt(const double z[2], double out[2]);
+void SolveQuadratic(double a, double b, double c, double roots[4]);
+void SolveCubic(double a, double b, double c, double d, double roots[6]);
+void SolveQuartic(double a, double b, double c, double d, double e, double roots[8]);
 
 // Program start values of both groups.
 void ResetToolSelectionInputs();

@@ -71,6 +71,10 @@ void ResetHeightColourBands(float lower, float upper) {
   if (gViewHooks.resetHeightColourBands) gViewHooks.resetHeightColourBands(lower, upper);
 }
 
+void SetToolDisplayViewMode(int mode) {
+  if (gViewHooks.setToolDisplayViewMode) gViewHooks.setToolDisplayViewMode(mode);
+}
+
 void ResetViewServices() { gViewHooks = ViewHooks{}; }
 
 }  // namespace korvel

@@ -32,6 +32,8 @@ struct ViewHooks {
   void (*setEyeDistance)(double distance) = nullptr;
   // Gives every height colour band of mode 0 these limits.
   void (*resetHeightColourBands)(float lower, float upper) = nullptr;
+  // Sets the tool display's view mode (0 after every tool table read).
+  void (*setToolDisplayViewMode)(int mode) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -50,6 +52,7 @@ void CenterViewOnWork();
 void GetViewCentre(double* x, double* y, double* z);
 void SetEyeDistance(double distance);
 void ResetHeightColourBands(float lower, float upper);
+void SetToolDisplayViewMode(int mode);
 
 void ResetViewServices();
 

@@ -79,6 +79,7 @@ void RecordEyeDistance(double d) { gCurrent->eyeDistances.push_back(d); }
 void RecordHeightBands(float lower, float upper) {
   gCurrent->heightBandResets.push_back({lower, upper});
 }
+void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 }  // namespace
 
@@ -105,6 +106,7 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.getViewCentre = RecordViewCentre;
   gViewHooks.setEyeDistance = RecordEyeDistance;
   gViewHooks.resetHeightColourBands = RecordHeightBands;
+  gViewHooks.setToolDisplayViewMode = RecordToolDisplayViewMode;
 }
 
 ServiceRecorder::~ServiceRecorder() {

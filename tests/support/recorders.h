@@ -64,6 +64,7 @@ class ServiceRecorder {
   int toolDisplayBuilds = 0;
   std::vector<ProjectCall> overlays;
   int infoPanelDraws = 0;
+  std::vector<int> toolDisplayViewModes;
 
   // The projection used while recording: px = x * scale, py = y * scale.
   double projectScale = 1.0;
