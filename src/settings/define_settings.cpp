@@ -18,8 +18,8 @@ namespace korvel {
 DefineSettings gDefineSettings;
 int gToolInterferenceMode = 1;
 int gArborCheckMode = 3;
-int gHeightCheckMode = 2;
-int gChipWidthCheckMode = 2;
+int gHeightCheckMode = 0;
+int gChipWidthCheckMode = 0;
 int gSpindleCheckMode = 1;
 SpindleSpeedLimits gSpindleSpeedLimits;
 int gAlarmStopConfigured = 0;
@@ -428,8 +428,8 @@ void ResetDefineSettings() {
   gDefineSettings = DefineSettings{};
   gToolInterferenceMode = 1;
   gArborCheckMode = 3;
-  gHeightCheckMode = 2;
-  gChipWidthCheckMode = 2;
+  gHeightCheckMode = 0;
+  gChipWidthCheckMode = 0;
   gSpindleCheckMode = 1;
   gSpindleSpeedLimits = SpindleSpeedLimits{};
   gAlarmStopConfigured = 0;

@@ -89,8 +89,11 @@ struct LightDirection {
 extern LightDirection gLightDirection;
 
 // How densely the painter draws the grid.
+// The painter's display grid: rows and columns that are multiples of step
+// (plus the last ones) are drawn, within the visible node range.
 struct DisplayGrid {
   int step = 1;
+  int minColumn = 0, maxColumn = 0, minRow = 0, maxRow = 0;
   int optimizeDrawing = 2;       // 2 YES, 1 NO_OLD, 0 NO
   int paintOptimizeDrawing = 2;  // the copy the painter works with
   float optimizeDots = 3.0f;     // target spacing of drawn nodes in pixels

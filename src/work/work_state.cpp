@@ -1,7 +1,17 @@
 #include "work/work_state.h"
 
+#include "work/cut_step.h"
+#include "work/cut_workers.h"
+#include "work/run_shared.h"
+#include "work/work_model.h"
+
 namespace korvel {
 
-void ResetWorkState() {}
+void ResetWorkState() {
+  ResetCutWorkers();
+  ResetCutStepState();
+  ResetWorkModel();
+  ResetRunShared();
+}
 
 }  // namespace korvel

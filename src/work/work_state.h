@@ -2,7 +2,8 @@
 
 namespace korvel {
 
-// Puts every work-model group back to its start-up state (tests start clean).
+// Puts every group of the work subsystem back to its start-up state (tests
+// start clean).
 void ResetWorkState();
 
 }  // namespace korvel

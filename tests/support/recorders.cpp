@@ -117,6 +117,7 @@ void RecordTriad() {
   ++gCurrent->axisTriadDraws;
   gCurrent->events.push_back("triad");
 }
+void RecordCentreView() { ++gCurrent->centreViewCalls; }
 void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
 
 int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
@@ -167,6 +168,7 @@ ServiceRecorder::ServiceRecorder() {
   gViewHooks.acquireMainDc = RecordAcquireDc;
   gViewHooks.releaseMainDc = RecordReleaseDc;
   gViewHooks.drawScreenAxisTriad = RecordTriad;
+  gViewHooks.centerViewOnWork = RecordCentreView;
   gViewHooks.setToolDisplayViewMode = RecordToolDisplayViewMode;
 }
 

@@ -103,6 +103,8 @@ class ServiceRecorder {
   // The projection used while recording: px = x * scale, py = y * scale.
   double projectScale = 1.0;
   std::atomic<std::int64_t> projections{0};
+
+  int centreViewCalls = 0;
 };
 
 // Records what the settings readers ask of the interpreter (plane, work

@@ -1,0 +1,321 @@
+#include "work/cut_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings/active_tool.h"
+#include "settings/controller_reader.h"
+#include "settings/define_settings.h"
+#include "settings/machine_reader.h"
+#include "settings/nc_shared.h"
+#include "settings/shell_services.h"
+#include "settings/startup_settings.h"
+#include "settings/tool_table.h"
+#include "settings/view_services.h"
+#include "work/cut_workers.h"
+#include "work/row_kernel.h"
+#include "work/run_shared.h"
+#include "work/work_model.h"
+
+namespace korvel {
+
+CutKernelModel gCutKernelModel;
+CutStepParameters gCutStepParameters;
+CutStepResults gCutStepResults;
+ScreenDamageRect gScreenDamageRect;
+InterferenceExtent gInterferenceExtent;
+
+void SetCutWorkModel(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
+                     std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
+                     std::int32_t lastRow, double cellArea) {
+  gCutKernelModel = {heights, attributes, lineNumbers, nx, ny, lastColumn, lastRow, cellArea};
+  // Sized here, at run start, so that no step allocates.
+  EnsureSliceMarkRows(nx);
+}
+
+int StepSideCode(double stepX, double stepY, double stepZ) {
+  const int mode = gCutNcState.motionMode;
+  if (mode != 0 && mode != 1) return kSideNone;
+  if (stepZ != 0) return kSideNone;
+  if (gCutNcState.planeCode != 17 && gCutNcState.planeCode != -17) return kSideNone;
+  if (stepY == 0 && stepX > 0) return kSidePlusX;
+  if (stepY == 0 && stepX < 0) return kSideMinusX;
+  if (stepX == 0 && stepY > 0) return kSidePlusY;
+  if (stepX == 0 && stepY < 0) return kSideMinusY;
+  return kSideNone;
+}
+
+int GetToolFootprintCells(double x, double y, double r, double pitch, std::int32_t nx,
+                          std::int32_t ny, int sideCode, double stepX, double stepY,
+                          int* firstColumn, int* lastColumn, int* firstRow, int* lastRow) {
+  if (!(pitch > 0)) return 0;
+  // Bounds below zero or beyond the grid only matter as such: they are held
+  // to -1 .. n so that a far-away tool never overflows an int.
+  auto hold = [](double v, std::int32_t n) {
+    return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(n)));
+  };
+  // The last bounds round down (not toward zero): a point just left of the
+  // grid reaches no node at column 0.
+  double fc = std::ceil((sideCode == kSidePlusX ? x - stepX : x - r) / pitch);
+  if (std::isnan(fc) || fc >= nx) return 0;
+  double lc = std::floor((sideCode == kSideMinusX ? x - stepX : x + r) / pitch);
+  if (std::isnan(lc) || lc < 0) return 0;
+  double fr = std::ceil((sideCode == kSidePlusY ? y - stepY : y - r) / pitch);
+  if (std::isnan(fr) || fr >= ny) return 0;
+  double lr = std::floor((sideCode == kSideMinusY ? y - stepY : y + r) / pitch);
+  if (std::isnan(lr) || lr < 0) return 0;
+  *firstColumn = hold(fc, nx);
+  *lastColumn = hold(lc, nx);
+  *firstRow = hold(fr, ny);
+  *lastRow = hold(lr, ny);
+  return 1;
+}
+
+void GrowDamageRectForCell(int column, int row, std::uint64_t index, float newHeight) {
+  if (gCutRunState.mainWindowIconic) return;
+  const WorkViewArrays& v = gWorkViewArrays;
+  const std::uint64_t n = gWorkGrid.nodeCount;
+  if (!v.projectedNodes.data || v.projectedNodes.count < 2 * n || index >= n) return;
+  if (!v.nodeCoordinates.data) return;
+  const int step = std::max(gDisplayGrid.step, 1);
+  const bool displayed = (row == 0 || row == gWorkGrid.lastRow || row % step == 0) &&
+                         (column % step == 0 || column == gWorkGrid.lastColumn);
+  std::int16_t* px = v.projectedNodes.data.get() + index;
+  std::int16_t* py = px + n;
+  const int oldX = *px, oldY = *py;
+  ProjectToScreen(v.nodeCoordinates.data[column], v.nodeCoordinates.data[row], newHeight, px, py);
+  ScreenDamageRect& r = gScreenDamageRect;
+  auto grow = [&r](int x, int y) {
+    r.maxX = std::max(r.maxX, x);
+    r.maxY = std::max(r.maxY, y);
+    r.minX = std::min(r.minX, x);
+    r.minY = std::min(r.minY, y);
+  };
+  grow(*px, *py);
+  if (displayed) grow(oldX, oldY);
+}
+
+void MarkPaintAround(std::uint64_t index, int column, int row) {
+  (void)index;
+  std::uint8_t* attrs = gWorkAttributes.current;
+  if (!attrs) return;
+  for (int jy = std::max(row - 1, 0); jy <= std::min(row + 1, gWorkGrid.lastRow); ++jy) {
+    for (int jx = std::max(column - 1, 0); jx <= std::min(column + 1, gWorkGrid.lastColumn); ++jx) {
+      attrs[static_cast<std::uint64_t>(jy) * gWorkGrid.nx + jx] |= 0x01;
+    }
+  }
+}
+
+void RecordInterferenceExtent(double d, double z, double z0) {
+  InterferenceExtent& e = gInterferenceExtent;
+  e.toolNumber = gCurrentToolNumber;
+  const double r = std::sqrt(d);
+  if (r < e.smallestDistance) {
+    e.smallestDistance = r;
+    e.smallestHeight = z - z0;
+  }
+  if (r > e.largestDistance) {
+    e.largestDistance = r;
+    e.largestHeight = z - z0;
+  }
+  std::copy(gCutRunState.controlPoint, gCutRunState.controlPoint + 3, e.position);
+}
+
+namespace {
+
+void ResetStepResults(int callType, int stepNumber) {
+  gCutStepResults = CutStepResults{};
+  gInterferenceExtent.smallestDistance = 100000.0;
+  gInterferenceExtent.largestDistance = 0;
+  if (callType == 1 || (callType == 2 && stepNumber == 1)) gScreenDamageRect = ScreenDamageRect{};
+}
+
+// Radius of the part of the assembly that can reach the material.
+double FootprintRadius(double z0, bool clearance) {
+  const ActiveTool& t = gActiveTool;
+  const ActiveToolGeometry& g = t.geometry;
+  const int mode = gArborCheckMode;
+  const double top = gWorkBox.topZ;
+  const double L = gToolLengthReport.protrusion;
+  if (t.attachmentMounted && mode >= 1) {
+    const int n =
+        std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares);
+    for (int i = n; i >= 1; --i) {
+      double bottom = mode == 1 ? z0 + L + g.attachmentStepTop[i - 1] - g.arborStepTop[0]
+                                : z0 + g.attachmentStepTop[i - 1];
+      if (bottom < top) return g.attachmentHalfWidth[i];
+    }
+  }
+  if (t.arbor.defined && mode >= 1) {
+    const int n = std::clamp(t.arbor.stepCount, 0, kArborMaxSteps);
+    for (int i = n; i >= 1; --i) {
+      double bottom = mode == 1 ? z0 + L + g.arborStepTop[i - 1] - g.arborStepTop[0]
+                                : z0 + g.arborStepTop[i - 1];
+      if (bottom < top) {
+        if (t.arbor.form == 2 && t.arbor.kinds[i - 1] != 0) return g.arborStepRadius[i + 1];
+        return g.arborStepRadius[i];
+      }
+    }
+  }
+  const bool cuttingShank = t.length.kind > 10;
+  if (mode == 0) {
+    // A cutting shank is wider than the cleared cutter: the clearance test
+    // must not hide its cut.
+    if (clearance)
+      return cuttingShank ? std::max(g.clearedUpperRadius, g.shankRadius) : g.clearedUpperRadius;
+    return cuttingShank ? g.shankRadius : g.upperRadius;
+  }
+  if (clearance && g.upperRadius == g.shankRadius) return g.clearedUpperRadius;
+  return g.shankRadius;
+}
+
+}  // namespace
+
+void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
+                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
+                       std::int32_t lastRow, double pitch, double cellArea, int callType,
+                       int stepNumber, double stepX, double stepY, double stepZ) {
+  const int side = StepSideCode(stepX, stepY, stepZ);
+  const ActiveTool& tool = gActiveTool;
+  const int type = tool.tool.type;
+  if (type == kToolKegaki || type == kToolImportDxf || type == kToolRadius) {
+    // These tools have kernels of their own, which are not part of this
+    // system yet: the step cuts nothing, and reports nothing of an earlier
+    // step (also for a scribing tool in a rapid move).
+    ResetStepResults(callType, stepNumber);
+    return;
+  }
+  ResetStepResults(callType, stepNumber);
+  if (!heights || !attributes || nx <= 0 || ny <= 0 || !(pitch > 0)) return;
+  lastColumn = nx - 1;
+  lastRow = ny - 1;
+  const std::uint64_t nodeCount = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
+  const WorkViewArrays& view = gWorkViewArrays;
+  if (!view.nodeCoordinates.data ||
+      view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(nx, ny))) {
+    return;
+  }
+
+  CutStepSnapshot& s = gCutStepSnapshot;
+  CutStepParameters& sp = s.step;
+  for (int i = 0; i < 3; ++i)
+    sp.toolPoint[i] = gCurrentWorkOffset[i] + gCutRunState.toolPointOnWork[i];
+  const int axis = std::clamp(gControllerSettings.workAxisIndices[2], 0, 2);
+  sp.toolPoint[axis] -= tool.activeShift;
+  const double X = sp.toolPoint[0], Y = sp.toolPoint[1], z0 = sp.toolPoint[2];
+  // Far beyond any machine: heights must stay within float range.
+  constexpr double kFar = 1e15;
+  if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return;
+  const ActiveToolGeometry& g = tool.geometry;
+  sp.cornerCentreZ = z0 + g.cornerCentreHeight;
+  sp.heightLimit = gHeightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
+  sp.sideCode = side;
+  sp.callType = callType;
+  sp.stepX = stepX;
+  sp.stepY = stepY;
+  // A shared work can be raised by the partner above the recorded top.
+  if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return;
+  const int fastRun = gShellShared.fastRun;
+  sp.clearanceTest =
+      (gShellShared.optimizeCutActive ||
+       (gCutNcState.motionMode == 0 && !fastRun && gDefineSettings.toolClearanceMode != 0))
+          ? 1
+          : 0;
+  const double rf = FootprintRadius(z0, sp.clearanceTest != 0);
+  int fc, lc, fr, lr;
+  if (!GetToolFootprintCells(X, Y, rf, pitch, nx, ny, side, stepX, stepY, &fc, &lc, &fr, &lr))
+    return;
+  fc = std::max(fc, 0);
+  fr = std::max(fr, 0);
+  lc = std::min(lc, lastColumn);
+  lr = std::min(lr, lastRow);
+  if (fc > lc || fr > lr) return;
+  // Rounded down: a tool just left of column 0 stands before it, not on it.
+  const double kd = std::floor(X / pitch);
+  const int k = static_cast<int>(std::clamp(kd, -2.0, static_cast<double>(nx) + 1));
+  sp.leftWalk = k >= 0 ? 1 : 0;
+  sp.rightWalk = k + 1 <= lastColumn ? 1 : 0;
+  sp.firstColumn = fc;
+  sp.lastColumn = lc;
+  sp.leftStart = std::min(k, lastColumn);
+  sp.rightStart = std::max(k + 1, 0);
+  gCutStepParameters = sp;
+
+  s.heights = heights;
+  s.attributes = attributes;
+  s.lineNumbers = gDmfSettings.workDataLevel.keepLineNumbers ? lineNumbers : nullptr;
+  s.coordinates = view.nodeCoordinates.data.get();
+  if (view.projectedNodes.data && view.projectedNodes.count >= 2 * nodeCount) {
+    s.projectedX = view.projectedNodes.data.get();
+    s.projectedY = s.projectedX + nodeCount;
+  } else {
+    s.projectedX = s.projectedY = nullptr;
+  }
+  s.nx = nx;
+  s.ny = ny;
+  s.lastColumn = lastColumn;
+  s.lastRow = lastRow;
+  s.nodeCount = nodeCount;
+  s.cellArea = cellArea;
+  s.displayStep = std::max(gDisplayGrid.step, 1);
+  s.motionX = gCutRunState.controlPoint[0] - gCutRunState.previousControlPoint[0];
+  s.motionY = gCutRunState.controlPoint[1] - gCutRunState.previousControlPoint[1];
+  s.noXyMotion = (gCutRunState.controlPoint[0] == gCutRunState.previousControlPoint[0] &&
+                  gCutRunState.controlPoint[1] == gCutRunState.previousControlPoint[1])
+                     ? 1
+                     : 0;
+  s.toolType = type;
+  s.diameter = tool.tool.D;
+  s.cornerRadiusSigned = tool.tool.R;
+  s.lengthKind = tool.length.kind;
+  s.L2 = tool.length.L[1];
+  s.L3 = tool.length.L[2];
+  s.L4 = tool.length.L[3];
+  s.arborDefined = tool.arbor.defined;
+  s.arborForm = tool.arbor.form;
+  s.arborStepCount = std::clamp(tool.arbor.stepCount, 0, kArborMaxSteps);
+  std::copy(tool.arbor.kinds, tool.arbor.kinds + kArborMaxSteps, s.arborKinds);
+  s.penCode = tool.activePenCode;
+  s.attachmentMounted = tool.attachmentMounted;
+  s.attachmentSquares =
+      tool.attachmentMounted
+          ? std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares)
+          : 0;
+  s.g = g;
+  s.arborCheckMode = gArborCheckMode;
+  s.heightCheckMode = gHeightCheckMode;
+  s.chipWidthCheckMode = gChipWidthCheckMode;
+  s.vValueTorque = gOptimizeSettings.valueKind;
+  s.fastRun = fastRun;
+  s.optimizeCutActive = gShellShared.optimizeCutActive;
+  s.rapidCheckMove = gCutRunState.rapidCheckMove;
+  s.mainWindowIconic = gCutRunState.mainWindowIconic;
+  const bool limited = gToolTable.IsSlot(gCurrentToolNumber) &&
+                       gToolTable.limits[gCurrentToolNumber].kind != kLimitNone;
+  s.countVolume = (s.optimizeCutActive || limited) ? 1 : 0;
+  s.smallMove = gSmallMoveVolumeCorrection;
+  std::int32_t line =
+      gCutNcState.subprogramDepth > 0 ? gCutNcState.mainFileLine : gCutNcState.linesRead;
+  s.lineNumber = gCutNcState.negateLineNumbers ? -line : line;
+  s.mainFileLine = gCutNcState.mainFileLine;
+  s.radiusOffsetPaint = (gRadiusOffsetAlarmActive && gControllerSettings.radiusOffsetPaint) ? 1 : 0;
+  s.watchNode = gCutWatchPoint.nodeIndex;
+  s.watchFirstCutOnly = gCutWatchPoint.firstCutOnly;
+  s.watchPickedHeight = gCutWatchPoint.pickedHeight;
+  s.watchLastStopLine = gCutWatchPoint.lastStopLine;
+  s.toolNumber = gCurrentToolNumber;
+  std::copy(gCutRunState.controlPoint, gCutRunState.controlPoint + 3, s.controlPoint);
+
+  RunCutRows(fr, lr);
+  if (gCutStepResults.somethingCut) gWorkState = 2;
+}
+
+void ResetCutStepState() {
+  gCutKernelModel = {};
+  gCutStepParameters = {};
+  gCutStepResults = {};
+  gScreenDamageRect = {};
+  gInterferenceExtent = {};
+}
+
+}  // namespace korvel

@@ -1,0 +1,108 @@
+// One cutting step: the current tool at one tool position removes material,
+// and the step's results, damage rectangle and interference extent are left
+// for the run loop.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+// The work arrays a run cuts (set once per run).
+struct CutKernelModel {
+  float* heights = nullptr;
+  std::uint8_t* attributes = nullptr;
+  std::int32_t* lineNumbers = nullptr;
+  std::int32_t nx = 0, ny = 0, lastColumn = -1, lastRow = -1;
+  double cellArea = 0;
+};
+extern CutKernelModel gCutKernelModel;
+
+// Step direction (side) codes.
+enum SideCode : int {
+  kSideNone = 0,
+  kSidePlusX = 1,
+  kSideMinusX = -1,
+  kSidePlusY = 2,
+  kSideMinusY = -2
+};
+
+// What every row slice of a step reads.
+struct CutStepParameters {
+  double toolPoint[3] = {0, 0, 0};  // grid X, Y of the axis, Z of the tip
+  double cornerCentreZ = 0;
+  float heightLimit = 0;
+  int sideCode = 0;
+  int callType = 1;
+  int leftWalk = 0;
+  int rightWalk = 0;
+  int firstColumn = 0, lastColumn = -1;
+  int leftStart = 0;
+  int rightStart = 0;
+  int clearanceTest = 0;
+  double stepX = 0, stepY = 0;
+};
+extern CutStepParameters gCutStepParameters;
+
+struct CutStepResults {
+  double removedVolume = 0;
+  double volumeTimesRadius = 0;
+  int holderFlag = 0;
+  int taperFlag = 0;
+  int overLengthFlag = 0;
+  int overChipFlag = 0;
+  int attachmentFlag = 0;
+  int clearanceContactFlag = 0;
+  int somethingCut = 0;
+  int directionSummary = -1;  // -1 nothing, 1 no XY motion, 2 all left, 3 all right, 0 mixed
+};
+extern CutStepResults gCutStepResults;
+
+inline constexpr int kDamageEmptyMax = -999999;
+inline constexpr int kDamageEmptyMin = 999999;
+struct ScreenDamageRect {
+  int maxX = kDamageEmptyMax, maxY = kDamageEmptyMax;
+  int minX = kDamageEmptyMin, minY = kDamageEmptyMin;
+};
+extern ScreenDamageRect gScreenDamageRect;
+
+struct InterferenceExtent {
+  int toolNumber = 0;
+  double smallestDistance = 100000.0;
+  double smallestHeight = 0;
+  double largestDistance = 0;
+  double largestHeight = 0;
+  double position[3] = {0, 0, 0};
+};
+extern InterferenceExtent gInterferenceExtent;
+
+void SetCutWorkModel(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
+                     std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
+                     std::int32_t lastRow, double cellArea);
+
+void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
+                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
+                       std::int32_t lastRow, double pitch, double cellArea, int callType,
+                       int stepNumber, double stepX, double stepY, double stepZ);
+
+// The side code of a step (displacement stepX, stepY, stepZ) of the current
+// move in the current plane.
+int StepSideCode(double stepX, double stepY, double stepZ);
+
+// The footprint's node box for a tool at (x, y) with radius r.  1 when it
+// reaches the grid (outputs written), else 0.  Bounds are not clamped.
+int GetToolFootprintCells(double x, double y, double r, double pitch, std::int32_t nx,
+                          std::int32_t ny, int sideCode, double stepX, double stepY,
+                          int* firstColumn, int* lastColumn, int* firstRow, int* lastRow);
+
+// Projects a changed node and widens gScreenDamageRect (the sweep's helper).
+void GrowDamageRectForCell(int column, int row, std::uint64_t index, float newHeight);
+
+// Sets the paint bit of the node and of its neighbours inside the grid.
+void MarkPaintAround(std::uint64_t index, int column, int row);
+
+// Records a contact at squared radial distance d, surface z over the tip z0.
+void RecordInterferenceExtent(double d, double z, double z0);
+
+void ResetCutStepState();
+
+}  // namespace korvel

@@ -1,0 +1,332 @@
+#include "work/cut_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+
+#include "settings/shell_services.h"
+#include "work/work_model.h"
+
+namespace korvel {
+
+CutWorkerPool gCutWorkerPool;
+std::vector<std::thread> gWorkerThreadHandles;
+std::vector<int> gWorkerExitStatuses;
+
+namespace {
+
+// A slice count beyond this is taken as this many: more slices than rows of
+// any footprint only add hand-offs.
+constexpr int kMaxSlices = 256;
+
+// Workers still running the step handed out; the last one to finish wakes
+// the calling thread, so that it parks once per step rather than once per
+// worker.
+std::atomic<int> gPendingWorkers{0};
+
+void WorkerMain(CutWorkerRecord* record) {
+  record->state.store(2, std::memory_order_release);
+  record->state.notify_all();
+  for (;;) {
+    int state = record->state.load(std::memory_order_acquire);
+    while (state != 1) {
+      if (state == -1) return;
+      record->state.wait(state, std::memory_order_acquire);
+      state = record->state.load(std::memory_order_acquire);
+    }
+    for (int k = record->groupFirst; k <= record->groupLast; ++k) {
+      CutRowsWorker(gCutWorkerPool.records[k]);
+    }
+    record->state.store(2, std::memory_order_release);
+    record->state.notify_all();
+    if (gPendingWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) gPendingWorkers.notify_all();
+  }
+}
+
+// Waits until a handed-out record reports done, then makes it idle.
+void WaitDone(CutWorkerRecord& record) {
+  int state;
+  while ((state = record.state.load(std::memory_order_acquire)) == 1) {
+    record.state.wait(1, std::memory_order_acquire);
+  }
+  record.state.store(0, std::memory_order_relaxed);
+}
+
+inline int FoldDirection(int summary, int code) {
+  if (summary == -1) return code;
+  if (summary == 2 && (code == 3 || code == 0)) return 0;
+  if (summary == 3 && (code == 2 || code == 0)) return 0;
+  return summary;
+}
+
+void ApplyDeferredMarks(CutWorkerRecord* records, int count) {
+  const CutStepSnapshot& s = gCutStepSnapshot;
+  std::uint8_t* attrs = s.attributes;
+  const std::uint64_t nx = static_cast<std::uint64_t>(s.nx);
+  for (int j = 0; j < count; ++j) {
+    CutWorkerRecord& rec = records[j];
+    if (rec.lastRow < rec.firstRow) continue;
+    SlicePartialResults& p = rec.partial;
+    if (p.belowMax >= p.belowMin) {
+      std::uint8_t* row = attrs + static_cast<std::uint64_t>(rec.firstRow - 1) * nx;
+      for (int c = p.belowMin; c <= p.belowMax; ++c) {
+        if (p.markBelow[c]) row[c] |= 0x01;
+        p.markBelow[c] = 0;
+      }
+    }
+    if (p.aboveMax >= p.aboveMin) {
+      const int target = rec.lastRow + 1;
+      // Marked before the next band cut this row: a cut of that node clears
+      // the paint bit again, as it would in one pass over all rows.
+      const CutWorkerRecord* next = nullptr;
+      for (int k = j + 1; k < count; ++k) {
+        if (records[k].firstRow <= records[k].lastRow) {
+          next = &records[k];
+          break;
+        }
+      }
+      const bool conditional = next && next->firstRow == target;
+      std::uint8_t* row = attrs + static_cast<std::uint64_t>(target) * nx;
+      for (int c = p.aboveMin; c <= p.aboveMax; ++c) {
+        if (p.markAbove[c] && !(conditional && next->partial.cutFirstRow[c])) row[c] |= 0x01;
+        p.markAbove[c] = 0;
+      }
+    }
+  }
+  const int c0 = std::max(s.step.firstColumn, 0);
+  const int c1 = std::min(s.step.lastColumn, s.lastColumn);
+  for (int j = 0; j < count; ++j) {
+    CutWorkerRecord& rec = records[j];
+    if (rec.lastRow < rec.firstRow || rec.partial.cutFirstRow.empty()) continue;
+    if (c1 >= c0)
+      std::fill(rec.partial.cutFirstRow.begin() + c0, rec.partial.cutFirstRow.begin() + c1 + 1, 0);
+  }
+}
+
+void CombineSlices(CutWorkerRecord* records, int count, bool deferred) {
+  const CutStepSnapshot& s = gCutStepSnapshot;
+  CutStepResults& res = gCutStepResults;
+  ScreenDamageRect& rect = gScreenDamageRect;
+  InterferenceExtent& ext = gInterferenceExtent;
+  ToolLengthReport& rep = gToolLengthReport;
+  bool taperLost = false;
+  for (int i = 0; i < count; ++i) {
+    const SlicePartialResults& p = records[i].partial;
+    const CutStepResults& r = p.results;
+    res.removedVolume += r.removedVolume;
+    res.volumeTimesRadius += r.volumeTimesRadius;
+    res.holderFlag |= r.holderFlag;
+    res.taperFlag |= r.taperFlag;
+    res.overLengthFlag |= r.overLengthFlag;
+    res.overChipFlag |= r.overChipFlag;
+    res.attachmentFlag |= r.attachmentFlag;
+    if (r.clearanceContactFlag != 0) res.clearanceContactFlag = r.clearanceContactFlag;
+    res.somethingCut |= r.somethingCut;
+    res.directionSummary = FoldDirection(res.directionSummary, r.directionSummary);
+    rect.maxX = std::max(rect.maxX, p.damage.maxX);
+    rect.maxY = std::max(rect.maxY, p.damage.maxY);
+    rect.minX = std::min(rect.minX, p.damage.minX);
+    rect.minY = std::min(rect.minY, p.damage.minY);
+    if (p.extentRecorded) {
+      ext.toolNumber = s.toolNumber;
+      std::copy(s.controlPoint, s.controlPoint + 3, ext.position);
+      if (p.smallestDistance < ext.smallestDistance) {
+        ext.smallestDistance = p.smallestDistance;
+        ext.smallestHeight = p.smallestHeight;
+      }
+      if (p.largestDistance > ext.largestDistance) {
+        ext.largestDistance = p.largestDistance;
+        ext.largestHeight = p.largestHeight;
+      }
+    }
+    const ToolLengthReport& pr = p.report;
+    rep.protrusion = std::max(rep.protrusion, pr.protrusion);
+    rep.cuttingHeight = std::max(rep.cuttingHeight, pr.cuttingHeight);
+    rep.tipWidth = std::max(rep.tipWidth, pr.tipWidth);
+    rep.centreHeight = std::max(rep.centreHeight, pr.centreHeight);
+    rep.underNeckLength = std::max(rep.underNeckLength, pr.underNeckLength);
+    rep.taperSlope = std::max(rep.taperSlope, pr.taperSlope);
+    if (pr.taperLength == -1) {
+      taperLost = true;
+    } else if (pr.taperLength > rep.taperLength) {
+      rep.taperLength = pr.taperLength;
+    }
+    if (p.marksRaised) gWorkMarksState = 2;
+    if (p.stopRequest) {
+      gCutRunState.cutStopRequest = 1;
+      gCutWatchPoint.lastStopLine = p.stopLine;
+    }
+  }
+  if (taperLost) rep.taperLength = -1;
+  if (deferred) ApplyDeferredMarks(records, count);
+}
+
+}  // namespace
+
+void ComputeSliceBounds(int iy0, int iy1, int sliceCount, int* first, int* last) {
+  const long long span = static_cast<long long>(iy1) - iy0;
+  int start = iy0;
+  for (int i = 0; i < sliceCount; ++i) {
+    first[i] = start;
+    last[i] = static_cast<int>(iy0 + (static_cast<long long>(i) + 1) * span / sliceCount);
+    start = last[i] + 1;
+  }
+}
+
+int AllocateCutThreadBuffers() {
+  FreeCutThreadBuffers();
+  CutWorkerPool& pool = gCutWorkerPool;
+  int slices = std::clamp(gDefineSettings.cutSlices, 0, kMaxSlices);
+  int offsetWorkers = std::clamp(gDefineSettings.offsetWorkerCount, 0, kMaxSlices);
+  try {
+    if (slices > 0) pool.records = std::make_unique<CutWorkerRecord[]>(slices);
+    int handles = std::max(slices, offsetWorkers);
+    gWorkerThreadHandles.resize(handles);
+    gWorkerExitStatuses.assign(handles, 0);
+  } catch (const std::bad_alloc&) {
+    FreeCutThreadBuffers();
+    return -9;
+  }
+  pool.sliceCount = slices;
+  pool.threadCount = slices > 0 ? slices - 1 : 0;
+  return 1;
+}
+
+void FreeCutThreadBuffers() {
+  StopCutWorkers();
+  CutWorkerPool& pool = gCutWorkerPool;
+  pool.records.reset();
+  pool.sliceCount = 0;
+  pool.threadCount = 0;
+  pool.markColumns = 0;
+  gWorkerThreadHandles.clear();
+  gWorkerExitStatuses.clear();
+}
+
+void StartCutWorkers() {
+  CutWorkerPool& pool = gCutWorkerPool;
+  if (pool.sliceCount <= 0 || pool.started || !pool.records) return;
+  for (int i = 0; i < pool.sliceCount; ++i) {
+    CutWorkerRecord& rec = pool.records[i];
+    rec.hasThread = 0;
+    rec.state.store(0, std::memory_order_relaxed);
+    if (i >= pool.threadCount) continue;
+    rec.hasThread = 1;
+    rec.groupFirst = 0;
+    rec.groupLast = -1;
+    rec.state.store(1, std::memory_order_relaxed);
+    try {
+      gWorkerThreadHandles[i] = std::thread(WorkerMain, &rec);
+    } catch (const std::system_error&) {
+      rec.hasThread = 0;
+      rec.state.store(0, std::memory_order_relaxed);
+    }
+  }
+  for (int i = 0; i < pool.threadCount; ++i) {
+    if (pool.records[i].hasThread) WaitDone(pool.records[i]);
+  }
+  pool.started = 1;
+}
+
+void StopCutWorkers() {
+  CutWorkerPool& pool = gCutWorkerPool;
+  if (!pool.records) {
+    pool.started = 0;
+    return;
+  }
+  for (int i = 0; i < pool.sliceCount; ++i) {
+    CutWorkerRecord& rec = pool.records[i];
+    if (!rec.hasThread) continue;
+    rec.state.store(-1, std::memory_order_release);
+    rec.state.notify_all();
+    if (gWorkerThreadHandles[i].joinable()) gWorkerThreadHandles[i].join();
+    gWorkerExitStatuses[i] = 0;
+    rec.hasThread = 0;
+    rec.state.store(0, std::memory_order_relaxed);
+  }
+  pool.started = 0;
+}
+
+bool EnsureSliceMarkRows(int nx) {
+  CutWorkerPool& pool = gCutWorkerPool;
+  if (pool.markColumns >= nx) return true;
+  try {
+    for (int i = 0; i < pool.sliceCount; ++i) {
+      SlicePartialResults& p = pool.records[i].partial;
+      p.markBelow.assign(nx, 0);
+      p.markAbove.assign(nx, 0);
+      p.cutFirstRow.assign(nx, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    pool.markColumns = 0;
+    return false;
+  }
+  pool.markColumns = nx;
+  return true;
+}
+
+void RunCutRows(int iy0, int iy1) {
+  CutWorkerPool& pool = gCutWorkerPool;
+  const CutStepSnapshot& s = gCutStepSnapshot;
+  const int slices = pool.sliceCount;
+  if (slices <= 0 || gShellShared.fastRun || !pool.records || !EnsureSliceMarkRows(s.nx)) {
+    CutWorkerRecord& rec = pool.single;
+    rec.firstRow = iy0;
+    rec.lastRow = iy1;
+    rec.hasThread = 0;
+    rec.deferMarks = 0;
+    BeginSlice(rec, s);
+    CutRowsWorker(rec);
+    CombineSlices(&rec, 1, false);
+    return;
+  }
+  int first[kMaxSlices], last[kMaxSlices];
+  ComputeSliceBounds(iy0, iy1, slices, first, last);
+  for (int i = 0; i < slices; ++i) {
+    CutWorkerRecord& rec = pool.records[i];
+    rec.firstRow = first[i];
+    rec.lastRow = last[i];
+    rec.deferMarks = 1;
+    BeginSlice(rec, s);
+  }
+  const long columns = static_cast<long>(s.step.lastColumn) - s.step.firstColumn + 1;
+  const long nodes = (static_cast<long>(iy1) - iy0 + 1) * std::max(columns, 0L);
+  // Workers that have a thread, in slice order.
+  int helpers[kMaxSlices];
+  int available = 0;
+  if (pool.started) {
+    for (int i = 0; i < pool.threadCount; ++i) {
+      if (pool.records[i].hasThread) helpers[available++] = i;
+    }
+  }
+  const int used = static_cast<int>(std::min<long>(available, nodes / kNodesPerWorker));
+  // used workers and the calling thread share the slices in contiguous
+  // groups; the calling thread's group holds the last slice.
+  const int executors = used + 1;
+  int groupStart = 0;
+  if (used > 0) gPendingWorkers.store(used, std::memory_order_relaxed);
+  for (int e = 0; e < used; ++e) {
+    CutWorkerRecord& rec = pool.records[helpers[e]];
+    rec.groupFirst = groupStart;
+    rec.groupLast = static_cast<int>(static_cast<long long>(e + 1) * slices / executors) - 1;
+    groupStart = rec.groupLast + 1;
+    rec.state.store(1, std::memory_order_release);
+    rec.state.notify_one();
+  }
+  for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
+  if (used > 0) {
+    int pending;
+    while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
+      gPendingWorkers.wait(pending, std::memory_order_acquire);
+    }
+    for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
+  }
+  CombineSlices(pool.records.get(), slices, true);
+}
+
+void ResetCutWorkers() {
+  FreeCutThreadBuffers();
+}
+
+}  // namespace korvel

@@ -1,0 +1,65 @@
+// The cut worker pool: worker threads that live for a cutting run and take
+// one band (slice) of the footprint's rows at every tool position, while the
+// calling thread takes the last slice.  Idle workers wait on their own state
+// word; they never spin, sleep or get terminated.
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "work/row_kernel.h"
+
+namespace korvel {
+
+struct CutWorkerPool {
+  int sliceCount = 0;                          // threadnc
+  int threadCount = 0;                         // sliceCount - 1 (0 without slices)
+  std::unique_ptr<CutWorkerRecord[]> records;  // one per slice
+  CutWorkerRecord single;                      // the rows on the calling thread alone
+  int started = 0;
+  // Columns for which the slices' deferred-mark rows are sized.
+  int markColumns = 0;
+};
+extern CutWorkerPool gCutWorkerPool;
+
+// Threads shared by the cut workers and the offset workers, and their exit
+// statuses: as many as the larger of the two counts.
+extern std::vector<std::thread> gWorkerThreadHandles;
+extern std::vector<int> gWorkerExitStatuses;
+
+// Waking a parked worker costs tens of microseconds, so a step hands out one
+// worker per this many footprint nodes at most; a small footprint is cut
+// slice by slice on the calling thread alone.  A worker then runs a
+// contiguous group of slices, the calling thread the group with the last
+// slice.  The slices and their combination are the same whoever runs them.
+inline constexpr long kNodesPerWorker = 6000;
+
+// At start-up after the settings are read (slice count from
+// gDefineSettings.cutSlices, offset workers from offsetWorkerCount).
+// Returns 1, or -9 when memory runs out (no slices then).
+int AllocateCutThreadBuffers();
+void FreeCutThreadBuffers();
+
+// At the start and end of a normal run.  A thread that cannot be created
+// leaves its slice to the calling thread.
+void StartCutWorkers();
+void StopCutWorkers();
+
+// Makes the slices' mark rows wide enough for nx columns.  Returns false when
+// memory runs out (the step then runs as one slice).
+bool EnsureSliceMarkRows(int nx);
+
+// Cuts rows iy0 .. iy1 of the published step (gCutStepSnapshot), split into
+// slices when there are any and this is not a fast run, and combines the
+// slices' results into the step's shared results.
+void RunCutRows(int iy0, int iy1);
+
+// Slice bounds: slice 0 starts at iy0, slice i at the end of slice i - 1
+// plus one, and slice i of s ends at
+// iy0 + floor((i + 1) (iy1 - iy0) / s).
+void ComputeSliceBounds(int iy0, int iy1, int sliceCount, int* first, int* last);
+
+void ResetCutWorkers();
+
+}  // namespace korvel

@@ -1,0 +1,153 @@
+// The worker pool: its slices, its threads, and results that do not depend
+// on how many slices a step is cut in.
+#include <cstring>
+#include <vector>
+
+#include "cut_fixture.h"
+#include "settings/controller_reader.h"
+#include "settings/nc_shared.h"
+#include "settings/shell_services.h"
+
+namespace korvel::test {
+namespace {
+
+TEST(CutSlices, BoundsFollowTheFormula) {
+  int first[4], last[4];
+  ComputeSliceBounds(10, 20, 4, first, last);
+  EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int>{10, 13, 16, 18}));
+  EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{12, 15, 17, 20}));
+  // Two rows in four slices: the first and the last slice hold a row each.
+  ComputeSliceBounds(7, 8, 4, first, last);
+  EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int>{7, 8, 8, 8}));
+  EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{7, 7, 7, 8}));
+  ComputeSliceBounds(3, 3, 3, first, last);
+  EXPECT_EQ(last[2], 3);
+  EXPECT_LT(last[0], first[0] + 1);
+}
+
+TEST_F(CutTest, PoolStartsOneThreadFewerThanSlicesAndStopsThemAll) {
+  gDefineSettings.cutSlices = 4;
+  ASSERT_EQ(AllocateCutThreadBuffers(), 1);
+  EXPECT_EQ(gCutWorkerPool.threadCount, 3);
+  StartCutWorkers();
+  EXPECT_EQ(gCutWorkerPool.started, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(gCutWorkerPool.records[i].hasThread, 1);
+    EXPECT_EQ(gCutWorkerPool.records[i].state.load(), 0);
+    EXPECT_TRUE(gWorkerThreadHandles[i].joinable());
+  }
+  EXPECT_EQ(gCutWorkerPool.records[3].hasThread, 0);
+  StopCutWorkers();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(gWorkerThreadHandles[i].joinable());
+  // A new run makes new threads.
+  StartCutWorkers();
+  EXPECT_TRUE(gWorkerThreadHandles[0].joinable());
+  StopCutWorkers();
+}
+
+TEST_F(CutTest, NoSlicesMeansNoThreads) {
+  gDefineSettings.cutSlices = 0;
+  ASSERT_EQ(AllocateCutThreadBuffers(), 1);
+  StartCutWorkers();
+  EXPECT_EQ(gCutWorkerPool.started, 0);
+  EXPECT_EQ(gCutWorkerPool.records, nullptr);
+}
+
+struct WorkImage {
+  std::vector<float> heights;
+  std::vector<std::uint8_t> attributes;
+  std::vector<std::int32_t> lines;
+  CutStepResults lastResults;
+  int painted = 0;
+};
+
+// A program of plunges, axis-parallel and diagonal moves, with paint from
+// the radius-offset alarm and the rapid check, cut with the given slices.
+WorkImage CutProgram(int slices, bool smallTool) {
+  ResetWorkState();
+  gDefineSettings.cutSlices = slices;
+  EXPECT_EQ(AllocateCutThreadBuffers(), 1);
+  DefineWork(301, 281, 0.05, 10);
+  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
+                  gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
+                  gWorkGrid.cellArea);
+  StartCutWorkers();
+  ToolTable& table = gToolTable;
+  if (!table.IsSlot(1)) AllocToolTable(5);
+  gCurrentToolNumber = 1;
+  table.limits[1].kind = kLimit;
+  gControllerSettings.radiusOffsetPaint = 1;
+  // A short cutting length: material above it alarms and paints around the
+  // node, next to nodes of the groove already cut that do not.
+  gHeightCheckMode = 2;
+  if (smallTool) {
+    SetBall(0.5, 0.3);
+  } else {
+    SetBull(9, 2, 1.2);
+  }
+  struct Move {
+    double to[3];
+    int steps;
+    int offsetAlarm, rapid;
+  } moves[] = {
+      {{4, 4, 8}, 1, 0, 0},         {{11, 4, 8.6}, 70, 0, 0},  {{11, 10, 7.5}, 30, 0, 1},
+      {{4.3, 12.7, 7.9}, 25, 0, 0}, {{4.3, 6, 7.5}, 20, 0, 0}, {{8, 8, 6}, 1, 1, 1},
+      {{3, 9, 9}, 15, 1, 0},        {{9, 11, 8.3}, 40, 0, 0},
+  };
+  double at[3] = {4, 4, 20};
+  for (int m = 0; m < static_cast<int>(std::size(moves)); ++m) {
+    const Move& mv = moves[m];
+    gCutNcState.linesRead = 10 + m;
+    gRadiusOffsetAlarmActive = mv.offsetAlarm;
+    gCutRunState.rapidCheckMove = mv.rapid;
+    MoveTo(at, mv.to, mv.steps);
+    for (int a = 0; a < 3; ++a) at[a] = mv.to[a];
+  }
+  StopCutWorkers();
+  WorkImage image;
+  const std::uint64_t n = gWorkGrid.nodeCount;
+  image.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
+  image.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);
+  image.lines.assign(gCutLineNumbers.data(), gCutLineNumbers.data() + n);
+  image.lastResults = gCutStepResults;
+  for (std::uint8_t b : image.attributes) image.painted += b & 1;
+  return image;
+}
+
+class SliceCountTest : public CutTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SliceCountTest, WorkIsBitwiseTheSameForEverySliceCount) {
+  const bool smallTool = GetParam();
+  const WorkImage reference = CutProgram(0, smallTool);
+  EXPECT_GT(reference.painted, 100);
+  for (int slices : {1, 2, 3, 4, 16}) {
+    const WorkImage image = CutProgram(slices, smallTool);
+    ASSERT_EQ(image.heights.size(), reference.heights.size());
+    EXPECT_EQ(std::memcmp(image.heights.data(), reference.heights.data(),
+                          image.heights.size() * sizeof(float)),
+              0)
+        << slices << " slices";
+    EXPECT_EQ(image.attributes, reference.attributes) << slices << " slices";
+    EXPECT_EQ(image.lines, reference.lines) << slices << " slices";
+    EXPECT_EQ(image.lastResults.somethingCut, reference.lastResults.somethingCut);
+    EXPECT_NEAR(image.lastResults.removedVolume, reference.lastResults.removedVolume,
+                1e-9 * (1 + reference.lastResults.removedVolume));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Footprints, SliceCountTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Small" : "Large"; });
+
+TEST_F(CutTest, FastRunCutsOnTheCallingThreadAlone) {
+  gDefineSettings.cutSlices = 4;
+  ASSERT_EQ(AllocateCutThreadBuffers(), 1);
+  DefineWork(201, 201, 0.05, 10);
+  gShellShared.fastRun = 1;
+  SetBall(4);
+  StepTo(5, 5, 8, 5, 5, 20);
+  EXPECT_EQ(gCutWorkerPool.single.lastRow - gCutWorkerPool.single.firstRow, 160);
+  EXPECT_EQ(gCutStepResults.somethingCut, 1);
+}
+
+}  // namespace
+}  // namespace korvel::test
