@@ -25,7 +25,6 @@ namespace {
 constexpr int kLinePiece = kBlockTextSize - 1;
 constexpr int kMaxReplacementsPerLine = 32;
 
-
 bool EqualNoCase(const char* a, const char* b, int n) {
   for (int i = 0; i < n; ++i) {
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;

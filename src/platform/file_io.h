@@ -57,7 +57,9 @@ int RenameFile(std::string_view from, std::string_view to);
 // The path separator of this system.  Where the rules speak of a backslash
 // they mean this character.
 inline constexpr char kPathSeparator = '/';
-inline bool IsPathSeparator(char c) { return c == '/'; }
+inline bool IsPathSeparator(char c) {
+  return c == '/';
+}
 
 // name alone when the folder is empty; else the folder, a separator unless
 // the folder already ends in one, and the name.

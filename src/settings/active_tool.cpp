@@ -373,8 +373,9 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   }
 
   if (s.toolDisplay && displayFlag) {
-    std::uint32_t colour =
-        gToolTopColorMode == 0 ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)] : gActiveColors.slots[kColorToolTop];
+    std::uint32_t colour = gToolTopColorMode == 0
+                               ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)]
+                               : gActiveColors.slots[kColorToolTop];
     RenewToolTopPen(colour);
     BuildToolDisplayProfile(gToolTable.arbors[n]);
   }

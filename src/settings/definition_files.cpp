@@ -9,6 +9,8 @@ void TakeDefinitionFileTime(DefinitionKind kind) {
   GetFileLastWriteTime(e.path, &e.lastWriteTime);
 }
 
-void ResetDefinitionFileState() { gDefinitionFileState = DefinitionFileState{}; }
+void ResetDefinitionFileState() {
+  gDefinitionFileState = DefinitionFileState{};
+}
 
 }  // namespace korvel

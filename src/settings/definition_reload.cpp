@@ -22,7 +22,9 @@ namespace korvel {
 
 namespace {
 
-void ReadToolTableForReload() { ReadToolTable(); }
+void ReadToolTableForReload() {
+  ReadToolTable();
+}
 
 const DefinitionReaders kRealReaders = {
     ReadToolTableForReload,

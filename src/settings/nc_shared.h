@@ -45,7 +45,7 @@ void NotifyControllerDefinitionRead();
 // system: machine = point + gCurrentWorkOffset.  The cutting kernels read the
 // motion mode and the compensation step flag.
 struct CurrentMove {
-  int motionMode = 0;  // 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS
+  int motionMode = 0;        // 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS
   int compensationStep = 0;  // 1: a step inserted by cutter radius compensation
   // 1 when the move is an arc still to be reversed by a mirror image of one
   // plane axis; the reversal clears it, so it happens once per arc.

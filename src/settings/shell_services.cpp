@@ -61,9 +61,13 @@ void SetKeyboardFocus(WindowHandle window) {
   if (gShellHooks.setKeyboardFocus) gShellHooks.setKeyboardFocus(window);
 }
 
-int IsRunActive() { return gShellHooks.isRunActive ? gShellHooks.isRunActive() : 0; }
+int IsRunActive() {
+  return gShellHooks.isRunActive ? gShellHooks.isRunActive() : 0;
+}
 
-int GetWorkState() { return gShellHooks.workState ? gShellHooks.workState() : 0; }
+int GetWorkState() {
+  return gShellHooks.workState ? gShellHooks.workState() : 0;
+}
 
 void GetControlPoint(double* xyz) {
   if (!xyz) return;

@@ -23,8 +23,8 @@ struct WindowPlacement {
 struct ShellHooks {
   int (*messageBox)(WindowHandle owner, const char* text, const char* caption,
                     unsigned style) = nullptr;
-  void (*beginProgress)(WindowHandle owner, int sourceKind, std::int64_t count,
-                        const char* path, const char* captionJa, const char* captionEn) = nullptr;
+  void (*beginProgress)(WindowHandle owner, int sourceKind, std::int64_t count, const char* path,
+                        const char* captionJa, const char* captionEn) = nullptr;
   void (*addMainProgress)(std::int64_t n) = nullptr;
   // Called from worker threads too: the shell's side must be atomic.
   void (*stepProgressCount)() = nullptr;

@@ -9,15 +9,15 @@
 #include <numbers>
 
 #include "settings/active_tool.h"
+#include "settings/color_settings.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
+#include "settings/geometry.h"
 #include "settings/line_scan.h"
+#include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
 #include "settings/shell_services.h"
 #include "settings/tool_profile_dxf.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/geometry.h"
-#include "settings/machine_reader.h"
 #include "settings/view_services.h"
 
 namespace korvel {

@@ -71,7 +71,9 @@ void DrawScreenAxisTriad() {
 }
 
 namespace {
-PanelRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+PanelRect Rect(int left, int top, int right, int bottom) {
+  return {left, top, right, bottom};
+}
 }  // namespace
 
 void LayOutInfoPanelFields() {

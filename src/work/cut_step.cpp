@@ -216,11 +216,10 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   // A shared work can be raised by the partner above the recorded top.
   if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return;
   const int fastRun = gShellShared.fastRun;
-  sp.clearanceTest =
-      (gShellShared.optimizeCutActive ||
-       (gCutNcState.motionMode == 0 && !fastRun && gDefineSettings.toolClearanceMode != 0))
-          ? 1
-          : 0;
+  sp.clearanceTest = (gShellShared.optimizeCutActive || (gCutNcState.motionMode == 0 && !fastRun &&
+                                                         gDefineSettings.toolClearanceMode != 0))
+                         ? 1
+                         : 0;
   const double rf = FootprintRadius(z0, sp.clearanceTest != 0);
   int fc, lc, fr, lr;
   if (!GetToolFootprintCells(X, Y, rf, pitch, nx, ny, side, stepX, stepY, &fc, &lc, &fr, &lr))

@@ -95,13 +95,10 @@ struct WorkBox {
 };
 extern WorkBox gWorkBox;
 
-
 // 0 no work, 1 untouched stock, 2 changed.
 extern int gWorkState;
 // 0 while no paint marks can be on the work, above 0 when they may be.
 extern int gWorkMarksState;
-
-
 
 struct WorkCapacity {
   std::int32_t columns = 0;

@@ -46,7 +46,8 @@ TEST(LineScan, NumberLists) {
     double first = ParseFirstNumber(cursor, c.line);
     EXPECT_EQ(cursor, c.cursorAfterFirst);
     std::vector<double> got{first};
-    for (std::size_t i = 1; i < c.values.size(); ++i) got.push_back(ParseNextNumber(cursor, c.line));
+    for (std::size_t i = 1; i < c.values.size(); ++i)
+      got.push_back(ParseNextNumber(cursor, c.line));
     ASSERT_EQ(got.size(), c.values.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], c.values[i]) << i;
   }

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "settings/active_tool.h"
+#include "settings/color_settings.h"
+#include "settings/define_settings.h"
 #include "settings/definition_files.h"
+#include "settings/geometry.h"
+#include "settings/machine_reader.h"
 #include "settings/nc_shared.h"
 #include "settings/settings_state.h"
 #include "settings/shell_services.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/geometry.h"
-#include "settings/machine_reader.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

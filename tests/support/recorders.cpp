@@ -37,7 +37,9 @@ void RecordAdd(std::int64_t n) {
   gCurrent->progress.push_back(ProgressCall{"add", n, 0, "", "", ""});
 }
 
-void RecordStep() { gCurrent->progressSteps.fetch_add(1, std::memory_order_relaxed); }
+void RecordStep() {
+  gCurrent->progressSteps.fetch_add(1, std::memory_order_relaxed);
+}
 
 void RecordUpdate(int force) {
   std::lock_guard lock(gMutex);
@@ -49,14 +51,18 @@ void RecordHide() {
   gCurrent->progress.push_back(ProgressCall{"hide", 0, 0, "", "", ""});
 }
 
-void RecordPump() { ++gCurrent->pumpCalls; }
+void RecordPump() {
+  ++gCurrent->pumpCalls;
+}
 
 void RecordSound(const char* name, int loop) {
   gCurrent->sounds.push_back({name ? name : "", loop});
   gCurrent->events.push_back(std::string("sound:") + (name ? name : ""));
 }
 
-void RecordStopSound() { gCurrent->sounds.push_back({"", 0}); }
+void RecordStopSound() {
+  gCurrent->sounds.push_back({"", 0});
+}
 
 void RecordTitle() {
   ++gCurrent->titleUpdates;
@@ -70,10 +76,18 @@ void RecordProject(double x, double y, double, std::int16_t* px, std::int16_t* p
   *py = static_cast<std::int16_t>(std::lround(y * r->projectScale));
 }
 
-void RecordRedraw() { ++gCurrent->redrawRequests; }
-void RecordToolMesh() { ++gCurrent->toolMeshAllocations; }
-void RecordToolDisplay(const ArborRecord&) { ++gCurrent->toolDisplayBuilds; }
-void RecordToolTopPen(std::uint32_t c) { gCurrent->toolTopPens.push_back(c); }
+void RecordRedraw() {
+  ++gCurrent->redrawRequests;
+}
+void RecordToolMesh() {
+  ++gCurrent->toolMeshAllocations;
+}
+void RecordToolDisplay(const ArborRecord&) {
+  ++gCurrent->toolDisplayBuilds;
+}
+void RecordToolTopPen(std::uint32_t c) {
+  gCurrent->toolTopPens.push_back(c);
+}
 void RecordOverlay(double x, double y, double z) {
   gCurrent->overlays.push_back({x, y, z});
   gCurrent->events.push_back("overlay");
@@ -87,9 +101,15 @@ void RecordMenuInsert(WindowHandle w, MenuHandle menu, int top, int position, in
                       const char* text, int grayed) {
   gCurrent->menuInserts.push_back({w, menu, top, position, id, text ? text : "", grayed});
 }
-void RecordFocus(WindowHandle w) { gCurrent->focusCalls.push_back(w); }
-int RecordRunActive() { return gCurrent->runActive; }
-int RecordWorkState() { return gCurrent->workState; }
+void RecordFocus(WindowHandle w) {
+  gCurrent->focusCalls.push_back(w);
+}
+int RecordRunActive() {
+  return gCurrent->runActive;
+}
+int RecordWorkState() {
+  return gCurrent->workState;
+}
 void RecordControlPoint(double* xyz) {
   for (int i = 0; i < 3; ++i) xyz[i] = gCurrent->controlPoint[i];
 }
@@ -117,10 +137,16 @@ void RecordTriad() {
   ++gCurrent->axisTriadDraws;
   gCurrent->events.push_back("triad");
 }
-void RecordCentreView() { ++gCurrent->centreViewCalls; }
-void RecordToolDisplayViewMode(int mode) { gCurrent->toolDisplayViewModes.push_back(mode); }
+void RecordCentreView() {
+  ++gCurrent->centreViewCalls;
+}
+void RecordToolDisplayViewMode(int mode) {
+  gCurrent->toolDisplayViewModes.push_back(mode);
+}
 
-int AnswerIconic(WindowHandle) { return gCurrent->windowIconic; }
+int AnswerIconic(WindowHandle) {
+  return gCurrent->windowIconic;
+}
 int AnswerPlacement(WindowHandle, WindowPlacement* out) {
   ServiceRecorder* r = gCurrent;
   if (!r->placementAvailable) return 0;
@@ -131,7 +157,9 @@ int AnswerPlacement(WindowHandle, WindowPlacement* out) {
   out->bottom = r->windowBottom;
   return 1;
 }
-int AnswerMonitors() { return gCurrent->monitors; }
+int AnswerMonitors() {
+  return gCurrent->monitors;
+}
 
 }  // namespace
 
@@ -178,13 +206,17 @@ ServiceRecorder::~ServiceRecorder() {
   gCurrent = nullptr;
 }
 
-ServiceRecorder* ServiceRecorder::Current() { return gCurrent; }
+ServiceRecorder* ServiceRecorder::Current() {
+  return gCurrent;
+}
 
 namespace {
 NcHookRecorder* gNcCurrent = nullptr;
 }  // namespace
 
-NcHookRecorder::NcHookRecorder() { Install(); }
+NcHookRecorder::NcHookRecorder() {
+  Install();
+}
 
 void NcHookRecorder::Install() {
   gNcCurrent = this;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "settings/active_tool.h"
-#include "settings/settings_state.h"
 #include "settings/define_settings.h"
 #include "settings/machine_reader.h"
+#include "settings/settings_state.h"
 #include "settings/tool_table.h"
 #include "support/recorders.h"
 #include "work/cut_step.h"
