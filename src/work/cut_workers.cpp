@@ -266,29 +266,29 @@ bool EnsureSliceMarkRows(int nx) {
   return true;
 }
 
+namespace {
+
+// The whole footprint as one slice on the calling thread.
+void RunRowsAsOneSlice(int iy0, int iy1, const CutStepSnapshot& s) {
+  CutWorkerRecord& rec = gCutWorkerPool.single;
+  rec.firstRow = iy0;
+  rec.lastRow = iy1;
+  rec.hasThread = 0;
+  rec.deferMarks = 0;
+  BeginSlice(rec, s);
+  CutRowsWorker(rec);
+  CombineSlices(&rec, 1, false);
+}
+
+}  // namespace
+
 void RunCutRows(int iy0, int iy1) {
   CutWorkerPool& pool = gCutWorkerPool;
   const CutStepSnapshot& s = gCutStepSnapshot;
   const int slices = pool.sliceCount;
   if (slices <= 0 || gShellShared.fastRun || !pool.records || !EnsureSliceMarkRows(s.nx)) {
-    CutWorkerRecord& rec = pool.single;
-    rec.firstRow = iy0;
-    rec.lastRow = iy1;
-    rec.hasThread = 0;
-    rec.deferMarks = 0;
-    BeginSlice(rec, s);
-    CutRowsWorker(rec);
-    CombineSlices(&rec, 1, false);
+    RunRowsAsOneSlice(iy0, iy1, s);
     return;
-  }
-  int first[kMaxSlices], last[kMaxSlices];
-  ComputeSliceBounds(iy0, iy1, slices, first, last);
-  for (int i = 0; i < slices; ++i) {
-    CutWorkerRecord& rec = pool.records[i];
-    rec.firstRow = first[i];
-    rec.lastRow = last[i];
-    rec.deferMarks = 1;
-    BeginSlice(rec, s);
   }
   const long columns = static_cast<long>(s.step.lastColumn) - s.step.firstColumn + 1;
   const long nodes = (static_cast<long>(iy1) - iy0 + 1) * std::max(columns, 0L);
@@ -301,11 +301,27 @@ void RunCutRows(int iy0, int iy1) {
     }
   }
   const int used = static_cast<int>(std::min<long>(available, nodes / kNodesPerWorker));
+  // A footprint too small to be worth waking a worker is cut in one pass:
+  // the work is the same for every slice count, so nothing is gained by
+  // walking it slice by slice on this thread.
+  if (used == 0) {
+    RunRowsAsOneSlice(iy0, iy1, s);
+    return;
+  }
+  int first[kMaxSlices], last[kMaxSlices];
+  ComputeSliceBounds(iy0, iy1, slices, first, last);
+  for (int i = 0; i < slices; ++i) {
+    CutWorkerRecord& rec = pool.records[i];
+    rec.firstRow = first[i];
+    rec.lastRow = last[i];
+    rec.deferMarks = 1;
+    BeginSlice(rec, s);
+  }
   // used workers and the calling thread share the slices in contiguous
   // groups; the calling thread's group holds the last slice.
   const int executors = used + 1;
   int groupStart = 0;
-  if (used > 0) gPendingWorkers.store(used, std::memory_order_relaxed);
+  gPendingWorkers.store(used, std::memory_order_relaxed);
   for (int e = 0; e < used; ++e) {
     CutWorkerRecord& rec = pool.records[helpers[e]];
     rec.groupFirst = groupStart;
@@ -315,13 +331,11 @@ void RunCutRows(int iy0, int iy1) {
     rec.state.notify_one();
   }
   for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
-  if (used > 0) {
-    int pending;
-    while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
-      gPendingWorkers.wait(pending, std::memory_order_acquire);
-    }
-    for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
+  int pending;
+  while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
+    gPendingWorkers.wait(pending, std::memory_order_acquire);
   }
+  for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
   CombineSlices(pool.records.get(), slices, true);
 }
 
