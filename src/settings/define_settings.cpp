@@ -387,7 +387,9 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
       static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
   view.elevation = view.initialElevation =
       static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-B", "45.0")));
-  d.expandRate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));
+  // Zooming out divides the zoom by this rate: it must be above nothing.
+  double rate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));
+  if (rate > 0 && std::isfinite(rate)) d.expandRate = rate;
   std::string v = Text(p, "TOOL DIALOG ZOOM RATE", "2.0");
   d.toolDialogZoomRate = MatchesWord(v, "MAX") ? 9999.0 : ConvertValueNumber(v);
 
