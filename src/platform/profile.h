@@ -42,7 +42,8 @@ class ProfileFile {
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the profile to the file through a temporary file and a rename.
-  // 1 on success; 0 when anything failed, the old file then left as it was.
+  // 1 on success; 0 when anything failed or the file may not be written (a
+  // read-only file), the old file then left as it was.
   int Save(std::string_view path) const;
 
   // The whole text as it would be saved.

@@ -186,6 +186,20 @@ TEST(ProfileWrite, AnUnreadableFileIsNotReplaced) {
   EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=0\nMINE=1\n");
 }
 
+TEST(ProfileWrite, AReadOnlyFileIsNotReplaced) {
+  // A user who made the file read-only keeps it as it is, also when the
+  // folder could take a new file in its place.
+  test::TempDir dir;
+  std::string path = dir.Write("k.ini", "[Save]\nDISPLAY=0\nMINE=1\n");
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 0);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=0\nMINE=1\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+}
+
 TEST(ProfileWrite, ALinkStaysALinkAndTheModeStays) {
   test::TempDir dir;
   std::string real = dir.Write("real.ini", "[Save]\nDISPLAY=0\n");
