@@ -143,6 +143,11 @@ int ProfileFile::Load(std::string_view path) {
     }
   }
   if (!line.empty()) lines_.push_back(std::move(line));
+  // A read that broke off holds part of the file: saving it would cut the rest.
+  if (std::ferror(f.get())) {
+    lines_.clear();
+    return 0;
+  }
   return 1;
 }
 

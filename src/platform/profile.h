@@ -22,8 +22,8 @@ inline constexpr int kProfileValueSize = 1024;
 // so that a file saved again is the same bytes apart from the keys set.
 class ProfileFile {
  public:
-  // Reads the file; 1 when it was read, 0 when it could not be opened (the
-  // profile is then empty, as a missing file reads).
+  // Reads the file; 1 when it was read, 0 when it could not be opened or a
+  // read failed part way (the profile is then empty, as a missing file reads).
   int Load(std::string_view path);
 
   // The value of the key, or none when the section or key is missing.

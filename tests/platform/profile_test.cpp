@@ -87,6 +87,16 @@ TEST(ProfileRead, DefaultsAndCapacity) {
   EXPECT_EQ(GetProfileString(dir.path(), "Define", "PITCH(WORK)", "1.0"), "1.0");
 }
 
+TEST(ProfileRead, AReadThatBreaksOffIsNoRead) {
+  // This file opens but its first read fails: what was read is not the file,
+  // and a write-back must not take it for the whole file.
+  const char* failing = "/proc/self/mem";
+  if (!FileExists(failing)) GTEST_SKIP() << "no file that fails to read";
+  ProfileFile p;
+  EXPECT_EQ(p.Load(failing), 0);
+  EXPECT_EQ(p.Text(), "");
+}
+
 TEST(ProfileRead, IntegersStopAtTheFirstNonDigit) {
   test::TempDir dir;
   std::string path = dir.Write("i.ini",
