@@ -143,6 +143,11 @@ int ProfileFile::Load(std::string_view path) {
     }
   }
   if (!line.empty()) lines_.push_back(std::move(line));
+  // A read that broke off holds part of the file: saving it would cut the rest.
+  if (std::ferror(f.get())) {
+    lines_.clear();
+    return 0;
+  }
   return 1;
 }
 
@@ -230,12 +235,18 @@ int ProfileFile::Save(std::string_view path) const {
     fs::path real = fs::canonical(fs::path(target), ec);
     if (!ec) target = real.string();
   }
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  // A file that may not be written stays as it is: the rename below would
+  // replace even a read-only file whose folder takes new files.
+  if (exists && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+    return 0;
   // Named per process, so that two copies ending at once do not share it.
   std::string temp = target + ".korvel-tmp" + std::to_string(::getpid());
   UniqueFile out = OpenFileStream(temp, "wb");
   if (!out) return 0;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) ::fchmod(fileno(out.get()), st.st_mode & 07777);
+  if (exists) ::fchmod(fileno(out.get()), st.st_mode & 07777);
   std::string text = Text();
   bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
   int closed = CloseFileChecked(out);

@@ -22,8 +22,8 @@ inline constexpr int kProfileValueSize = 1024;
 // so that a file saved again is the same bytes apart from the keys set.
 class ProfileFile {
  public:
-  // Reads the file; 1 when it was read, 0 when it could not be opened (the
-  // profile is then empty, as a missing file reads).
+  // Reads the file; 1 when it was read, 0 when it could not be opened or a
+  // read failed part way (the profile is then empty, as a missing file reads).
   int Load(std::string_view path);
 
   // The value of the key, or none when the section or key is missing.
@@ -42,7 +42,8 @@ class ProfileFile {
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the profile to the file through a temporary file and a rename.
-  // 1 on success; 0 when anything failed, the old file then left as it was.
+  // 1 on success; 0 when anything failed or the file may not be written (a
+  // read-only file), the old file then left as it was.
   int Save(std::string_view path) const;
 
   // The whole text as it would be saved.

@@ -1,7 +1,6 @@
 #include "settings/color_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/file_io.h"
@@ -59,11 +58,9 @@ const ColorKey kActiveColorKeys[kActiveColorCount - 1] = {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
+// The whole text is the word, without regard to case.
+bool IsWholeWord(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && MatchesWord(text, word);
 }
 
 // Active slot and edit slot of every colour the copies carry.
@@ -134,11 +131,11 @@ constexpr int kColorFileLineSize = 256;
 
 void ParseColorValue(std::string_view text, ColorRef* out) {
   if (!out) return;
-  if (EqualNoCase(text, "BLACK")) {
+  if (IsWholeWord(text, "BLACK")) {
     *out = 0;
     return;
   }
-  if (EqualNoCase(text, "WHITE")) {
+  if (IsWholeWord(text, "WHITE")) {
     *out = 0xFFFFFF;
     return;
   }

@@ -93,6 +93,23 @@ int OutputStopCheck(const std::string& v) {
   return 2;
 }
 
+// NO, YES, else a number: the clearance mode and, for a number, its value.
+void ReadClearance(const ProfileFile& p, const char* key, int* mode, double* clearance) {
+  std::string v = Text(p, key, "NO");
+  *mode = MatchesWord(v, "NO")    ? kClearanceNo
+          : MatchesWord(v, "YES") ? kClearanceYes
+                                  : kClearanceFixed;
+  if (*mode == kClearanceFixed) *clearance = ConvertValueNumber(v);
+}
+
+// Switches read as NO 0, ON 1, OFF 0, other 1.
+int OnUnlessNoOrOff(const std::string& v) {
+  if (MatchesWord(v, "NO")) return 0;
+  if (MatchesWord(v, "ON")) return 1;
+  if (MatchesWord(v, "OFF")) return 0;
+  return 1;
+}
+
 void ReadLightVector(const ProfileFile& p) {
   double v[3];
   ReadNumbers(Text(p, "LIGHT VECTOR", "(0.0,0.0,1.0)"), v, 3);
@@ -234,12 +251,8 @@ void ReadChecks(const ProfileFile& p) {
   v = Text(p, "RAPID FEEDRATE", "999999999.0");
   gRapidFeedrate = MatchesWord(v, "NO") ? 999999999.0 : ConvertValueNumber(v);
 
-  v = Text(p, "TOOL CLEARANCE", "NO");
-  d.toolClearanceMode = MatchesWord(v, "NO") ? 0 : MatchesWord(v, "YES") ? 1 : 2;
-  if (d.toolClearanceMode == 2) d.toolClearance = ConvertValueNumber(v);
-  v = Text(p, "ARBOR CLEARANCE", "NO");
-  d.arborClearanceMode = MatchesWord(v, "NO") ? 0 : MatchesWord(v, "YES") ? 1 : 2;
-  if (d.arborClearanceMode == 2) d.arborClearance = ConvertValueNumber(v);
+  ReadClearance(p, "TOOL CLEARANCE", &d.toolClearanceMode, &d.toolClearance);
+  ReadClearance(p, "ARBOR CLEARANCE", &d.arborClearanceMode, &d.arborClearance);
 
   if (gToolInterferenceMode == 2 || gArborCheckMode == 4 || gHeightCheckMode == 3 ||
       gChipWidthCheckMode == 3 || gSpindleCheckMode == 2)
@@ -365,13 +378,8 @@ void ReadDefineDisplaySettings(const ProfileFile& p) {
   d.toolDisplay = MatchesWord(Text(p, "TOOL DISPLAY", "ON"), "OFF") ? 0 : 1;
   d.constructionPoint = MatchesWord(Text(p, "CONSTRUCTION POINT", "OFF"), "ON") ? 1 : 0;
   d.boundaryBox = MatchesWord(Text(p, "BOUNDARY BOX", "ON"), "OFF") ? 0 : 1;
-  v = Text(p, "BASIC AXIS", "YES");
-  d.basicAxis = MatchesWord(v, "NO") ? 0 : MatchesWord(v, "ON") ? 1 : MatchesWord(v, "OFF") ? 0 : 1;
-  v = Text(p, "PROGRESS BAR", "YES");
-  d.progressBar = MatchesWord(v, "NO")    ? 0
-                  : MatchesWord(v, "ON")  ? 1
-                  : MatchesWord(v, "OFF") ? 0
-                                          : 1;
+  d.basicAxis = OnUnlessNoOrOff(Text(p, "BASIC AXIS", "YES"));
+  d.progressBar = OnUnlessNoOrOff(Text(p, "PROGRESS BAR", "YES"));
   d.progressName = Text(p, "PROGRESS NAME", "", 24);
   v = Text(p, "UPDATE", "NO");
   d.updateOnResize = MatchesWord(v, "YES") || MatchesWord(v, "FULL") ? 1 : 0;
@@ -387,7 +395,9 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
       static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
   view.elevation = view.initialElevation =
       static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-B", "45.0")));
-  d.expandRate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));
+  // Zooming out divides the zoom by this rate: it must be above nothing.
+  double rate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));
+  if (rate > 0 && std::isfinite(rate)) d.expandRate = rate;
   std::string v = Text(p, "TOOL DIALOG ZOOM RATE", "2.0");
   d.toolDialogZoomRate = MatchesWord(v, "MAX") ? 9999.0 : ConvertValueNumber(v);
 

@@ -58,10 +58,6 @@ std::string FullPath(std::string_view name) {
   return p.lexically_normal().string();
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view word) {
-  return MatchesWord(text, word);
-}
-
 // The number right at pos (blanks first); *end receives where it stops.
 double NumberAt(std::string_view text, std::size_t pos, std::size_t* end) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -211,26 +207,27 @@ void ReadOptimizeSettings(const ProfileFile& p) {
   o.peakFilter = MatchesWord(get("PEAK FILTER", "ON"), "OFF") ? 0 : 1;
 }
 
+// A definition-file name from the command line, else from [Table], resolved
+// in the folder of its kind.
+std::string ReadTableName(const ProfileFile& p, int given, const std::string& givenPath,
+                          const char* key, const char* defaultName, const std::string& folder,
+                          std::string* name) {
+  *name = given ? givenPath : p.GetString("Table", key, defaultName, kFileNameFieldSize);
+  return ResolveTableFilePath(folder, *name);
+}
+
 void ReadTableNames(const ProfileFile& p) {
   TableSettings& t = gTableSettings;
   CommandLineSettings& c = gCommandLineSettings;
   DefinitionFileState& s = gDefinitionFileState;
-  if (c.toolTableGiven)
-    t.toolTableName = c.toolTablePath;
-  else
-    t.toolTableName = p.GetString("Table", "TOOL_TABLE", "atc.ttl", kFileNameFieldSize);
-  s.entries[kDefTtl].path = ResolveTableFilePath(t.ttlDir, t.toolTableName);
-  if (c.controllerTableGiven)
-    t.controllerTableName = c.controllerTablePath;
-  else
-    t.controllerTableName =
-        p.GetString("Table", "CONTROLLER_TABLE", "hanuc.ctl", kFileNameFieldSize);
-  s.entries[kDefCtl].path = ResolveTableFilePath(t.ctlDir, t.controllerTableName);
-  if (c.machineTableGiven)
-    t.machineTableName = c.machineTablePath;
-  else
-    t.machineTableName = p.GetString("Table", "MACHINE_TABLE", "oguma.mtl", kFileNameFieldSize);
-  s.entries[kDefMtl].path = ResolveTableFilePath(t.mtlDir, t.machineTableName);
+  s.entries[kDefTtl].path = ReadTableName(p, c.toolTableGiven, c.toolTablePath, "TOOL_TABLE",
+                                          "atc.ttl", t.ttlDir, &t.toolTableName);
+  s.entries[kDefCtl].path =
+      ReadTableName(p, c.controllerTableGiven, c.controllerTablePath, "CONTROLLER_TABLE",
+                    "hanuc.ctl", t.ctlDir, &t.controllerTableName);
+  s.entries[kDefMtl].path =
+      ReadTableName(p, c.machineTableGiven, c.machineTablePath, "MACHINE_TABLE", "oguma.mtl",
+                    t.mtlDir, &t.machineTableName);
 }
 
 void ReadEditorSettings(const ProfileFile& p) {
@@ -358,9 +355,7 @@ void ParseInitialSize2(std::string_view text) {
     if (at == std::string_view::npos) return;
     std::string_view word = text.substr(at);
     WorkAnchorAxis& axis = gWorkAnchorSpec.axis[a];
-    axis.anchor = StartsWithNoCase(word, kWords[a].low)    ? -1
-                  : StartsWithNoCase(word, kWords[a].high) ? 1
-                                                           : 0;
+    axis.anchor = MatchesWord(word, kWords[a].low) ? -1 : MatchesWord(word, kWords[a].high) ? 1 : 0;
     pos = at;
     if (!ThreeNumbersBehindCommas(text, &pos, &axis.size, &axis.lowMargin, &axis.highMargin))
       return;

@@ -87,6 +87,16 @@ TEST(ProfileRead, DefaultsAndCapacity) {
   EXPECT_EQ(GetProfileString(dir.path(), "Define", "PITCH(WORK)", "1.0"), "1.0");
 }
 
+TEST(ProfileRead, AReadThatBreaksOffIsNoRead) {
+  // This file opens but its first read fails: what was read is not the file,
+  // and a write-back must not take it for the whole file.
+  const char* failing = "/proc/self/mem";
+  if (!FileExists(failing)) GTEST_SKIP() << "no file that fails to read";
+  ProfileFile p;
+  EXPECT_EQ(p.Load(failing), 0);
+  EXPECT_EQ(p.Text(), "");
+}
+
 TEST(ProfileRead, IntegersStopAtTheFirstNonDigit) {
   test::TempDir dir;
   std::string path = dir.Write("i.ini",
@@ -184,6 +194,20 @@ TEST(ProfileWrite, AnUnreadableFileIsNotReplaced) {
   EXPECT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 0);
   ::chmod(path.c_str(), 0644);
   EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=0\nMINE=1\n");
+}
+
+TEST(ProfileWrite, AReadOnlyFileIsNotReplaced) {
+  // A user who made the file read-only keeps it as it is, also when the
+  // folder could take a new file in its place.
+  test::TempDir dir;
+  std::string path = dir.Write("k.ini", "[Save]\nDISPLAY=0\nMINE=1\n");
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 0);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=0\nMINE=1\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
 }
 
 TEST(ProfileWrite, ALinkStaysALinkAndTheModeStays) {

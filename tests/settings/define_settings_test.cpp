@@ -122,6 +122,10 @@ TEST_F(DefineSettingsTest, KeyLinesToFields) {
       {"TARGET AREA=NO", [] { return gDefineSettings.targetAreaOn; }, 0},
       {"TOOL DIALOG ZOOM RATE=MAX", [] { return gDefineSettings.toolDialogZoomRate; }, 9999.0},
       {"EXPAND RATE=2.5", [] { return gDefineSettings.expandRate; }, 2.5},
+      // Zooming out divides by the rate: a rate of nothing or less keeps the default.
+      {"EXPAND RATE=0", [] { return gDefineSettings.expandRate; }, 5.0},
+      {"EXPAND RATE=-2", [] { return gDefineSettings.expandRate; }, 5.0},
+      {"EXPAND RATE=fast", [] { return gDefineSettings.expandRate; }, 5.0},
       {"PERSPECTIVE=OFF", [] { return gViewState.perspective; }, 0},
       {"ANGLE-A=30\nANGLE-B=60", [] { return gViewState.initialElevation; }, 60},
       {"ANGLE-A=30", [] { return gViewState.azimuth; }, 30},
