@@ -138,6 +138,74 @@ TEST_P(SliceCountTest, WorkIsBitwiseTheSameForEverySliceCount) {
 INSTANTIATE_TEST_SUITE_P(Footprints, SliceCountTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Small" : "Large"; });
 
+// A work only a few rows high under a wide tool: the footprint is large
+// enough for the workers, but most slices are empty or one row high, so
+// nearly every mark falls into another slice's row, some onto nodes that
+// slice cuts (which clears the mark again) and some onto nodes it leaves.
+WorkImage CutThinWork(int slices) {
+  ResetWorkState();
+  gDefineSettings.cutSlices = slices;
+  EXPECT_EQ(AllocateCutThreadBuffers(), 1);
+  const int nx = 4000, ny = 5;
+  DefineWork(nx, ny, 0.01, 10);
+  for (int iy = 0; iy < ny; ++iy) {
+    for (int ix = 0; ix < nx; ++ix) {
+      gWorkHeights.current[iy * nx + ix] = 9.6f + 0.1f * static_cast<float>((ix * 7 + iy * 3) % 5);
+    }
+  }
+  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
+                  gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
+                  gWorkGrid.cellArea);
+  StartCutWorkers();
+  ToolTable& table = gToolTable;
+  if (!table.IsSlot(1)) AllocToolTable(5);
+  gCurrentToolNumber = 1;
+  table.limits[1].kind = kLimit;
+  // Only material standing above the short cutting length paints around it.
+  gHeightCheckMode = 2;
+  SetBall(20, 0.15);
+  const double moves[][3] = {{20, 0.02, 9.55}, {26, 0.02, 9.55}, {14, 0.01, 9.65}, {14, 0.04, 9.5},
+                             {30, 0.04, 9.5},  {30, 0.0, 9.45},  {8, 0.0, 9.45}};
+  double at[3] = {20, 0.02, 20};
+  int line = 1;
+  for (const auto& to : moves) {
+    gCutNcState.linesRead = line++;
+    MoveTo(at, to, 4);
+    for (int a = 0; a < 3; ++a) at[a] = to[a];
+  }
+  StopCutWorkers();
+  WorkImage image;
+  const std::uint64_t n = gWorkGrid.nodeCount;
+  image.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
+  image.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);
+  image.lines.assign(gCutLineNumbers.data(), gCutLineNumbers.data() + n);
+  image.lastResults = gCutStepResults;
+  for (std::uint8_t b : image.attributes) image.painted += b & 1;
+  return image;
+}
+
+TEST_F(CutTest, EmptyAndOneRowSlicesGiveTheSameWork) {
+  const WorkImage reference = CutThinWork(0);
+  int cutUnpainted = 0;
+  for (std::size_t i = 0; i < reference.attributes.size(); ++i) {
+    if (reference.lines[i] != 0 && !(reference.attributes[i] & 1)) ++cutUnpainted;
+  }
+  EXPECT_GT(reference.painted, 1000);
+  EXPECT_GT(cutUnpainted, 1000);
+  for (int slices : {2, 3, 5, 8, 16}) {
+    const WorkImage image = CutThinWork(slices);
+    // The rows went to the slices (not in one pass on this thread).
+    EXPECT_EQ(gCutWorkerPool.records[0].deferMarks, 1) << slices << " slices";
+    EXPECT_EQ(std::memcmp(image.heights.data(), reference.heights.data(),
+                          image.heights.size() * sizeof(float)),
+              0)
+        << slices << " slices";
+    EXPECT_EQ(image.attributes, reference.attributes) << slices << " slices";
+    EXPECT_EQ(image.lines, reference.lines) << slices << " slices";
+    EXPECT_EQ(image.lastResults.overLengthFlag, reference.lastResults.overLengthFlag);
+  }
+}
+
 TEST_F(CutTest, FastRunCutsOnTheCallingThreadAlone) {
   gDefineSettings.cutSlices = 4;
   ASSERT_EQ(AllocateCutThreadBuffers(), 1);
