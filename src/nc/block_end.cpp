@@ -313,9 +313,10 @@ void ApplyReaderBlock(const ReaderBlockMove& block) {
     return;
   }
   mv.motionMode = block.code;
+  // A value that is no number stays where the block starts.
   for (int a = 0; a < 3; ++a) {
     mv.blockEnd[a] = std::isfinite(block.end[a]) ? block.end[a] : mv.blockStart[a];
-    mv.blockCentre[a] = block.centre[a];
+    mv.blockCentre[a] = std::isfinite(block.centre[a]) ? block.centre[a] : mv.blockStart[a];
   }
   mv.feed = std::isfinite(block.feed) ? block.feed : 0;
   mv.arcProduced = 0;
@@ -327,7 +328,12 @@ void ApplyReaderBlock(const ReaderBlockMove& block) {
   for (int a = 0; a < 3; ++a) mv.arcNormal[a] = 0;
   mv.arcNormal[n] = 1;
   mv.helixRise = mv.blockEnd[n] - mv.blockStart[n];
-  ComputeArcAboutCentre(block.code);
+  if (!std::isfinite(block.centre[m.PlaneAxis1]) || !std::isfinite(block.centre[m.PlaneAxis2])) {
+    // In the plane a centre that is no number gives no circle.
+    RefuseArc(mv);
+  } else {
+    ComputeArcAboutCentre(block.code);
+  }
   mv.arcProduced = 1;
 }
 
