@@ -193,10 +193,10 @@ int FindLetterAfter(const char* t, int from, const char* letters) {
   return -1;
 }
 
+// Seconds with a decimal point, else thousandths.
 void SetDwellFrom(const char* t, int letter) {
-  NumberText n = TakeNumber(t, letter + 1);
-  if (!n.valid) return;
-  gInterpreterModalState.DwellTime = n.hasPoint ? n.value : n.value / 1000.0;
+  double v = 0;
+  if (ReadMilliValue(t, letter, &v, nullptr)) gInterpreterModalState.DwellTime = v;
 }
 
 void GotoWord(Scan& s, int i) {
@@ -1153,9 +1153,7 @@ int FindToolByName(const char* name, int length) {
        ++slot) {
     const ToolRecord& tool = table.tools[slot];
     if (!tool.defined || static_cast<int>(tool.name.size()) != length) continue;
-    bool same = true;
-    for (int k = 0; k < length && same; ++k) same = UpperAscii(tool.name[k]) == UpperAscii(name[k]);
-    if (same) return slot;
+    if (EqualNoCase(tool.name.data(), name, length)) return slot;
   }
   return 0;
 }

@@ -25,13 +25,6 @@ namespace {
 constexpr int kLinePiece = kBlockTextSize - 1;
 constexpr int kMaxReplacementsPerLine = 32;
 
-bool EqualNoCase(const char* a, const char* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Reads digits (with an optional sign) as an int, saturating.
 int ReadIntAt(const char* s, int* consumed) {
   int i = 0;
@@ -517,7 +510,6 @@ int LoadNcProgramImage() {
       // Every line ends in exactly one terminator, pieces of long lines too.
       if (len == 0 || (line[len - 1] != '\n' && line[len - 1] != '\r')) image.text.push_back('\0');
 
-      int k = 0;
       auto nextKey = [&](int from) {
         int i = from;
         while (i < len && !IsAsciiLetter(line[i]) && line[i] != '(' && line[i] != ';' &&
@@ -525,14 +517,8 @@ int LoadNcProgramImage() {
           ++i;
         return i;
       };
-      k = nextKey(0);
-      if (k < len && (line[k] == 'N' || line[k] == 'n')) {
-        int i = k + 1;
-        while (i < len && !IsAsciiLetter(line[i]) && line[i] != '(' && line[i] != ';' &&
-               line[i] != '\n')
-          ++i;
-        k = i;
-      }
+      int k = nextKey(0);
+      if (k < len && (line[k] == 'N' || line[k] == 'n')) k = nextKey(k + 1);
       const char key = k < len ? line[k] : '\0';
       if (key == 'O' && state != 0) {
         if (osp) {
