@@ -48,12 +48,6 @@ void CopyBounded(char* dst, int size, std::string_view src) {
   dst[n] = '\0';
 }
 
-// The end of the program (or of the reader's blocks).
-void ReachProgramEnd() {
-  gInterpreterModalState.Incremental = 0;
-  gNcReadState.EndState = gMotionQueues.AnyPending() ? 1 : 2;
-}
-
 void CountLine() {
   if (gInterpreterModalState.CompensationState == 0) ++gNcReadState.LinesRead;
 }
@@ -161,6 +155,11 @@ void RepairLineEnd() {
 }
 
 }  // namespace
+
+void ReachProgramEnd() {
+  gInterpreterModalState.Incremental = 0;
+  gNcReadState.EndState = gMotionQueues.AnyPending() ? 1 : 2;
+}
 
 int SetNcProgramPath(std::string_view path) {
   NcReadState& r = gNcReadState;

@@ -330,8 +330,7 @@ void NextMove() {
         return;
       }
       // The start code met again ends the program.
-      m.Incremental = 0;
-      r.EndState = q.AnyPending() ? 1 : 2;
+      ReachProgramEnd();
       return;
     }
   }
