@@ -371,6 +371,12 @@ void FinishBlockTarget() {
   MotionProducerState& st = gMotionProducer;
   Copy3(mv.moveStart, mv.moveEnd);
   const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
+  // A block that only sets up or cancels a transform makes no motion: an arc
+  // its centre words described under a modal G02/G03 is not cut.
+  auto noMotion = [&mv] {
+    mv.arcAngle = 0;
+    mv.length = 0;
+  };
 
   if (m.RotationState == 3) {
     // G69: no motion; the programmed position is taken from where the tool
@@ -389,9 +395,13 @@ void FinishBlockTarget() {
     m.RotationCount = 0;
     m.RotationState = 0;
     st.secondRotationMode = 0;
+    noMotion();
     return;
   }
-  if (st.moveFromDefinitionBlock) return;
+  if (st.moveFromDefinitionBlock) {
+    noMotion();
+    return;
+  }
 
   const bool arc = IsArc(mv.motionMode);
   for (int a = 0; a < 3; ++a) {
