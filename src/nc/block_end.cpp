@@ -114,6 +114,21 @@ void FinishArcFromCentre(CurrentMove& mv, int mode, double sv0, double sv1, bool
   if (!std::isfinite(mv.length) || !Finite3(mv.blockCentre)) RefuseArc(mv);
 }
 
+// Ends the producer's mark of the block start: a block that gave neither
+// centre words nor R leaves the modal arc form as it was.
+void TakeArcFormMark() {
+  InterpreterModalState& m = gInterpreterModalState;
+  if (gBlockEnd.marked && m.ArcForm == 0) m.ArcForm = gBlockEnd.savedArcForm;
+  gBlockEnd.marked = 0;
+}
+
+// The arc's plane normal and its rise along the normal axis n.
+void SetArcNormalAndRise(CurrentMove& mv, int n) {
+  for (int a = 0; a < 3; ++a) mv.arcNormal[a] = 0;
+  mv.arcNormal[n] = 1;
+  mv.helixRise = mv.blockEnd[n] - mv.blockStart[n];
+}
+
 }  // namespace
 
 void MarkBlockStartForArcForm() {
@@ -191,14 +206,9 @@ void ComputeArcGeometry() {
   // Which form the block itself gave (0 none) when the producer marked its
   // start; otherwise the modal form is all there is to go by.
   int blockForm = m.ArcForm;
-  if (gBlockEnd.marked) {
-    if (m.ArcForm == 0) m.ArcForm = gBlockEnd.savedArcForm;
-    gBlockEnd.marked = 0;
-  }
+  TakeArcFormMark();
 
-  for (int a = 0; a < 3; ++a) mv.arcNormal[a] = 0;
-  mv.arcNormal[n] = 1;
-  mv.helixRise = mv.blockEnd[n] - mv.blockStart[n];
+  SetArcNormalAndRise(mv, n);
   mv.blockCentre[n] = mv.blockStart[n];
 
   const double chord0 = mv.blockEnd[p1] - mv.blockStart[p1];
@@ -278,8 +288,7 @@ void ProcessBlockEnd() {
   CurrentMove& mv = gCurrentMove;
   if (ReaderPluginSelected()) {
     // A plug-in block arrives as a record (ApplyReaderBlock), not as words.
-    if (gBlockEnd.marked && m.ArcForm == 0) m.ArcForm = gBlockEnd.savedArcForm;
-    gBlockEnd.marked = 0;
+    TakeArcFormMark();
     return;
   }
   if (m.BlockWords.g68 && Family() == kFamilyDefault) {
@@ -294,8 +303,7 @@ void ProcessBlockEnd() {
     ComputeArcGeometry();
     mv.arcProduced = 1;
   } else {
-    if (gBlockEnd.marked && m.ArcForm == 0) m.ArcForm = gBlockEnd.savedArcForm;
-    gBlockEnd.marked = 0;
+    TakeArcFormMark();
     if (Family() == kFamilyHeidenhain && m.CentreGiven) mv.length = 0;
   }
   FinishCoordinateSystemBlock();
@@ -313,9 +321,10 @@ void ApplyReaderBlock(const ReaderBlockMove& block) {
     return;
   }
   mv.motionMode = block.code;
+  // A value that is no number stays where the block starts.
   for (int a = 0; a < 3; ++a) {
     mv.blockEnd[a] = std::isfinite(block.end[a]) ? block.end[a] : mv.blockStart[a];
-    mv.blockCentre[a] = block.centre[a];
+    mv.blockCentre[a] = std::isfinite(block.centre[a]) ? block.centre[a] : mv.blockStart[a];
   }
   mv.feed = std::isfinite(block.feed) ? block.feed : 0;
   mv.arcProduced = 0;
@@ -323,11 +332,13 @@ void ApplyReaderBlock(const ReaderBlockMove& block) {
   if (block.code != 2 && block.code != 3) return;
   m.Plane = block.planeCode;
   SelectPlane();
-  const int n = m.NormalAxis;
-  for (int a = 0; a < 3; ++a) mv.arcNormal[a] = 0;
-  mv.arcNormal[n] = 1;
-  mv.helixRise = mv.blockEnd[n] - mv.blockStart[n];
-  ComputeArcAboutCentre(block.code);
+  SetArcNormalAndRise(mv, m.NormalAxis);
+  if (!std::isfinite(block.centre[m.PlaneAxis1]) || !std::isfinite(block.centre[m.PlaneAxis2])) {
+    // In the plane a centre that is no number gives no circle.
+    RefuseArc(mv);
+  } else {
+    ComputeArcAboutCentre(block.code);
+  }
   mv.arcProduced = 1;
 }
 

@@ -166,6 +166,12 @@ double CutterRadiusValue() {
   return ToolOffsetD(m.DNumber);
 }
 
+// G54.1 P and G10 L20 P count the entries after G59; a number that far past
+// the table names none (-1) rather than overflowing.
+int EntryAfterG59(int p) {
+  return p > kWorkCoordinateEntries ? -1 : p + 6;
+}
+
 // Position right after the digits (and sign) of an integer word at from.
 int IntegerEnd(const char* t, int from) {
   int i = from;
@@ -193,10 +199,10 @@ int FindLetterAfter(const char* t, int from, const char* letters) {
   return -1;
 }
 
+// Seconds with a decimal point, else thousandths.
 void SetDwellFrom(const char* t, int letter) {
-  NumberText n = TakeNumber(t, letter + 1);
-  if (!n.valid) return;
-  gInterpreterModalState.DwellTime = n.hasPoint ? n.value : n.value / 1000.0;
+  double v = 0;
+  if (ReadMilliValue(t, letter, &v, nullptr)) gInterpreterModalState.DwellTime = v;
 }
 
 void GotoWord(Scan& s, int i) {
@@ -403,7 +409,7 @@ int GWord(Scan& s, int i) {
             int pUsed = 0;
             int p = ReadIntAt(t + k + 1, &pUsed);
             if (pUsed > 0) {
-              index = p + 6;
+              index = EntryAfterG59(p);
               s.Skip(k);
             } else if (extended) {
               index = 7;
@@ -889,7 +895,8 @@ int LWord(Scan& s, int i) {
   if (m.BlockWords.g10 && (l == 2 || l == 20 || m.OffsetWritePending)) {
     if (l == 20) {
       l = 2;
-      if (!s.l20 && m.OffsetWriteNumber >= 0) m.OffsetWriteNumber += 6;
+      if (!s.l20 && m.OffsetWriteNumber >= 0)
+        m.OffsetWriteNumber = EntryAfterG59(m.OffsetWriteNumber);
       s.l20 = true;
     }
     m.OffsetWriteL = l;
@@ -919,7 +926,7 @@ int PWord(Scan& s, int i) {
   if (b.g10 || m.OffsetWriteL == 2 || m.OffsetWriteL == 20) {
     int used = 0;
     int p = ReadIntAt(t + i + 1, &used);
-    if (used > 0) m.OffsetWriteNumber = s.l20 ? p + 6 : p;
+    if (used > 0) m.OffsetWriteNumber = s.l20 ? EntryAfterG59(p) : p;
     return next;
   }
   if (b.m98 || b.m198 || (m.CannedCycle == kNoCycle && m.HeidenhainCycle == kNoCycle)) {
@@ -1153,9 +1160,7 @@ int FindToolByName(const char* name, int length) {
        ++slot) {
     const ToolRecord& tool = table.tools[slot];
     if (!tool.defined || static_cast<int>(tool.name.size()) != length) continue;
-    bool same = true;
-    for (int k = 0; k < length && same; ++k) same = UpperAscii(tool.name[k]) == UpperAscii(name[k]);
-    if (same) return slot;
+    if (EqualNoCase(tool.name.data(), name, length)) return slot;
   }
   return 0;
 }

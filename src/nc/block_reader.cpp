@@ -25,13 +25,6 @@ namespace {
 constexpr int kLinePiece = kBlockTextSize - 1;
 constexpr int kMaxReplacementsPerLine = 32;
 
-bool EqualNoCase(const char* a, const char* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Reads digits (with an optional sign) as an int, saturating.
 int ReadIntAt(const char* s, int* consumed) {
   int i = 0;
@@ -53,12 +46,6 @@ void CopyBounded(char* dst, int size, std::string_view src) {
   int n = static_cast<int>(src.size()) < size - 1 ? static_cast<int>(src.size()) : size - 1;
   std::memcpy(dst, src.data(), static_cast<size_t>(n));
   dst[n] = '\0';
-}
-
-// The end of the program (or of the reader's blocks).
-void ReachProgramEnd() {
-  gInterpreterModalState.Incremental = 0;
-  gNcReadState.EndState = gMotionQueues.AnyPending() ? 1 : 2;
 }
 
 void CountLine() {
@@ -168,6 +155,11 @@ void RepairLineEnd() {
 }
 
 }  // namespace
+
+void ReachProgramEnd() {
+  gInterpreterModalState.Incremental = 0;
+  gNcReadState.EndState = gMotionQueues.AnyPending() ? 1 : 2;
+}
 
 int SetNcProgramPath(std::string_view path) {
   NcReadState& r = gNcReadState;
@@ -517,7 +509,6 @@ int LoadNcProgramImage() {
       // Every line ends in exactly one terminator, pieces of long lines too.
       if (len == 0 || (line[len - 1] != '\n' && line[len - 1] != '\r')) image.text.push_back('\0');
 
-      int k = 0;
       auto nextKey = [&](int from) {
         int i = from;
         while (i < len && !IsAsciiLetter(line[i]) && line[i] != '(' && line[i] != ';' &&
@@ -525,14 +516,8 @@ int LoadNcProgramImage() {
           ++i;
         return i;
       };
-      k = nextKey(0);
-      if (k < len && (line[k] == 'N' || line[k] == 'n')) {
-        int i = k + 1;
-        while (i < len && !IsAsciiLetter(line[i]) && line[i] != '(' && line[i] != ';' &&
-               line[i] != '\n')
-          ++i;
-        k = i;
-      }
+      int k = nextKey(0);
+      if (k < len && (line[k] == 'N' || line[k] == 'n')) k = nextKey(k + 1);
       const char key = k < len ? line[k] : '\0';
       if (key == 'O' && state != 0) {
         if (osp) {

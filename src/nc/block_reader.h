@@ -14,6 +14,10 @@ namespace korvel {
 // block skipped by a pending GOTO).
 int ReadNextBlock();
 
+// The end of the program (or of the reader's blocks): absolute mode again,
+// and the end state 1 while the producer still holds moves, else 2.
+void ReachProgramEnd();
+
 // The NC program the run reads; its folder is where sub-program files are
 // looked for.  1 ok, 0 when the path does not fit.
 int SetNcProgramPath(std::string_view path);

@@ -158,22 +158,36 @@ void ScaledRotationCentre(const RotationRecord& r, double centre[3]) {
   for (int k = 0; k < 3; ++k) centre[r.axes[k]] = out[k];
 }
 
-void RotateMove(bool arc) {
+int RotationsInForce() {
+  const int count = gInterpreterModalState.RotationCount;
+  return count < 2 ? count : 2;
+}
+
+// The rotations in force, from the last to the first, applied to a point.
+void RotatePoint(double point[3]) {
   const InterpreterModalState& m = gInterpreterModalState;
-  CurrentMove& mv = gCurrentMove;
-  const int count = m.RotationCount < 2 ? m.RotationCount : 2;
-  for (int k = count - 1; k >= 0; --k) {
+  for (int k = RotationsInForce() - 1; k >= 0; --k) {
     const RotationRecord& r = m.Rotations[k];
     double centre[3];
     ScaledRotationCentre(r, centre);
-    RotateInPlane(mv.moveEnd, r.axes, r.cosine, r.sine, centre);
-    if (!arc) continue;
-    RotateInPlane(mv.arcCentre, r.axes, r.cosine, r.sine, centre);
+    RotateInPlane(point, r.axes, r.cosine, r.sine, centre);
+  }
+}
+
+void RotateMove(bool arc) {
+  const InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  const int count = RotationsInForce();
+  RotatePoint(mv.moveEnd);
+  if (!arc) return;
+  RotatePoint(mv.arcCentre);
+  for (int k = count - 1; k >= 0; --k) {
+    const RotationRecord& r = m.Rotations[k];
     RotateVector(mv.centreToStart, r.axes, r.cosine, r.sine);
     RotateVector(mv.centreToEnd, r.axes, r.cosine, r.sine);
     RotateVector(mv.arcNormal, r.axes, r.cosine, r.sine);
   }
-  if (arc && count > 0) {
+  if (count > 0) {
     const double* n = mv.arcNormal;
     const double* s = mv.centreToStart;
     mv.arcInPlane[0] = n[1] * s[2] - n[2] * s[1];
@@ -316,8 +330,7 @@ void NextMove() {
         return;
       }
       // The start code met again ends the program.
-      m.Incremental = 0;
-      r.EndState = q.AnyPending() ? 1 : 2;
+      ReachProgramEnd();
       return;
     }
   }
@@ -358,6 +371,12 @@ void FinishBlockTarget() {
   MotionProducerState& st = gMotionProducer;
   Copy3(mv.moveStart, mv.moveEnd);
   const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
+  // A block that only sets up or cancels a transform makes no motion: an arc
+  // its centre words described under a modal G02/G03 is not cut.
+  auto noMotion = [&mv] {
+    mv.arcAngle = 0;
+    mv.length = 0;
+  };
 
   if (m.RotationState == 3) {
     // G69: no motion; the programmed position is taken from where the tool
@@ -376,9 +395,13 @@ void FinishBlockTarget() {
     m.RotationCount = 0;
     m.RotationState = 0;
     st.secondRotationMode = 0;
+    noMotion();
     return;
   }
-  if (st.moveFromDefinitionBlock) return;
+  if (st.moveFromDefinitionBlock) {
+    noMotion();
+    return;
+  }
 
   const bool arc = IsArc(mv.motionMode);
   for (int a = 0; a < 3; ++a) {
@@ -464,15 +487,7 @@ void RotateInPlane(double point[3], const int axes[3], double cosine, double sin
 
 void TransformPoint(double point[3]) {
   const InterpreterModalState& m = gInterpreterModalState;
-  if (m.RotationState == 2) {
-    const int count = m.RotationCount < 2 ? m.RotationCount : 2;
-    for (int k = count - 1; k >= 0; --k) {
-      const RotationRecord& r = m.Rotations[k];
-      double centre[3];
-      ScaledRotationCentre(r, centre);
-      RotateInPlane(point, r.axes, r.cosine, r.sine, centre);
-    }
-  }
+  if (m.RotationState == 2) RotatePoint(point);
   if (!m.MirrorOn) return;
   for (int a = 0; a < 3; ++a) {
     if (m.MirrorAxis[a]) point[a] = 2 * m.MirrorCentre[a] - point[a];

@@ -13,5 +13,12 @@ inline bool IsAsciiDigit(char c) {
 inline char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+// The first n characters of a and b are the same letters, case aside.
+inline bool EqualNoCase(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace korvel

@@ -269,5 +269,35 @@ TEST_F(BlockEndTest, ReaderPluginBlocks) {
   EXPECT_EQ(mv.motionMode, 1);  // a tool change is no move
 }
 
+TEST_F(BlockEndTest, APluginCentreThatIsNoNumberReachesNoMove) {
+  // Off the plane the centre only follows the start; in the plane it is no
+  // circle at all.
+  ReaderBlockMove arc;
+  arc.code = 3;
+  arc.planeCode = 17;
+  arc.end[0] = 10;
+  arc.centre[0] = 5;
+  arc.centre[2] = std::nan("");
+  arc.feed = 100;
+  ApplyReaderBlock(arc);
+  EXPECT_TRUE(AllFinite());
+  EXPECT_DOUBLE_EQ(gCurrentMove.blockCentre[2], 0.0);
+  EXPECT_NEAR(gCurrentMove.arcAngle, kPi, 1e-12);
+  EXPECT_EQ(gNcErrorCode, 0);
+
+  arc.centre[2] = 0;
+  arc.centre[1] = std::nan("");
+  ApplyReaderBlock(arc);
+  EXPECT_TRUE(AllFinite());
+  EXPECT_EQ(gNcErrorCode, kNcErrorArcRadius);
+
+  ReaderBlockMove line;
+  line.code = 1;
+  line.end[0] = 3;
+  line.centre[0] = std::nan("");
+  ApplyReaderBlock(line);
+  EXPECT_TRUE(AllFinite());
+}
+
 }  // namespace
 }  // namespace korvel::test

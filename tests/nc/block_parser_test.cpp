@@ -700,6 +700,22 @@ TEST_F(BlockParserTest, RoundToUnitRoundsHalvesAwayFromZero) {
 namespace korvel::test {
 namespace {
 
+// Offset numbers at the end of the int range name no entry: nothing is
+// written and the work system in force stays.
+TEST_F(BlockParserTest, OffsetNumbersAtTheIntLimitNameNoEntry) {
+  gControllerSettings.decimalPointMode = 3;
+  Restart();
+  for (const char* block : {"G10 L20 P2147483647 X5.", "G10 P2147483647 L20 Y5.",
+                            "G10 L2 P2147483647 Z5.", "G54 P2147483647", "G54.1 P2147483647"}) {
+    SCOPED_TRACE(block);
+    Parse(block);
+    EXPECT_EQ(M().WorkCoordinateIndex, 1);
+    for (const auto& entry : gWorkCoordinateTable.entry) {
+      for (double v : entry) ASSERT_EQ(v, 0.0);
+    }
+  }
+}
+
 // Any text at all: the parser stays inside its buffers, keeps its positions
 // finite and its nesting within bounds, in every family.
 TEST_F(BlockParserTest, ArbitraryTextIsHarmless) {

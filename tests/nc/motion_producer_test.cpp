@@ -217,6 +217,17 @@ const std::vector<ProgramCase>& Cases() {
        "G68 K1 R90.\n"
        "G01 X10 Y0 F100\n",
        {{0, {0, 0, 0}, {5, 5, 5}, {}, 0}, {1, {5, 5, 5}, {0, 10, 5}, {}, 100}}},
+      // Blocks that only set up or cancel a transform make no motion, even
+      // when an arc is modal and the block carries centre words.
+      {"TransformBlocksWithCentreWordsCutNoArc",
+       NoSetup,
+       "G02 X10 Y0 I5 F100\n"
+       "G69 I5\n"
+       "G68 I5 G68 R90.\n"
+       "G69\n"
+       "G51.1 Y0 J5\n"
+       "G50.1 Y0 J5\n",
+       {{2, {0, 0, 0}, {10, 0, 0}, {5, 0, 0}, 100}}},
       {"RotationOffByZeroAngle",
        NoSetup,
        "G68 R0\n"
