@@ -31,10 +31,6 @@ std::vector<ToolTableProblem> gProblems;
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr const char* kNumberStarts = "1234567890-.\n";
 
-double TanDeg(double degrees) {
-  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
-}
-
 bool IsLetter(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
@@ -80,14 +76,6 @@ bool TakeSemicolonValue(int& cursor, const char* line, float& value) {
   int at = static_cast<int>(num - line);
   value = static_cast<float>(ConvertDecimal(line + at));
   cursor = at;
-  return true;
-}
-
-bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  }
   return true;
 }
 
@@ -203,7 +191,7 @@ void ZeroShape(ToolRecord& t) {
 
 double TaperBallDiameter(double R, double betaDeg) {
   double b = betaDeg * kDegree;
-  double tb = TanDeg(betaDeg);
+  double tb = TanDegrees(betaDeg);
   return 2 * R * (std::sin(b) * tb - tb + std::cos(b));
 }
 
@@ -424,7 +412,7 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   }
   ParseQuotedToken(cursor, line, t.name);
   if (word == "DRILL" && t.name.empty()) t.name = UiText("ドリル", "Drill");
-  if (word == "FLAT" && StartsWithNoCase(t.name, "KEGAKI")) t.type = kToolKegaki;
+  if (word == "FLAT" && MatchKeyword(t.name.c_str(), 0, "KEGAKI")) t.type = kToolKegaki;
   if (v.missing()) {
     Refuse(st, "工具の寸法が足りません", "Numbers of the tool are missing");
   } else if (noSize) {
@@ -692,8 +680,8 @@ void LimitTaperToolDiameter(float D, float R, float alpha, float beta, float h,
                             float& upperDiameter) {
   double r0 = D / 2.0;
   double m = (alpha + beta) / 2.0 + 45.0;
-  double lower = 2 * (r0 + R * std::sin(beta * kDegree) / TanDeg(m));
-  double upper = 2 * (r0 + (h - TanDeg(alpha) * r0) * TanDeg(beta));
+  double lower = 2 * (r0 + R * std::sin(beta * kDegree) / TanDegrees(m));
+  double upper = 2 * (r0 + (h - TanDegrees(alpha) * r0) * TanDegrees(beta));
   double v = std::max<double>(upperDiameter, lower);
   upperDiameter = static_cast<float>(std::min(v, upper));
 }
