@@ -757,9 +757,11 @@ int ReadToolTable() {
     // current slot turns out to be undefined.
     ActiveTool keptTool = gActiveTool;
     AttachmentRecord keptAttachment = gActiveAttachment;
+    ColorRef keptPenColour = gActiveColors.slots[kColorActivePen];
     ApplyToolBasePoint();
     gActiveTool = keptTool;
     gActiveAttachment = keptAttachment;
+    gActiveColors.slots[kColorActivePen] = keptPenColour;
   }
   int given = gShellShared.commandLineToolNumber;
   if (given > 0 && gToolTable.IsSlot(given)) gCurrentToolNumber = gPreparedToolNumber = given;

@@ -345,6 +345,18 @@ TEST_F(ToolTableReaderTest, ToolBasePoint) {
   EXPECT_NEAR(gToolTable.shift[3], gActiveTool.geometry.cornerCentreHeight, 1e-6);
 }
 
+TEST_F(ToolTableReaderTest, BasePointSelectionsLeaveTheCurrentPenColour) {
+  gActiveColors.slots[5] = 0x050505;
+  gActiveColors.slots[7] = 0x070707;
+  ASSERT_EQ(ReadText("MAGAZINE 1 BALL 10, 30 PEN 5 LENGTH 50\n"), 1);
+  ASSERT_EQ(gActiveColors.slots[kColorActivePen], 0x050505u);
+  // The current tool 3 is not defined: the tool and its pen colour stay.
+  gDefineSettings.toolBasePoint = kBaseFCenter;
+  ASSERT_EQ(ReadText("I 3\nMAGAZINE 1 FLAT 10, 30 PEN 7 LENGTH 50\n"), 1);
+  EXPECT_EQ(gActiveTool.activePen, 5);
+  EXPECT_EQ(gActiveColors.slots[kColorActivePen], 0x050505u);
+}
+
 TEST_F(ToolTableReaderTest, ArborFilesBesideTheTable) {
   ASSERT_EQ(ReadFile(DataFile("ttl/arbors.ttl")), 1);
   const DefinitionFileEntry& atl = gDefinitionFileState.entries[kDefAtl];
