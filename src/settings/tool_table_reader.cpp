@@ -185,6 +185,10 @@ void Refuse(ReadState& st, const char* ja, const char* en) {
   gToolTable.tools[slot].defined = 0;
 }
 
+void RefuseUnreadableProfile(ReadState& st) {
+  Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+}
+
 void ZeroShape(ToolRecord& t) {
   t.R = t.e = t.f = t.alpha = t.flatCentreDiameter = t.beta = t.v = 0;
 }
@@ -218,7 +222,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
     try {
       st.scratch.reset(new ToolProfileSegment[kMaxProfileSegments]);
     } catch (const std::bad_alloc&) {
-      Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+      RefuseUnreadableProfile(st);
       return;
     }
   }
@@ -240,7 +244,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   }
   if (rc != 1 || count <= 0) {
     // A tool without its profile would cut as a made-up 10 mm cutter.
-    Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+    RefuseUnreadableProfile(st);
     return;
   }
   if (leftOut > 0) {
@@ -254,7 +258,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   try {
     t.profile = std::make_shared<const ToolProfile>(st.scratch.get(), st.scratch.get() + count);
   } catch (const std::bad_alloc&) {
-    Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+    RefuseUnreadableProfile(st);
     return;
   }
   t.type = kToolImportDxf;
