@@ -293,7 +293,8 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   if (which < 0) return false;
   const std::string_view word = kTypes[which];
   ToolRecord& t = gToolTable.tools[st.slot];
-  cursor += static_cast<int>(word.size()) + 1;
+  // The values are the numbers after the keyword; they may follow it directly.
+  cursor += static_cast<int>(word.size());
   if (word == "IMPORT-TOOL") {
     ReadImportTool(st, cursor, line);
     st.typeLock = true;
@@ -448,7 +449,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
                                             {"LENGTH", 1, kLength1}};
   for (const LengthWord& w : kLengths) {
     if (!MatchKeyword(line, cursor, w.word)) continue;
-    cursor += static_cast<int>(w.word.size()) + 1;
+    cursor += static_cast<int>(w.word.size());
     SkipBlanksAndEquals(cursor, line);
     Values v(cursor, line);
     len.L[0] = v.First();
@@ -495,13 +496,13 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     return kEndOfLine;
   }
   if (MatchKeyword(line, cursor, "SHIFT")) {
-    cursor += 6;
+    cursor += 5;
     SkipBlanksAndEquals(cursor, line);
     gToolTable.shift[slot] = ParseFirstNumberF(cursor, line);
     return kField;
   }
   if (MatchKeyword(line, cursor, "PEN")) {
-    cursor += 4;
+    cursor += 3;
     SkipBlanksAndEquals(cursor, line);
     int pen = TruncateToInt(ParseFirstNumberF(cursor, line));
     gToolTable.pen[slot] = std::clamp(pen, 0, 15);
@@ -514,7 +515,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
         std::toupper(static_cast<unsigned char>(line[start + wordLength])) == 'P';
     ToolLimitRecord& lim = gToolTable.limits[slot];
     lim.kind = limits ? (percentForm ? kLimitSP : kLimitS) : (percentForm ? kLimitP : kLimit);
-    cursor += wordLength + 1;
+    cursor += wordLength;
     SkipBlanksAndEquals(cursor, line);
     const double area = static_cast<double>(t.D) * t.D / 400 * std::numbers::pi;
     float first = ParseFirstNumberF(cursor, line);
