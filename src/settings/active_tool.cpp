@@ -16,12 +16,6 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-// Tangent of an angle in degrees; 45 degrees gives exactly 1 so that the
-// 45-degree bottoms and sides of the tool table keep their exact heights.
-double TanDeg(double degrees) {
-  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
-}
-
 double Sq(double v) {
   return v * v;
 }
@@ -217,14 +211,14 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   double Rp = std::fabs(t.R);
   if (oval && e == r0) Rp = 0;
   const double alpha = t.alpha, beta = t.beta;
-  const double T = oval ? -1.0 : TanDeg(alpha);
+  const double T = oval ? -1.0 : TanDegrees(alpha);
   const double k = (t.type == kToolGeneral && alpha > 0 && t.flatCentreDiameter > 0)
                        ? t.flatCentreDiameter / 2.0
                        : 0.0;
-  const double tanM = TanDeg((alpha + beta) / 2 + 45);
+  const double tanM = TanDegrees((alpha + beta) / 2 + 45);
   const bool ballLike = alpha == 0 && beta == 0 && std::fabs(r0 - Rp) < 0.001;
   const bool sided = beta > 0 && !oval;
-  const double cotBeta = sided ? 1.0 / TanDeg(beta) : 0.0;
+  const double cotBeta = sided ? 1.0 / TanDegrees(beta) : 0.0;
 
   g.cornerRadius = Rp;
   g.cornerRadiusSq = Rp * Rp;
@@ -266,7 +260,7 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   g.sideTangentRadiusSq = Sq(g.sideTangentRadius);
   if (sided) {
     g.upperRadius =
-        t.upperDiameter > 0 ? t.upperDiameter / 2.0 : r0 + (t.h - T * r0) * TanDeg(beta);
+        t.upperDiameter > 0 ? t.upperDiameter / 2.0 : r0 + (t.h - T * r0) * TanDegrees(beta);
   } else {
     g.upperRadius = r0;
   }

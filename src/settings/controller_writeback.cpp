@@ -56,11 +56,16 @@ class CheckedWriter {
   bool ok_ = true;
 };
 
+// The whole formatted line: six decimals of a large coordinate run to
+// hundreds of digits, and a cut line would lose its end and run on into the
+// next one.
 std::string Format(const char* format, int n, double a, double b = 0, double c = 0) {
-  char buf[256];
-  int len = std::snprintf(buf, sizeof buf, format, n, a, b, c);
+  int len = std::snprintf(nullptr, 0, format, n, a, b, c);
   if (len < 0) return {};
-  return std::string(buf, std::min<int>(len, sizeof buf - 1));
+  std::string out(static_cast<std::size_t>(len) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, n, a, b, c);
+  out.resize(static_cast<std::size_t>(len));
+  return out;
 }
 
 void ReportFailure(const std::string& path, const char* japanese, const char* english) {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kFullCircleTolerance = 0.01;
 constexpr double kDegenerateRadius = 0.001;
 constexpr double kAngleTolerance = 1e-05;
@@ -84,6 +85,10 @@ void VecCross(const double a[3], const double b[3], double out[3]) {
 
 double VecDot(const double a[3], const double b[3]) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double TanDegrees(double degrees) {
+  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
 }
 
 std::int32_t RoundHalfAway(double x) {

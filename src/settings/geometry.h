@@ -23,6 +23,11 @@ std::int32_t RoundHalfAway(double x);
 // x in controller increments (UnitResolution per unit), halves away from zero.
 std::int32_t QuantizeToIncrement(double x);
 
+// ---- angles ----
+// Tangent of an angle in degrees; 45 degrees gives exactly 1 so that the
+// 45-degree bottoms and sides of tools keep their exact heights.
+double TanDegrees(double degrees);
+
 // ---- arc boxes ----
 // Direction code 2 is clockwise (G02); anything else counter-clockwise.
 // Angles in radians.  The axis indices name the arc plane's first and second

@@ -31,10 +31,6 @@ std::vector<ToolTableProblem> gProblems;
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr const char* kNumberStarts = "1234567890-.\n";
 
-double TanDeg(double degrees) {
-  return degrees == 45 ? 1.0 : std::tan(degrees * kDegree);
-}
-
 bool IsLetter(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
@@ -80,14 +76,6 @@ bool TakeSemicolonValue(int& cursor, const char* line, float& value) {
   int at = static_cast<int>(num - line);
   value = static_cast<float>(ConvertDecimal(line + at));
   cursor = at;
-  return true;
-}
-
-bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  }
   return true;
 }
 
@@ -197,13 +185,17 @@ void Refuse(ReadState& st, const char* ja, const char* en) {
   gToolTable.tools[slot].defined = 0;
 }
 
+void RefuseUnreadableProfile(ReadState& st) {
+  Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+}
+
 void ZeroShape(ToolRecord& t) {
   t.R = t.e = t.f = t.alpha = t.flatCentreDiameter = t.beta = t.v = 0;
 }
 
 double TaperBallDiameter(double R, double betaDeg) {
   double b = betaDeg * kDegree;
-  double tb = TanDeg(betaDeg);
+  double tb = TanDegrees(betaDeg);
   return 2 * R * (std::sin(b) * tb - tb + std::cos(b));
 }
 
@@ -230,7 +222,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
     try {
       st.scratch.reset(new ToolProfileSegment[kMaxProfileSegments]);
     } catch (const std::bad_alloc&) {
-      Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+      RefuseUnreadableProfile(st);
       return;
     }
   }
@@ -252,7 +244,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   }
   if (rc != 1 || count <= 0) {
     // A tool without its profile would cut as a made-up 10 mm cutter.
-    Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+    RefuseUnreadableProfile(st);
     return;
   }
   if (leftOut > 0) {
@@ -266,7 +258,7 @@ void ReadImportTool(ReadState& st, int& cursor, const char* line) {
   try {
     t.profile = std::make_shared<const ToolProfile>(st.scratch.get(), st.scratch.get() + count);
   } catch (const std::bad_alloc&) {
-    Refuse(st, "工具形状ファイルを読めません", "The tool profile cannot be read");
+    RefuseUnreadableProfile(st);
     return;
   }
   t.type = kToolImportDxf;
@@ -301,7 +293,8 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   if (which < 0) return false;
   const std::string_view word = kTypes[which];
   ToolRecord& t = gToolTable.tools[st.slot];
-  cursor += static_cast<int>(word.size()) + 1;
+  // The values are the numbers after the keyword; they may follow it directly.
+  cursor += static_cast<int>(word.size());
   if (word == "IMPORT-TOOL") {
     ReadImportTool(st, cursor, line);
     st.typeLock = true;
@@ -424,7 +417,7 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   }
   ParseQuotedToken(cursor, line, t.name);
   if (word == "DRILL" && t.name.empty()) t.name = UiText("ドリル", "Drill");
-  if (word == "FLAT" && StartsWithNoCase(t.name, "KEGAKI")) t.type = kToolKegaki;
+  if (word == "FLAT" && MatchKeyword(t.name.c_str(), 0, "KEGAKI")) t.type = kToolKegaki;
   if (v.missing()) {
     Refuse(st, "工具の寸法が足りません", "Numbers of the tool are missing");
   } else if (noSize) {
@@ -456,7 +449,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
                                             {"LENGTH", 1, kLength1}};
   for (const LengthWord& w : kLengths) {
     if (!MatchKeyword(line, cursor, w.word)) continue;
-    cursor += static_cast<int>(w.word.size()) + 1;
+    cursor += static_cast<int>(w.word.size());
     SkipBlanksAndEquals(cursor, line);
     Values v(cursor, line);
     len.L[0] = v.First();
@@ -503,13 +496,13 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     return kEndOfLine;
   }
   if (MatchKeyword(line, cursor, "SHIFT")) {
-    cursor += 6;
+    cursor += 5;
     SkipBlanksAndEquals(cursor, line);
     gToolTable.shift[slot] = ParseFirstNumberF(cursor, line);
     return kField;
   }
   if (MatchKeyword(line, cursor, "PEN")) {
-    cursor += 4;
+    cursor += 3;
     SkipBlanksAndEquals(cursor, line);
     int pen = TruncateToInt(ParseFirstNumberF(cursor, line));
     gToolTable.pen[slot] = std::clamp(pen, 0, 15);
@@ -522,7 +515,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
         std::toupper(static_cast<unsigned char>(line[start + wordLength])) == 'P';
     ToolLimitRecord& lim = gToolTable.limits[slot];
     lim.kind = limits ? (percentForm ? kLimitSP : kLimitS) : (percentForm ? kLimitP : kLimit);
-    cursor += wordLength + 1;
+    cursor += wordLength;
     SkipBlanksAndEquals(cursor, line);
     const double area = static_cast<double>(t.D) * t.D / 400 * std::numbers::pi;
     float first = ParseFirstNumberF(cursor, line);
@@ -692,8 +685,8 @@ void LimitTaperToolDiameter(float D, float R, float alpha, float beta, float h,
                             float& upperDiameter) {
   double r0 = D / 2.0;
   double m = (alpha + beta) / 2.0 + 45.0;
-  double lower = 2 * (r0 + R * std::sin(beta * kDegree) / TanDeg(m));
-  double upper = 2 * (r0 + (h - TanDeg(alpha) * r0) * TanDeg(beta));
+  double lower = 2 * (r0 + R * std::sin(beta * kDegree) / TanDegrees(m));
+  double upper = 2 * (r0 + (h - TanDegrees(alpha) * r0) * TanDegrees(beta));
   double v = std::max<double>(upperDiameter, lower);
   upperDiameter = static_cast<float>(std::min(v, upper));
 }
@@ -769,9 +762,11 @@ int ReadToolTable() {
     // current slot turns out to be undefined.
     ActiveTool keptTool = gActiveTool;
     AttachmentRecord keptAttachment = gActiveAttachment;
+    ColorRef keptPenColour = gActiveColors.slots[kColorActivePen];
     ApplyToolBasePoint();
     gActiveTool = keptTool;
     gActiveAttachment = keptAttachment;
+    gActiveColors.slots[kColorActivePen] = keptPenColour;
   }
   int given = gShellShared.commandLineToolNumber;
   if (given > 0 && gToolTable.IsSlot(given)) gCurrentToolNumber = gPreparedToolNumber = given;

@@ -113,6 +113,23 @@ TEST_F(WritebackTest, AppendedLineNeverRunsOntoALastLineWithoutNewline) {
   EXPECT_FLOAT_EQ(gToolOffsetTables.dValue[1], 1.0f);
 }
 
+TEST_F(WritebackTest, HugeCoordinatesAreWrittenWhole) {
+  // Six decimals of a value near the double range run to hundreds of digits;
+  // the line must still end and keep the lines after it apart.
+  std::string path = dir_.Write("huge.ctl", "PRODUCT = OSP\n");
+  ReadCtlFile(path);
+  gWorkCoordinateTable.entry[7][0] = 1e300;
+  gWorkCoordinateTable.entry[7][1] = -1e300;
+  gWorkCoordinateTable.entry[7][2] = 2.5;
+  gWorkCoordinateTable.entry[8][0] = 3.0;
+  EXPECT_EQ(RewriteCtlWorkCoordinates(), kRewriteOk);
+  ReadCtlFile(path);
+  EXPECT_EQ(gWorkCoordinateTable.entry[7][0], 1e300);
+  EXPECT_EQ(gWorkCoordinateTable.entry[7][1], -1e300);
+  EXPECT_EQ(gWorkCoordinateTable.entry[7][2], 2.5);
+  EXPECT_EQ(gWorkCoordinateTable.entry[8][0], 3.0);
+}
+
 TEST_F(WritebackTest, FullDiskNeverReplacesTheDefinition) {
   std::string path = LoadCopy("ctl/writeback_in.ctl");
   std::string before = ReadWholeFile(path);

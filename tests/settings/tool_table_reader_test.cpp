@@ -105,6 +105,23 @@ TEST_F(ToolTableReaderTest, TypeLinesGiveTheirRecords) {
   EXPECT_NEAR(taperD, 1.83266, 1e-5);
 }
 
+TEST_F(ToolTableReaderTest, ValuesMayFollowTheirKeywordDirectly) {
+  const std::string dxf = DataFile("dxf/ball.dxf");
+  ASSERT_EQ(ReadText("MAGAZINE 1 FLAT10,30 LENGTH100 SHIFT-2 PEN3 LIMIT50%\n"
+                     "MAGAZINE 2 IMPORT-TOOL\"" +
+                     dxf + "\"\n"),
+            1);
+  EXPECT_EQ(T(1).type, kToolFlat);
+  EXPECT_FLOAT_EQ(T(1).D, 10);
+  EXPECT_FLOAT_EQ(T(1).h, 30);
+  EXPECT_FLOAT_EQ(gToolTable.lengths[1].L[0], 100);
+  EXPECT_FLOAT_EQ(gToolTable.shift[1], -2);
+  EXPECT_EQ(gToolTable.pen[1], 3);
+  EXPECT_NEAR(gToolTable.limits[1].limits[0], 39.2699, 1e-4);
+  EXPECT_EQ(T(2).type, kToolImportDxf);
+  EXPECT_EQ(T(2).profilePath, dxf);
+}
+
 TEST_F(ToolTableReaderTest, DrillNameFollowsTheLanguage) {
   gShellShared.englishUi = 0;
   ASSERT_EQ(ReadText("MAGAZINE 1 DRILL 8, 118, 40\nMAGAZINE 2 DRILL 8, 118, 40 \"D8\"\n"), 1);
@@ -343,6 +360,18 @@ TEST_F(ToolTableReaderTest, ToolBasePoint) {
   ASSERT_EQ(ReadText(table), 1);
   ASSERT_EQ(SelectCurrentTool(3, 0, 0), 1);
   EXPECT_NEAR(gToolTable.shift[3], gActiveTool.geometry.cornerCentreHeight, 1e-6);
+}
+
+TEST_F(ToolTableReaderTest, BasePointSelectionsLeaveTheCurrentPenColour) {
+  gActiveColors.slots[5] = 0x050505;
+  gActiveColors.slots[7] = 0x070707;
+  ASSERT_EQ(ReadText("MAGAZINE 1 BALL 10, 30 PEN 5 LENGTH 50\n"), 1);
+  ASSERT_EQ(gActiveColors.slots[kColorActivePen], 0x050505u);
+  // The current tool 3 is not defined: the tool and its pen colour stay.
+  gDefineSettings.toolBasePoint = kBaseFCenter;
+  ASSERT_EQ(ReadText("I 3\nMAGAZINE 1 FLAT 10, 30 PEN 7 LENGTH 50\n"), 1);
+  EXPECT_EQ(gActiveTool.activePen, 5);
+  EXPECT_EQ(gActiveColors.slots[kColorActivePen], 0x050505u);
 }
 
 TEST_F(ToolTableReaderTest, ArborFilesBesideTheTable) {
