@@ -212,19 +212,6 @@ void ReadAxisCode(int k, const char* line, int cursor) {
   if (w >= 3) cs.axisReversed[k] = 1;
 }
 
-int AxisOfLetter(char c) {
-  switch (std::toupper(static_cast<unsigned char>(c))) {
-    case 'X':
-      return 0;
-    case 'Y':
-      return 1;
-    case 'Z':
-      return 2;
-    default:
-      return -1;
-  }
-}
-
 void ReadCycleClearance(const char* line) {
   if (!MatchKeyword(line, 3, " CLEARANCE")) return;
   int n = TruncateToInt(ConvertDecimal(line + 1));

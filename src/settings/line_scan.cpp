@@ -120,6 +120,19 @@ void SkipBlanksAndEquals(int& cursor, const char* line) {
   while (line[cursor] == ' ' || line[cursor] == '=') ++cursor;
 }
 
+int AxisOfLetter(char c) {
+  switch (std::toupper(static_cast<unsigned char>(c))) {
+    case 'X':
+      return 0;
+    case 'Y':
+      return 1;
+    case 'Z':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
 std::string TakeTextValue(const char* line, int cursor) {
   if (!line || cursor < 0) return {};
   const char* p = line + cursor;

@@ -68,6 +68,9 @@ void SkipBlanksAndEquals(int& cursor, const char* line);
 // *consumed (when given) receives the number of characters used.
 double ConvertDecimal(const char* text, int* consumed = nullptr);
 
+// 0, 1, 2 for the axis letter X, Y, Z in either case; -1 for any other.
+int AxisOfLetter(char c);
+
 // The text from the cursor to the newline (or to the end), without it.
 std::string TakeTextValue(const char* line, int cursor);
 

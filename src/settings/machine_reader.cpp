@@ -14,23 +14,6 @@ MachineSyncHooks gMachineSyncHooks;
 
 namespace {
 
-// Which of X, Y, Z a keyword ending in "(X)" and the like names; -1 none.
-int AxisAfter(const char* line, int at) {
-  switch (line[at]) {
-    case 'X':
-    case 'x':
-      return 0;
-    case 'Y':
-    case 'y':
-      return 1;
-    case 'Z':
-    case 'z':
-      return 2;
-    default:
-      return -1;
-  }
-}
-
 float NumberFrom(const char* line, int cursor) {
   return ParseFirstNumberF(cursor, line);
 }
@@ -40,7 +23,7 @@ float NumberFrom(const char* line, int cursor) {
 int MatchAxisKeyword(const char* line, const char* stem) {
   if (!MatchKeyword(line, 0, stem)) return -1;
   int at = static_cast<int>(std::strlen(stem));
-  int axis = AxisAfter(line, at);
+  int axis = AxisOfLetter(line[at]);
   if (axis < 0 || line[at + 1] != ')') return -1;
   return axis;
 }
