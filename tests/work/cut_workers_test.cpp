@@ -63,6 +63,19 @@ struct WorkImage {
 
 // A program of plunges, axis-parallel and diagonal moves, with paint from
 // the radius-offset alarm and the rapid check, cut with the given slices.
+// Stops the workers and takes the work as it stands.
+WorkImage StopAndCapture() {
+  StopCutWorkers();
+  WorkImage image;
+  const std::uint64_t n = gWorkGrid.nodeCount;
+  image.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
+  image.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);
+  image.lines.assign(gCutLineNumbers.data(), gCutLineNumbers.data() + n);
+  image.lastResults = gCutStepResults;
+  for (std::uint8_t b : image.attributes) image.painted += b & 1;
+  return image;
+}
+
 WorkImage CutProgram(int slices, bool smallTool) {
   ResetWorkState();
   gDefineSettings.cutSlices = slices;
@@ -103,15 +116,7 @@ WorkImage CutProgram(int slices, bool smallTool) {
     MoveTo(at, mv.to, mv.steps);
     for (int a = 0; a < 3; ++a) at[a] = mv.to[a];
   }
-  StopCutWorkers();
-  WorkImage image;
-  const std::uint64_t n = gWorkGrid.nodeCount;
-  image.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
-  image.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);
-  image.lines.assign(gCutLineNumbers.data(), gCutLineNumbers.data() + n);
-  image.lastResults = gCutStepResults;
-  for (std::uint8_t b : image.attributes) image.painted += b & 1;
-  return image;
+  return StopAndCapture();
 }
 
 class SliceCountTest : public CutTest, public ::testing::WithParamInterface<bool> {};
@@ -173,15 +178,7 @@ WorkImage CutThinWork(int slices) {
     MoveTo(at, to, 4);
     for (int a = 0; a < 3; ++a) at[a] = to[a];
   }
-  StopCutWorkers();
-  WorkImage image;
-  const std::uint64_t n = gWorkGrid.nodeCount;
-  image.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
-  image.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);
-  image.lines.assign(gCutLineNumbers.data(), gCutLineNumbers.data() + n);
-  image.lastResults = gCutStepResults;
-  for (std::uint8_t b : image.attributes) image.painted += b & 1;
-  return image;
+  return StopAndCapture();
 }
 
 TEST_F(CutTest, EmptyAndOneRowSlicesGiveTheSameWork) {
