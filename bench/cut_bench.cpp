@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "settings/active_tool.h"
+#include "settings/nc_shared.h"
 #include "settings/settings_state.h"
 #include "settings/tool_table.h"
 #include "work/cut_step.h"
@@ -55,6 +56,7 @@ void Setup(double pitch, int slices) {
   ClearWorkAttributes();
   ClearCutLineNumbers();
   gCutRunState.mainWindowIconic = 1;  // no view in a benchmark
+  gCurrentMove.motionMode = 1;        // G01 moves
   SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000,
                   1999, 1999, pitch * pitch);
   StartCutWorkers();

@@ -34,7 +34,7 @@ void SetCutWorkModel(float* heights, std::uint8_t* attributes, std::int32_t* lin
 }
 
 int StepSideCode(double stepX, double stepY, double stepZ) {
-  const int mode = gCutNcState.motionMode;
+  const int mode = gCurrentMove.motionMode;
   if (mode != 0 && mode != 1) return kSideNone;
   if (stepZ != 0) return kSideNone;
   if (gCutNcState.planeCode != 17 && gCutNcState.planeCode != -17) return kSideNone;
@@ -216,7 +216,7 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   // A shared work can be raised by the partner above the recorded top.
   if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return;
   const int fastRun = gShellShared.fastRun;
-  sp.clearanceTest = (gShellShared.optimizeCutActive || (gCutNcState.motionMode == 0 && !fastRun &&
+  sp.clearanceTest = (gShellShared.optimizeCutActive || (gCurrentMove.motionMode == 0 && !fastRun &&
                                                          gDefineSettings.toolClearanceMode != 0))
                          ? 1
                          : 0;

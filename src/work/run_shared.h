@@ -45,9 +45,9 @@ extern CutWatchPoint gCutWatchPoint;
 void ClearCutWatchPoint(std::uint64_t nodeCount);
 
 // Interpreter state the kernels read, copied by the run loop from the
-// interpreter before each step (the interpreter lives above this subsystem).
+// interpreter before each step (the interpreter lives above this subsystem);
+// the move itself is gCurrentMove.
 struct CutNcState {
-  int motionMode = 1;       // CurrentMove: 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS point
   int planeCode = 17;       // InterpreterModalState: signed 17, 18 or 19
   int mainFileLine = 0;     // NcReadState: line of the main file
   int linesRead = 0;        // NcReadState: count of lines read

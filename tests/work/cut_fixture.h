@@ -13,6 +13,7 @@
 #include "settings/active_tool.h"
 #include "settings/define_settings.h"
 #include "settings/machine_reader.h"
+#include "settings/nc_shared.h"
 #include "settings/settings_state.h"
 #include "settings/tool_table.h"
 #include "support/recorders.h"
@@ -168,6 +169,7 @@ class CutTest : public ::testing::Test {
     ResetWorkState();
     recorder = std::make_unique<ServiceRecorder>();
     gArborCheckMode = 3;
+    gCurrentMove.motionMode = 1;  // the steps below are G01 unless a test says otherwise
   }
   void TearDown() override {
     ResetWorkState();

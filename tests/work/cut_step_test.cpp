@@ -29,7 +29,7 @@ TEST_F(CutTest, SideCodeNeedsALinearStepInTheXyPlaneWithoutZ) {
       {2, 17, 0.1, 0, 0, 0},    {1, 17, 0.1, 0.1, 0, 0},  {1, 17, 0, 0, -1, 0},
   };
   for (const Case& c : cases) {
-    gCutNcState.motionMode = c.motion;
+    gCurrentMove.motionMode = c.motion;
     gCutNcState.planeCode = c.plane;
     EXPECT_EQ(StepSideCode(c.x, c.y, c.z), c.code) << c.motion << " " << c.plane << " " << c.x;
   }
@@ -335,7 +335,7 @@ TEST_F(CutTest, ToolsWithKernelsOfTheirOwnCutNothingYet) {
     gActiveTool.tool.type = type;
     gCutStepResults.somethingCut = 1;
     gCutStepResults.taperFlag = 1;
-    gCutNcState.motionMode = 0;  // also a scribing tool in a rapid move
+    gCurrentMove.motionMode = 0;  // also a scribing tool in a rapid move
     StepTo(10, 10, 5, 10, 10, 20);
     EXPECT_EQ(gCutStepResults.somethingCut, 0) << type;
     EXPECT_EQ(gCutStepResults.taperFlag, 0) << type;
