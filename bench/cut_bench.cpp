@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/active_tool.h"
-#include "settings/nc_shared.h"
-#include "settings/settings_state.h"
-#include "settings/tool_table.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/settings_state.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
 #include "work/run_shared.h"

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "settings/line_scan.h"
+#include "settings/files/line_scan.h"
 
 namespace {
 

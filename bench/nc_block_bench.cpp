@@ -6,8 +6,8 @@
 #include "nc/block_reader.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_state.h"
-#include "settings/controller_tables.h"
-#include "settings/settings_state.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/services/settings_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
-#include "settings/controller_reader.h"
-#include "settings/nc_shared.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

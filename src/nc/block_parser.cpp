@@ -11,12 +11,12 @@
 #include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
-#include "settings/controller_reader.h"
-#include "settings/controller_tables.h"
-#include "settings/line_scan.h"
-#include "settings/machine_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/tool_table.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/files/line_scan.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

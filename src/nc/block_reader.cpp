@@ -12,10 +12,10 @@
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "platform/file_io.h"
-#include "settings/controller_reader.h"
-#include "settings/controller_tables.h"
-#include "settings/shell_services.h"
-#include "settings/tool_table.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

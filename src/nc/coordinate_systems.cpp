@@ -2,9 +2,9 @@
 
 #include "nc/coordinate_words.h"
 #include "nc/interpreter_state.h"
-#include "settings/controller_reader.h"
-#include "settings/controller_tables.h"
-#include "settings/nc_shared.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

@@ -6,10 +6,10 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
-#include "settings/controller_reader.h"
-#include "settings/controller_tables.h"
-#include "settings/nc_shared.h"
-#include "settings/tool_table.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/services/nc_shared.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

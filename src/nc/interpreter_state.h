@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/file_io.h"
-#include "settings/nc_shared.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

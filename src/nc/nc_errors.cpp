@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "settings/shell_services.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel {
 

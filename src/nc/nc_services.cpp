@@ -1,6 +1,6 @@
 #include "nc/nc_services.h"
 
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

@@ -6,8 +6,8 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
-#include "settings/controller_reader.h"
-#include "settings/nc_shared.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

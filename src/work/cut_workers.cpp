@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "settings/shell_services.h"
+#include "settings/services/shell_services.h"
 #include "work/work_model.h"
 
 namespace korvel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/view_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "settings/active_tool.h"
+#include "settings/tools/active_tool.h"
 #include "work/cut_step.h"
 #include "work/run_shared.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "settings/active_tool.h"
+#include "settings/tools/active_tool.h"
 
 namespace korvel {
 

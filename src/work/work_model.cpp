@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "settings/shell_services.h"
-#include "settings/view_services.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "work/run_shared.h"
 
 namespace korvel {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/shared_memory.h"
-#include "settings/startup_settings.h"
+#include "settings/ini/startup_settings.h"
 
 namespace korvel {
 

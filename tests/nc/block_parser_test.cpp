@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "nc_fixture.h"
-#include "settings/machine_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/tool_table.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel::test {
 namespace {

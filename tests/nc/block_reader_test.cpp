@@ -5,10 +5,10 @@
 #include "nc/nc_services.h"
 #include "nc_fixture.h"
 #include "platform/file_io.h"
-#include "settings/controller_reader.h"
-#include "settings/definition_files.h"
-#include "settings/nc_shared.h"
-#include "settings/shell_services.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "nc/nc_services.h"
 #include "nc_fixture.h"
-#include "settings/nc_shared.h"
-#include "settings/shell_services.h"
-#include "settings/tool_table.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel::test {
 namespace {

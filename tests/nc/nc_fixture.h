@@ -12,9 +12,9 @@
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_state.h"
-#include "settings/controller_reader.h"
-#include "settings/controller_tables.h"
-#include "settings/settings_state.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/services/settings_state.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {

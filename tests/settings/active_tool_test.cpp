@@ -1,4 +1,4 @@
-#include "settings/active_tool.h"
+#include "settings/tools/active_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "settings/settings_state.h"
-#include "settings/shell_services.h"
+#include "settings/services/settings_state.h"
+#include "settings/services/shell_services.h"
 #include "support/recorders.h"
 
 namespace korvel {

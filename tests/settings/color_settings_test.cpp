@@ -1,4 +1,4 @@
-#include "settings/color_settings.h"
+#include "settings/ini/color_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings/controller_reader.h"
-#include "settings/definition_files.h"
-#include "settings/settings_state.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/services/settings_state.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

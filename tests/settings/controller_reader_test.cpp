@@ -1,4 +1,4 @@
-#include "settings/controller_reader.h"
+#include "settings/controller/controller_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "controller_fixture.h"
 #include "platform/file_io.h"
-#include "settings/nc_shared.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel::test {
 namespace {

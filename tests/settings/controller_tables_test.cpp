@@ -1,4 +1,4 @@
-#include "settings/controller_tables.h"
+#include "settings/controller/controller_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/controller_writeback.h"
+#include "settings/controller/controller_writeback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "settings/define_settings.h"
+#include "settings/ini/define_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "settings/tool_table.h"
-#include "settings/view_services.h"
+#include "settings/services/view_services.h"
+#include "settings/tools/tool_table.h"
 #include "settings_test_env.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "settings/definition_reload.h"
+#include "settings/files/definition_reload.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "settings/active_tool.h"
-#include "settings/controller_reader.h"
-#include "settings/define_settings.h"
-#include "settings/definition_files.h"
-#include "settings/machine_reader.h"
-#include "settings/plugin_host.h"
-#include "settings/settings_state.h"
-#include "settings/shell_services.h"
-#include "settings/startup_settings.h"
-#include "settings/tool_table.h"
-#include "settings/tool_table_reader.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/plugins/plugin_host.h"
+#include "settings/services/settings_state.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table.h"
+#include "settings/tools/tool_table_reader.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "settings/geometry.h"
+#include "settings/geometry/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <complex>
 #include <numbers>
 
-#include "settings/controller_reader.h"
-#include "settings/settings_state.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/services/settings_state.h"
 
 namespace korvel {
 namespace {

@@ -1,11 +1,11 @@
-#include "settings/machine_reader.h"
+#include "settings/machine/machine_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "settings/definition_files.h"
-#include "settings/settings_state.h"
+#include "settings/files/definition_files.h"
+#include "settings/services/settings_state.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {

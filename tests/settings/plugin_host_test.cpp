@@ -1,4 +1,4 @@
-#include "settings/plugin_host.h"
+#include "settings/plugins/plugin_host.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/file_io.h"
-#include "settings/definition_files.h"
-#include "settings/machine_reader.h"
-#include "settings/settings_state.h"
-#include "settings/startup_settings.h"
+#include "settings/files/definition_files.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/settings_state.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "settings/active_tool.h"
-#include "settings/definition_files.h"
-#include "settings/settings_state.h"
-#include "settings/tool_table_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/services/settings_state.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table_reader.h"
 
 namespace korvel {
 namespace {

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "settings/settings_state.h"
-#include "settings/shell_services.h"
-#include "settings/view_services.h"
+#include "settings/services/settings_state.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "support/recorders.h"
 
 namespace korvel {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "platform/file_io.h"
-#include "settings/settings_state.h"
-#include "settings/shell_services.h"
-#include "settings/startup_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/settings_state.h"
+#include "settings/services/shell_services.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

@@ -1,13 +1,13 @@
-#include "settings/settings_writeback.h"
+#include "settings/ini/settings_writeback.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/profile.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/view_services.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/services/view_services.h"
 #include "settings_test_env.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "settings/startup_settings.h"
+#include "settings/ini/startup_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/system_info.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/definition_files.h"
-#include "settings/tool_table.h"
-#include "settings/view_services.h"
+#include "settings/files/definition_files.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/services/view_services.h"
+#include "settings/tools/tool_table.h"
 #include "settings_test_env.h"
 
 namespace korvel {

@@ -1,11 +1,11 @@
-#include "settings/tool_profile_dxf.h"
+#include "settings/tools/tool_profile_dxf.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "settings/settings_state.h"
+#include "settings/services/settings_state.h"
 #include "support/temp_dir.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "settings/tool_table_reader.h"
+#include "settings/tools/tool_table_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <numbers>
 #include <string>
 
-#include "settings/active_tool.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/definition_files.h"
-#include "settings/geometry.h"
-#include "settings/machine_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/settings_state.h"
-#include "settings/shell_services.h"
+#include "settings/files/definition_files.h"
+#include "settings/geometry/geometry.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/settings_state.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/active_tool.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 

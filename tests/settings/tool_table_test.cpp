@@ -1,10 +1,10 @@
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "settings/settings_state.h"
+#include "settings/services/settings_state.h"
 
 namespace korvel {
 namespace {

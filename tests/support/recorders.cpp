@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "settings/nc_shared.h"
-#include "settings/shell_services.h"
-#include "settings/view_services.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel::test {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "settings/active_tool.h"
-#include "settings/define_settings.h"
-#include "settings/machine_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/settings_state.h"
-#include "settings/tool_table.h"
+#include "settings/ini/define_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/settings_state.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table.h"
 #include "support/recorders.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"

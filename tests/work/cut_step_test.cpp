@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "cut_fixture.h"
-#include "settings/controller_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/shell_services.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "settings/active_tool.h"
-#include "settings/settings_state.h"
+#include "settings/services/settings_state.h"
+#include "settings/tools/active_tool.h"
 #include "work/work_state.h"
 
 namespace korvel {

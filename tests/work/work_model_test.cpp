@@ -7,7 +7,7 @@
 
 #include "cut_fixture.h"
 #include "platform/shared_memory.h"
-#include "settings/view_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel::test {
 namespace {

@@ -1,14 +1,14 @@
-#include "settings/controller_writeback.h"
+#include "settings/controller/controller_writeback.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
-#include "settings/controller_reader.h"
-#include "settings/definition_files.h"
-#include "settings/line_scan.h"
-#include "settings/shell_services.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/files/line_scan.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel {
 

@@ -1,13 +1,13 @@
-#include "settings/settings_writeback.h"
+#include "settings/ini/settings_writeback.h"
 
 #include <cstdio>
 
 #include "platform/file_io.h"
 #include "platform/profile.h"
-#include "settings/color_settings.h"
-#include "settings/line_scan.h"
-#include "settings/shell_services.h"
-#include "settings/startup_settings.h"
+#include "settings/files/line_scan.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel {
 

@@ -1,11 +1,11 @@
-#include "settings/color_settings.h"
+#include "settings/ini/color_settings.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/file_io.h"
-#include "settings/line_scan.h"
-#include "settings/startup_settings.h"
+#include "settings/files/line_scan.h"
+#include "settings/ini/startup_settings.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/view_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/definition_files.h"
+#include "settings/files/definition_files.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "settings/controller_reader.h"
+#include "settings/controller/controller_reader.h"
 
 #include <cctype>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/file_io.h"
-#include "settings/definition_files.h"
-#include "settings/line_scan.h"
-#include "settings/nc_shared.h"
+#include "settings/files/definition_files.h"
+#include "settings/files/line_scan.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

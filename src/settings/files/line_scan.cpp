@@ -1,4 +1,4 @@
-#include "settings/line_scan.h"
+#include "settings/files/line_scan.h"
 
 #include <cctype>
 #include <charconv>

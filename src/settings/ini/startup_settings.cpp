@@ -1,4 +1,4 @@
-#include "settings/startup_settings.h"
+#include "settings/ini/startup_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 
 #include "platform/file_io.h"
 #include "platform/system_info.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/definition_files.h"
-#include "settings/line_scan.h"
-#include "settings/shell_services.h"
-#include "settings/view_services.h"
+#include "settings/files/definition_files.h"
+#include "settings/files/line_scan.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/shell_services.h"
+#include "settings/services/shell_services.h"
 
 #include <cstdio>
 

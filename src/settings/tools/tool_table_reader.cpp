@@ -1,4 +1,4 @@
-#include "settings/tool_table_reader.h"
+#include "settings/tools/tool_table_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,17 +8,17 @@
 #include <new>
 #include <numbers>
 
-#include "settings/active_tool.h"
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/definition_files.h"
-#include "settings/geometry.h"
-#include "settings/line_scan.h"
-#include "settings/machine_reader.h"
-#include "settings/nc_shared.h"
-#include "settings/shell_services.h"
-#include "settings/tool_profile_dxf.h"
-#include "settings/view_services.h"
+#include "settings/files/definition_files.h"
+#include "settings/files/line_scan.h"
+#include "settings/geometry/geometry.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_profile_dxf.h"
 
 namespace korvel {
 

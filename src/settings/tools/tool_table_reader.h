@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/plugin_host.h"
+#include "settings/plugins/plugin_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "settings/machine_reader.h"
-#include "settings/startup_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/machine/machine_reader.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/define_settings.h"
+#include "settings/ini/define_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <numbers>
 
 #include "platform/system_info.h"
-#include "settings/color_settings.h"
-#include "settings/line_scan.h"
-#include "settings/shell_services.h"
-#include "settings/startup_settings.h"
-#include "settings/tool_table.h"
-#include "settings/view_services.h"
+#include "settings/files/line_scan.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

@@ -1,12 +1,12 @@
-#include "settings/active_tool.h"
+#include "settings/tools/active_tool.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
 
-#include "settings/shell_services.h"
-#include "settings/view_services.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "settings/tool_profile_dxf.h"
+#include "settings/tools/tool_profile_dxf.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/file_io.h"
-#include "settings/line_scan.h"
+#include "settings/files/line_scan.h"
 
 namespace korvel {
 

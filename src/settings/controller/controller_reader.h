@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/controller_tables.h"
+#include "settings/controller/controller_tables.h"
 
 namespace korvel {
 

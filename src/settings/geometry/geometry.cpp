@@ -1,11 +1,11 @@
-#include "settings/geometry.h"
+#include "settings/geometry/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "settings/controller_reader.h"
-#include "settings/line_scan.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/line_scan.h"
 
 namespace korvel {
 

@@ -15,7 +15,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/file_io.h"
 #include "platform/handles.h"
-#include "settings/shell_services.h"
+#include "settings/services/shell_services.h"
 
 namespace korvel {
 

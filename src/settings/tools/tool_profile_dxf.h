@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
-#include "settings/color_settings.h"
-#include "settings/define_settings.h"
-#include "settings/geometry.h"
-#include "settings/machine_reader.h"
-#include "settings/tool_table.h"
+#include "settings/geometry/geometry.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/define_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "settings/tool_table.h"
+#include "settings/tools/tool_table.h"
 
 namespace korvel {
 

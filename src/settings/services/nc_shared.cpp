@@ -1,4 +1,4 @@
-#include "settings/nc_shared.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

@@ -1,11 +1,11 @@
-#include "settings/controller_tables.h"
+#include "settings/controller/controller_tables.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "settings/line_scan.h"
-#include "settings/nc_shared.h"
+#include "settings/files/line_scan.h"
+#include "settings/services/nc_shared.h"
 
 namespace korvel {
 

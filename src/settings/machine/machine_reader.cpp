@@ -1,9 +1,9 @@
-#include "settings/machine_reader.h"
+#include "settings/machine/machine_reader.h"
 
 #include <cstring>
 
-#include "settings/definition_files.h"
-#include "settings/line_scan.h"
+#include "settings/files/definition_files.h"
+#include "settings/files/line_scan.h"
 
 namespace korvel {
 
