@@ -110,7 +110,9 @@ double MeasureUnderNeck(Band& b, double z0, double d, double r, double z, float 
   return surface;
 }
 
-// Step 5 for a node whose material stands above the tool surface zf.
+// Cuts a node whose material stands above the tool surface zf: its attribute
+// and line layers, the interference and length checks, the removed volume,
+// the watch point, the new height and the view damage.
 inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double d,
                     double r, bool cutter, double dx, double dy, double areaWeight,
                     int displayRow) {
