@@ -121,6 +121,10 @@ void RecordInterferenceExtent(double d, double z, double z0) {
   std::copy(gCutRunState.controlPoint, gCutRunState.controlPoint + 3, e.position);
 }
 
+void ForgetInterferenceTool() {
+  gInterferenceExtent.toolNumber = -1;
+}
+
 namespace {
 
 void ResetStepResults(int callType, int stepNumber) {

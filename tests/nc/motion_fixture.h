@@ -22,6 +22,7 @@
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
@@ -60,9 +61,7 @@ inline bool SameMove(const Move& a, const Move& b, double tol = 1e-9) {
 class MotionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
-    ResetNcState();
-    InstallNcServices();
+    StartAsProgram();
     // Numbers read as written, so that the programs below read naturally.
     gControllerSettings.decimalPointMode = 3;
   }

@@ -15,17 +15,14 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
 
 class NcTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettingsState();
-    ResetNcState();
-    InstallNcServices();
-  }
+  void SetUp() override { StartAsProgram(); }
   void TearDown() override {
     ResetNcState();
     ResetSettingsState();

@@ -8,6 +8,7 @@
 
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 
 namespace korvel {
@@ -22,7 +23,7 @@ double GridR(double r, double p) {
 class ActiveToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    test::StartAsProgram();
     ASSERT_EQ(AllocToolTable(20), 1);
   }
   void TearDown() override { ResetSettingsState(); }
@@ -442,7 +443,7 @@ TEST_F(ActiveToolTest, ImportedToolWithoutHolderRecord) {
 }
 
 TEST(ActiveToolHelpers, EnlargedDiameterAndShapeRoot) {
-  ResetSettingsState();
+  test::StartAsProgram();
   EXPECT_NEAR(EnlargedToolDiameter(40, 0.2), 40.40050, 1e-4);
   gDefineSettings.arborClearanceMode = kClearanceFixed;
   gDefineSettings.arborClearance = 0.5;

@@ -11,6 +11,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/files/definition_files.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +22,7 @@ class ControllerTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   // A clean state with the interpreter recorder in place.
   void Reset() {
-    ResetSettingsState();
+    StartAsProgram();
     nc_.Install();
   }
   void TearDown() override { ResetSettingsState(); }

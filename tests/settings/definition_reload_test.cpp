@@ -18,6 +18,7 @@
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "settings/tools/tool_table_reader.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -46,7 +47,7 @@ void CountedReadMachineTable() {
 class ReloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    test::StartAsProgram();
     gToolReads = gControllerReads = gMachineReads = 0;
     gDefinitionReaders.readToolTable = CountedReadToolTable;
     gDefinitionReaders.readControllerTable = CountedReadControllerTable;

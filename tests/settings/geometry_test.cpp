@@ -10,6 +10,7 @@
 
 #include "settings/controller/controller_reader.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 
 namespace korvel {
 namespace {
@@ -45,7 +46,7 @@ TEST(Geometry, RoundHalfAway) {
 }
 
 TEST(Geometry, QuantizeToIncrementFollowsTheController) {
-  ResetSettingsState();
+  test::StartAsProgram();
   EXPECT_EQ(QuantizeToIncrement(0.0125), 13);
   EXPECT_EQ(QuantizeToIncrement(-0.0125), -13);
   EXPECT_EQ(QuantizeToIncrement(0.0), 0);

@@ -6,6 +6,7 @@
 
 #include "settings/files/definition_files.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
@@ -17,7 +18,7 @@ std::string DataFile(const char* relative) {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSettingsState(); }
+  void SetUp() override { StartAsProgram(); }
   void TearDown() override { ResetSettingsState(); }
   void ReadMtlFile(const std::string& path) {
     gDefinitionFileState.entries[kDefMtl].path = path;

@@ -16,6 +16,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +33,7 @@ const auto kMenu = reinterpret_cast<MenuHandle>(0x200);
 class PluginHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    test::StartAsProgram();
     logPath_ = dir_.File("plugin.log");
     setenv("KORVEL_TEST_PLUGIN_LOG", logPath_.c_str(), 1);
     folder_ = dir_.File("plugins");

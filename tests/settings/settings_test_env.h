@@ -13,6 +13,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +31,7 @@ class SettingsStart : public ::testing::Test {
   // A new program start in the same folders.
   void Restart() {
     recorder_.reset();
-    ResetSettingsState();
+    StartAsProgram();
     recorder_ = std::make_unique<ServiceRecorder>();
     gCommandLineSettings.programName = program_->File("korvel");
     gShellShared.processorCount = 4;

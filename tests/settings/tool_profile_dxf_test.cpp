@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -66,7 +67,7 @@ Derived ClassifyAndDerive(Profile& p) {
 
 class DxfProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSettingsState(); }
+  void SetUp() override { test::StartAsProgram(); }
 };
 
 TEST_F(DxfProfileTest, ShapesGiveTheirDimensions) {

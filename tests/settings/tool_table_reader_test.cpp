@@ -15,6 +15,7 @@
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +34,7 @@ void CountForget() {
 class ToolTableReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    test::StartAsProgram();
     gShellShared.englishUi = 1;
     ASSERT_EQ(AllocToolTable(200), 1);
   }

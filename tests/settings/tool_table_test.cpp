@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 
 namespace korvel {
 namespace {
 
 class ToolTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSettingsState(); }
+  void SetUp() override { test::StartAsProgram(); }
   void TearDown() override { ResetSettingsState(); }
 };
 

@@ -164,6 +164,9 @@ int AnswerMonitors() {
 }  // namespace
 
 ServiceRecorder::ServiceRecorder() {
+  previous_ = gCurrent;
+  previousShell_ = gShellHooks;
+  previousView_ = gViewHooks;
   gCurrent = this;
   gShellHooks.messageBox = RecordBox;
   gShellHooks.beginProgress = RecordBegin;
@@ -201,9 +204,9 @@ ServiceRecorder::ServiceRecorder() {
 }
 
 ServiceRecorder::~ServiceRecorder() {
-  gShellHooks = ShellHooks{};
-  gViewHooks = ViewHooks{};
-  gCurrent = nullptr;
+  gShellHooks = previousShell_;
+  gViewHooks = previousView_;
+  gCurrent = previous_;
 }
 
 ServiceRecorder* ServiceRecorder::Current() {
@@ -214,7 +217,7 @@ namespace {
 NcHookRecorder* gNcCurrent = nullptr;
 }  // namespace
 
-NcHookRecorder::NcHookRecorder() {
+NcHookRecorder::NcHookRecorder() : previous_(gNcHooks), previousCurrent_(gNcCurrent) {
   Install();
 }
 
@@ -228,8 +231,8 @@ void NcHookRecorder::Install() {
 }
 
 NcHookRecorder::~NcHookRecorder() {
-  gNcHooks = NcHooks{};
-  gNcCurrent = nullptr;
+  gNcHooks = previous_;
+  gNcCurrent = previousCurrent_;
 }
 
 }  // namespace korvel::test

@@ -16,6 +16,7 @@
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
@@ -165,8 +166,7 @@ inline std::uint8_t AttrAt(int ix, int iy) {
 class CutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
-    ResetWorkState();
+    StartAsProgram();
     recorder = std::make_unique<ServiceRecorder>();
     gArborCheckMode = 3;
     gCurrentMove.motionMode = 1;  // the steps below are G01 unless a test says otherwise

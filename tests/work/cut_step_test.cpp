@@ -6,8 +6,11 @@
 
 #include "cut_fixture.h"
 #include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/shell_services.h"
+#include "settings/tools/tool_table_reader.h"
+#include "support/temp_dir.h"
 
 namespace korvel::test {
 namespace {
@@ -259,6 +262,20 @@ TEST_F(CutTest, InterferenceExtentKeepsTheSmallestAndLargest) {
   EXPECT_DOUBLE_EQ(gInterferenceExtent.largestDistance, 5);
   EXPECT_DOUBLE_EQ(gInterferenceExtent.largestHeight, 3);
   EXPECT_DOUBLE_EQ(gInterferenceExtent.position[0], 3);
+}
+
+// The extent names the tool that made it; a new tool table may give that
+// number another tool, so after a read the extent belongs to none.
+TEST_F(CutTest, AToolTableReadMakesTheInterferenceExtentForgetItsTool) {
+  gCurrentToolNumber = 7;
+  RecordInterferenceExtent(4, 2, 1);
+  ASSERT_EQ(gInterferenceExtent.toolNumber, 7);
+  ASSERT_EQ(AllocToolTable(20), 1);
+  TempDir dir;
+  gDefinitionFileState.entries[kDefTtl].path = dir.Write("atc.ttl", "MAGAZINE 7 BALL 6, 20\n");
+  ASSERT_EQ(ReadToolTable(), 1);
+  EXPECT_EQ(gInterferenceExtent.toolNumber, -1);
+  EXPECT_DOUBLE_EQ(gInterferenceExtent.largestDistance, 2);  // the rest stays
 }
 
 TEST_F(CutTest, DamageRectangleByCallType) {

@@ -7,6 +7,7 @@
 
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
+#include "support/program_start.h"
 #include "work/work_state.h"
 
 namespace korvel {
@@ -17,8 +18,7 @@ constexpr double kZ0 = -3.25;  // an arbitrary tip height
 class ToolProfileHeightTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
-    ResetWorkState();
+    test::StartAsProgram();
     ASSERT_EQ(AllocToolTable(10), 1);
   }
   void TearDown() override { ResetSettingsState(); }

@@ -26,12 +26,6 @@ void ReadToolTableForReload() {
   ReadToolTable();
 }
 
-const DefinitionReaders kRealReaders = {
-    ReadToolTableForReload,
-    ReadControllerTable,
-    ReadMachineTable,
-};
-
 constexpr const char* kReloadCaption = "KORVELMK2";
 constexpr unsigned kReloadBoxStyle = kMbOk | kMbTopmost;
 
@@ -174,7 +168,11 @@ void CheckKind(WindowHandle mainWindow, int kind) {
 
 }  // namespace
 
-DefinitionReaders gDefinitionReaders = kRealReaders;
+DefinitionReaders gDefinitionReaders;
+
+DefinitionReaders DefinitionFileReaders() {
+  return {ReadToolTableForReload, ReadControllerTable, ReadMachineTable};
+}
 
 bool IsInStartFolder(std::string_view current, std::string_view start) {
   current = WithoutTrailingSeparator(current);
@@ -199,7 +197,6 @@ void ReloadChangedDefinitionFiles(WindowHandle mainWindow) {
 }
 
 void ResetDefinitionReloadState() {
-  gDefinitionReaders = kRealReaders;
   for (bool& reported : gVanishedReported) reported = false;
 }
 

@@ -148,7 +148,6 @@ void ResetMachineState() {
   gMachineSettings = MachineSettings{};
   gAttachmentTable = AttachmentTable{};
   gActiveAttachment = AttachmentRecord{};
-  gMachineSyncHooks = MachineSyncHooks{};
 }
 
 }  // namespace korvel

@@ -26,7 +26,6 @@ void NotifyControllerDefinitionRead() {
 }
 
 void ResetNcSharedState() {
-  gNcHooks = NcHooks{};
   gCurrentWorkOffset[0] = gCurrentWorkOffset[1] = gCurrentWorkOffset[2] = 0;
   gRadiusOffsetAlarmActive = 0;
   gWholeFileToolsDefined = 0;

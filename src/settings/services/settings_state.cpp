@@ -35,4 +35,8 @@ void ResetSettingsState() {
   ResetToolTableReader();
 }
 
+void InstallSettingsServices() {
+  gDefinitionReaders = DefinitionFileReaders();
+}
+
 }  // namespace korvel

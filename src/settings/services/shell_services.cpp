@@ -111,7 +111,6 @@ int FormatDouble(char* buf, int size, const char* format, double value) {
 }
 
 void ResetShellServices() {
-  gShellHooks = ShellHooks{};
   gShellShared = ShellShared{};
   gCommandLineSettings = CommandLineSettings{};
 }

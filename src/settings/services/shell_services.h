@@ -43,7 +43,8 @@ struct ShellHooks {
   // 1 while a cutting run is active or paused, a check pass runs or offset
   // workers run: nothing that the run reads may be replaced then.
   int (*isRunActive)() = nullptr;
-  // WorkState of the work model (above 0 once a work is defined).
+  // WorkState of the work model (above 0 once a work is defined); the work
+  // subsystem answers it.
   int (*workState)() = nullptr;
   // The tool position of the run (ControlPoint, program coordinates).
   void (*getControlPoint)(double* xyz) = nullptr;

@@ -782,7 +782,6 @@ const std::vector<ToolTableProblem>& ToolTableReadProblems() {
 }
 
 void ResetToolTableReader() {
-  gToolTableReadHooks = ToolTableReadHooks{};
   gProblems.clear();
 }
 
