@@ -58,18 +58,17 @@ inline bool SameMove(const Move& a, const Move& b, double tol = 1e-9) {
   return true;
 }
 
-class MotionTest : public ::testing::Test {
+class MotionTest : public ProgramStart {
  protected:
-  void SetUp() override {
-    StartAsProgram();
+  void Restart() override {
+    ProgramStart::Restart();
     // Numbers read as written, so that the programs below read naturally.
     gControllerSettings.decimalPointMode = 3;
   }
   void TearDown() override {
     gNcReadState.NcFile = nullptr;
     file_.reset();
-    ResetNcState();
-    ResetSettingsState();
+    ProgramStart::TearDown();
   }
 
   // Opens the program text as the run's NC file and resets the interpreter

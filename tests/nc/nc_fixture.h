@@ -1,5 +1,5 @@
-// A clean settings and NC state for every NC test, and small helpers to feed
-// blocks and programs.
+// Small helpers to feed blocks and programs to the NC tests, which start as
+// the program starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,14 +20,8 @@
 
 namespace korvel::test {
 
-class NcTest : public ::testing::Test {
+class NcTest : public ProgramStart {
  protected:
-  void SetUp() override { StartAsProgram(); }
-  void TearDown() override {
-    ResetNcState();
-    ResetSettingsState();
-  }
-
   // One block as the motion producer hands it over: per-block fields
   // cleared, then parsed.  A line feed is added when missing.
   static void Parse(std::string block) {

@@ -20,13 +20,12 @@ double GridR(double r, double p) {
   return std::sqrt((r + p) * (r + p) + p * p / 4);
 }
 
-class ActiveToolTest : public ::testing::Test {
+class ActiveToolTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    test::StartAsProgram();
+    ProgramStart::SetUp();
     ASSERT_EQ(AllocToolTable(20), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   // Defines a slot with a shape and, when kind is given, a LENGTH record.
   ToolRecord& Define(int slot, int type, float D, float R = 0, float h = 30) {

@@ -44,10 +44,10 @@ void CountedReadMachineTable() {
   ReadMachineTable();
 }
 
-class ReloadTest : public ::testing::Test {
+class ReloadTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    test::StartAsProgram();
+    ProgramStart::SetUp();
     gToolReads = gControllerReads = gMachineReads = 0;
     gDefinitionReaders.readToolTable = CountedReadToolTable;
     gDefinitionReaders.readControllerTable = CountedReadControllerTable;
@@ -57,7 +57,6 @@ class ReloadTest : public ::testing::Test {
     gProgramPaths.startFolder = dir_.path() + "/";
     ASSERT_EQ(AllocToolTable(200), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   // Writes a definition file with a known time and reads it in as kind.  An
   // arbor table comes with a tool table atc.ttl that names it.

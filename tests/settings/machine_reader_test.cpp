@@ -16,10 +16,8 @@ std::string DataFile(const char* relative) {
   return std::string(KORVEL_TEST_DATA_DIR) + "/" + relative;
 }
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public ProgramStart {
  protected:
-  void SetUp() override { StartAsProgram(); }
-  void TearDown() override { ResetSettingsState(); }
   void ReadMtlFile(const std::string& path) {
     gDefinitionFileState.entries[kDefMtl].path = path;
     ReadMachineTable();

@@ -65,10 +65,7 @@ Derived ClassifyAndDerive(Profile& p) {
   return d;
 }
 
-class DxfProfileTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::StartAsProgram(); }
-};
+using DxfProfileTest = test::ProgramStart;
 
 TEST_F(DxfProfileTest, ShapesGiveTheirDimensions) {
   struct Case {

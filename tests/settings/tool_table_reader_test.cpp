@@ -31,14 +31,13 @@ void CountForget() {
   ++gForgetCalls;
 }
 
-class ToolTableReaderTest : public ::testing::Test {
+class ToolTableReaderTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    test::StartAsProgram();
+    ProgramStart::SetUp();
     gShellShared.englishUi = 1;
     ASSERT_EQ(AllocToolTable(200), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   int ReadText(const std::string& text) {
     gDefinitionFileState.entries[kDefTtl].path = dir.Write("table.ttl", text);

@@ -10,11 +10,7 @@
 namespace korvel {
 namespace {
 
-class ToolTableTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::StartAsProgram(); }
-  void TearDown() override { ResetSettingsState(); }
-};
+using ToolTableTest = test::ProgramStart;
 
 TEST_F(ToolTableTest, SlotsAreMaxMagazinePlusOne) {
   ASSERT_EQ(AllocToolTable(200), 1);

@@ -163,19 +163,13 @@ inline std::uint8_t AttrAt(int ix, int iy) {
   return gWorkAttributes.current[static_cast<std::uint64_t>(iy) * gWorkGrid.nx + ix];
 }
 
-class CutTest : public ::testing::Test {
+class CutTest : public ProgramStart {
  protected:
-  void SetUp() override {
-    StartAsProgram();
-    recorder = std::make_unique<ServiceRecorder>();
+  void Restart() override {
+    ProgramStart::Restart();
     gArborCheckMode = 3;
     gCurrentMove.motionMode = 1;  // the steps below are G01 unless a test says otherwise
   }
-  void TearDown() override {
-    ResetWorkState();
-    recorder.reset();
-  }
-  std::unique_ptr<ServiceRecorder> recorder;
 };
 
 }  // namespace korvel::test

@@ -281,7 +281,7 @@ TEST_F(CutTest, AToolTableReadMakesTheInterferenceExtentForgetItsTool) {
 TEST_F(CutTest, DamageRectangleByCallType) {
   DefineWork(40, 40, 0.5, 10);
   SetFlat(1);
-  recorder->projectScale = 10;
+  recorder_->projectScale = 10;
   // The view has drawn the stock: every node holds its projection.
   std::int16_t* px = gWorkViewArrays.projectedNodes.data.get();
   for (int i = 0; i < 1600; ++i) {
@@ -303,9 +303,9 @@ TEST_F(CutTest, DamageRectangleByCallType) {
   EXPECT_EQ(gScreenDamageRect.maxX, 130);
   EXPECT_EQ(gScreenDamageRect.minX, 90);
   // Cut-and-show-result neither resets nor projects.
-  const auto projections = recorder->projections.load();
+  const auto projections = recorder_->projections.load();
   StepTo(15, 15, 9, 15, 15, 20, 3, 0);
-  EXPECT_EQ(recorder->projections.load(), projections);
+  EXPECT_EQ(recorder_->projections.load(), projections);
   EXPECT_EQ(gScreenDamageRect.maxX, 130);
   EXPECT_EQ(HeightAt(30, 30), 9.0f);
 }
@@ -317,7 +317,7 @@ TEST_F(CutTest, MinimisedWindowCutsWithoutProjectionOrStopPoint) {
   gCutWatchPoint.nodeIndex = 10 * 40 + 10;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(HeightAt(10, 10), 9.0f);
-  EXPECT_EQ(recorder->projections.load(), 0);
+  EXPECT_EQ(recorder_->projections.load(), 0);
   EXPECT_EQ(gScreenDamageRect.maxX, kDamageEmptyMax);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
 }

@@ -15,13 +15,12 @@ namespace {
 
 constexpr double kZ0 = -3.25;  // an arbitrary tip height
 
-class ToolProfileHeightTest : public ::testing::Test {
+class ToolProfileHeightTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    test::StartAsProgram();
+    ProgramStart::SetUp();
     ASSERT_EQ(AllocToolTable(10), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   ToolRecord& Define(int type, float D, float R, float h = 30) {
     ToolRecord& t = gToolTable.tools[1];
