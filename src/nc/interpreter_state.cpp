@@ -9,6 +9,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/tools/tool_table.h"
 
 namespace korvel {
@@ -17,11 +18,9 @@ InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
-int gCuttingMode = 0;
+std::atomic<int> gCuttingMode = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
-double gToolPoint[3] = {0, 0, 0};
-double gPreviousToolPoint[3] = {0, 0, 0};
 double gRunStartWorkOffset[3] = {0, 0, 0};
 
 int gStopMode = 0;
@@ -188,12 +187,13 @@ void ResetInterpreter() {
 
   // ProgramStartPoint is a machine position (G92 declares it as origin plus
   // block end), so the resting tool is taken with the work offset added.
+  ToolPosition& tool = gToolPosition;
   for (int a = 0; a < 3; ++a) {
-    gPreviousToolPoint[a] = gToolPoint[a];
-    m.ProgramStartPoint[a] = gToolPoint[a] + gCurrentWorkOffset[a];
-    gCurrentMove.moveEnd[a] = gToolPoint[a];
-    gCurrentMove.blockEnd[a] = gToolPoint[a];
-    m.LastProgrammedPoint[a] = gToolPoint[a];
+    tool.previousControlPoint[a] = tool.controlPoint[a];
+    m.ProgramStartPoint[a] = tool.controlPoint[a] + gCurrentWorkOffset[a];
+    gCurrentMove.moveEnd[a] = tool.controlPoint[a];
+    gCurrentMove.blockEnd[a] = tool.controlPoint[a];
+    m.LastProgrammedPoint[a] = tool.controlPoint[a];
     gRunStartWorkOffset[a] = gCurrentWorkOffset[a];
   }
 
@@ -219,14 +219,11 @@ void ResetInterpreterStateGroups() {
   gNcReadState.SubprogramStartLine = 0;
   gNcReadState.MissingSubprogramCount = 0;
   gNcReadState.MissingSubprogramName[0] = '\0';
-  gCurrentMove = CurrentMove{};
   gMotionQueues = MotionQueueCounters{};
   gCuttingMode = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
-  for (int a = 0; a < 3; ++a) {
-    gToolPoint[a] = gPreviousToolPoint[a] = gRunStartWorkOffset[a] = 0;
-  }
+  for (double& v : gRunStartWorkOffset) v = 0;
   gStopMode = 0;
   for (int& s : gOptionalSkipSwitches) s = 0;
   gStopAtNextBlock = 0;

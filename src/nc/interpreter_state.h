@@ -6,10 +6,12 @@
 // coordinate system); machine = program + gCurrentWorkOffset.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/file_io.h"
 #include "settings/services/nc_shared.h"
+#include "work/run_shared.h"
 
 namespace korvel {
 
@@ -190,7 +192,7 @@ struct NcReadState {
 };
 
 // CurrentMove, the move record the parser fills and the motion producer
-// hands out, lives in settings/nc_shared.h: the cutting kernels read it.
+// hands out, lives in work/run_shared.h: the cutting kernels read it.
 
 // The motion producer's queue counters (cleared at each reset); the parser
 // asks them whether steps are still pending at a program end.
@@ -205,15 +207,15 @@ extern InterpreterModalState gInterpreterModalState;
 extern NcReadState gNcReadState;
 extern MotionQueueCounters gMotionQueues;
 
-// Run state that the interpreter reads: the run mode (0 idle, 1 real cutting,
-// 2 skip cutting, 3 cut and show result, 4 and 5 path drawing), the paused
-// flag ("hand the pending block out again"), the tool position the run set-up
-// leaves (program coordinates) and the one before it.
-extern int gCuttingMode;
+// Run state that the interpreter reads (see the table in work/run_shared.h):
+// the run mode (0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
+// result, 4 and 5 path drawing; the batch and macro threads wait on it), the
+// paused flag ("hand the pending block out again") and the check state of
+// the block.  The tool position is gToolPosition (settings/services/
+// run_state.h).
+extern std::atomic<int> gCuttingMode;
 extern int gRunPaused;
 extern int gPauseAlarmState;
-extern double gToolPoint[3];
-extern double gPreviousToolPoint[3];
 // The work coordinate offset at run start (read by the run loop and run end).
 extern double gRunStartWorkOffset[3];
 

@@ -53,7 +53,6 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, insertMenuItem, "shell"),
     KORVEL_LATER(ShellHooks, setKeyboardFocus, "shell"),
     KORVEL_LATER(ShellHooks, isRunActive, "shell"),
-    KORVEL_LATER(ShellHooks, getControlPoint, "shell"),
     KORVEL_LATER(ShellHooks, paintToolDisplayDialog, "shell"),
     KORVEL_LATER(ShellHooks, renewControllerNameBrush, "shell"),
     KORVEL_LATER(ShellHooks, repaintMainWindow, "shell"),

@@ -394,7 +394,7 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
          EXPECT_EQ(M().WorkCoordinateIndex, 2);
          EXPECT_DOUBLE_EQ(End()[0], 40.0);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
-         EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
+         EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 40.0);
        }},
       {"incremental words after a work system change move by what they say",
        [] { gWorkCoordinateTable.entry[2][0] = 10.0; },

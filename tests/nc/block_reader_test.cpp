@@ -651,7 +651,7 @@ TEST_F(BlockReaderTest, AnOspProgramStepByStep) {
        [&] {
          EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 5.0 + 100.0 + 7.0);
          EXPECT_EQ(m.WorkCoordinateIndex, 0);
-         EXPECT_DOUBLE_EQ(gToolPoint[0], 112.0);
+         EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 112.0);
        }},
       {"M02", [&] { EXPECT_EQ(m.CurrentMCode, 2); }},
   });

@@ -41,8 +41,8 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   gControllerSettings.decimalPointMode = 3;
   gWorkCoordinateTable.entry[0][0] = 1.0;
   gWorkCoordinateTable.entry[1][0] = 10.0;
-  gToolPoint[0] = 5.0;
-  gToolPoint[2] = 100.0;
+  gToolPosition.controlPoint[0] = 5.0;
+  gToolPosition.controlPoint[2] = 100.0;
   ASSERT_EQ(AllocToolTable(5), 1);
   gToolTable.tools[0].type = kToolBall;
 
@@ -79,7 +79,7 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], 100.0);
   EXPECT_DOUBLE_EQ(m.ProgramStartPoint[2], 100.0);
   EXPECT_DOUBLE_EQ(m.ProgramStartPoint[0], 16.0);  // machine coordinates
-  EXPECT_DOUBLE_EQ(gPreviousToolPoint[0], 5.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.previousControlPoint[0], 5.0);
   EXPECT_DOUBLE_EQ(gRunStartWorkOffset[0], 11.0);
   EXPECT_EQ(gNcErrorCode, 0);
   EXPECT_EQ(gSaveWorkEachProcess, 0);

@@ -21,6 +21,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "support/program_start.h"
 #include "support/temp_dir.h"
@@ -79,7 +80,7 @@ class MotionTest : public ProgramStart {
     ASSERT_TRUE(file_);
     SetNcProgramPath(path);
     gNcReadState.NcFile = file_.get();
-    for (int a = 0; a < 3; ++a) gToolPoint[a] = start ? start[a] : 0.0;
+    for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = start ? start[a] : 0.0;
     ResetInterpreter();
   }
 
@@ -93,9 +94,10 @@ class MotionTest : public ProgramStart {
     if (gCurrentMove.startCodeLine) return true;
     FinishBlockTarget();
     const CurrentMove& mv = gCurrentMove;
+    ToolPosition& tool = gToolPosition;
     for (int a = 0; a < 3; ++a) {
-      gPreviousToolPoint[a] = gToolPoint[a];
-      gToolPoint[a] = mv.moveEnd[a];
+      tool.previousControlPoint[a] = tool.controlPoint[a];
+      tool.controlPoint[a] = mv.moveEnd[a];
     }
     *moved = !Near(mv.moveStart, mv.moveEnd, 0) || mv.arcAngle > 0;
     return true;

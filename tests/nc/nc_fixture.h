@@ -14,6 +14,7 @@
 #include "nc/nc_state.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "support/program_start.h"
 #include "support/temp_dir.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "support/program_start.h"
@@ -190,13 +191,13 @@ TEST_F(ActiveToolTest, ToolClearanceModes) {
   ToolGridMargins(0.5);
   EXPECT_DOUBLE_EQ(g().toolClearanceMargin, 0.3);
   EXPECT_DOUBLE_EQ(g().shankClearanceMargin, 0.3);
-  gShellShared.fastRun = 1;
+  gRunModes.fastRun = 1;
   ToolGridMargins(0.5);
   EXPECT_DOUBLE_EQ(g().toolClearanceMargin, 0);
   EXPECT_DOUBLE_EQ(g().shankClearanceMargin, 0);
-  gShellShared.fastRun = 0;
+  gRunModes.fastRun = 0;
   gDefineSettings.toolClearanceMode = kClearanceNo;
-  gShellShared.optimizeCutActive = 1;
+  gRunModes.optimizeCutActive = 1;
   ToolGridMargins(0.5);
   EXPECT_NEAR(g().toolClearanceMargin, 0.50568, 1e-5);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "settings/services/run_state.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/tool_table.h"
 #include "settings_test_env.h"
@@ -142,7 +143,7 @@ TEST_F(DefineSettingsTest, KeyLinesToFields) {
       {"NEW CONTROL POINTD=CURRENT", [] { return gDefineSettings.newControlPointD; }, 1},
       {"NEW CONTROL POINTD=CURRENT", [] { return gDefineSettings.newControlPoint; }, 0},
       {"SPECIFIED POINT=(1,2,3.5)", [] { return gDefineSettings.specifiedPoint[2]; }, 3.5},
-      {"CONTROL POINT=(10,20,30)", [] { return gControlPoint[1]; }, 20},
+      {"CONTROL POINT=(10,20,30)", [] { return gToolPosition.controlPoint[1]; }, 20},
       {"WORK MARGIN(Y)=2.5", [] { return gDefineSettings.workMargin[1]; }, 2.5},
       {"WELDING(PEN)=3", [] { return gDefineSettings.weldingPen; }, 3},
       {"HERA(WIDTH)=2", [] { return gDefineSettings.heraWidth; }, 2},
@@ -168,7 +169,7 @@ TEST_F(DefineSettingsTest, OneProcessorGivesOneSliceAndNoWorker) {
 TEST_F(DefineSettingsTest, WhatTheCommandLineSetStands) {
   gGridPitch = 0.2;
   gMovePitch = 0.3;
-  gControlPoint[2] = 50;
+  gToolPosition.controlPoint[2] = 50;
   gCommandLineSettings.controlPointGiven = 1;
   gCommandLineSettings.offsetRequested = 1;
   gCommandLineSettings.differenceArgumentsGiven = 1;
@@ -179,7 +180,7 @@ TEST_F(DefineSettingsTest, WhatTheCommandLineSetStands) {
       "DIFFERENCE MARGIN=0.1");
   EXPECT_EQ(gGridPitch, 0.2);
   EXPECT_EQ(gMovePitch, 0.3);
-  EXPECT_EQ(gControlPoint[2], 50);
+  EXPECT_EQ(gToolPosition.controlPoint[2], 50);
   EXPECT_EQ(gDefineSettings.offsetValue, 2);
   EXPECT_EQ(gDifferenceSettings.margin, 0.5);
 }

@@ -13,6 +13,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/plugins/plugin_host.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
@@ -313,8 +314,8 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   std::string mtl = Load(kDefMtl, "oguma.mtl");
   test::ServiceRecorder rec;
   rec.workState = 1;
-  rec.controlPoint[0] = 1.5;
-  rec.controlPoint[2] = -4;
+  gToolPosition.controlPoint[0] = 1.5;
+  gToolPosition.controlPoint[2] = -4;
 
   Touch(ttl);
   ReloadChangedDefinitionFiles(kWindow);

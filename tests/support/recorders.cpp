@@ -110,9 +110,6 @@ int RecordRunActive() {
 int RecordWorkState() {
   return gCurrent->workState;
 }
-void RecordControlPoint(double* xyz) {
-  for (int i = 0; i < 3; ++i) xyz[i] = gCurrent->controlPoint[i];
-}
 void RecordToolDisplayPaint() {
   ++gCurrent->toolDisplayPaints;
   gCurrent->events.push_back("toolDisplayPaint");
@@ -192,7 +189,6 @@ ServiceRecorder::ServiceRecorder() {
   gShellHooks.setKeyboardFocus = RecordFocus;
   gShellHooks.isRunActive = RecordRunActive;
   gShellHooks.workState = RecordWorkState;
-  gShellHooks.getControlPoint = RecordControlPoint;
   gShellHooks.paintToolDisplayDialog = RecordToolDisplayPaint;
   gShellHooks.renewControllerNameBrush = RecordControllerBrush;
   gShellHooks.repaintMainWindow = RecordMainRepaint;

@@ -96,7 +96,6 @@ class ServiceRecorder {
   // What the shell answers while recording.
   int runActive = 0;
   int workState = 0;
-  double controlPoint[3] = {0, 0, 0};
   // What the main window answers the settings write-back.
   int windowIconic = 0;
   int placementAvailable = 1;

@@ -13,6 +13,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
@@ -130,12 +131,12 @@ inline void AddArbor(double diameter, double height) {
 // arrays.
 inline void StepTo(double x, double y, double z, double px, double py, double pz, int callType = 1,
                    int stepNumber = 1) {
-  gCutRunState.previousControlPoint[0] = px;
-  gCutRunState.previousControlPoint[1] = py;
-  gCutRunState.previousControlPoint[2] = pz;
-  gCutRunState.controlPoint[0] = x;
-  gCutRunState.controlPoint[1] = y;
-  gCutRunState.controlPoint[2] = z;
+  gToolPosition.previousControlPoint[0] = px;
+  gToolPosition.previousControlPoint[1] = py;
+  gToolPosition.previousControlPoint[2] = pz;
+  gToolPosition.controlPoint[0] = x;
+  gToolPosition.controlPoint[1] = y;
+  gToolPosition.controlPoint[2] = z;
   gCutRunState.toolPointOnWork[0] = x - gWorkBox.originX;
   gCutRunState.toolPointOnWork[1] = y - gWorkBox.originY;
   gCutRunState.toolPointOnWork[2] = z;

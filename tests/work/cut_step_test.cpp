@@ -8,6 +8,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/files/definition_files.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/tool_table_reader.h"
 #include "support/temp_dir.h"
@@ -33,7 +34,7 @@ TEST_F(CutTest, SideCodeNeedsALinearStepInTheXyPlaneWithoutZ) {
   };
   for (const Case& c : cases) {
     gCurrentMove.motionMode = c.motion;
-    gCutNcState.planeCode = c.plane;
+    gCurrentMove.planeCode = c.plane;
     EXPECT_EQ(StepSideCode(c.x, c.y, c.z), c.code) << c.motion << " " << c.plane << " " << c.x;
   }
 }
@@ -118,7 +119,7 @@ TEST_F(CutTest, CutBytesGetDirectionAndPenAndKeepTheForeignBit) {
 TEST_F(CutTest, FastRunWritesThePenCodeAloneAndNoSummary) {
   DefineWork(40, 40, 0.5, 10);
   SetBall(3);
-  gShellShared.fastRun = 1;
+  gRunModes.fastRun = 1;
   gWorkAttributes.current[20 * 40 + 20] = 0x81;
   StepTo(10, 10, 8, 10, 10, 20);
   EXPECT_EQ(AttrAt(20, 20), kPenCodeTable[3]);
@@ -129,14 +130,14 @@ TEST_F(CutTest, FastRunWritesThePenCodeAloneAndNoSummary) {
 TEST_F(CutTest, LineNumbersOfTheMainFileInsideSubprogramsAndNegated) {
   DefineWork(20, 20, 1, 10);
   SetFlat(1);
-  gCutNcState.linesRead = 120;
-  gCutNcState.mainFileLine = 7;
+  gCurrentMove.linesRead = 120;
+  gCurrentMove.mainFileLine = 7;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(gCutLineNumbers.data()[5 * 20 + 5], 120);
-  gCutNcState.subprogramDepth = 1;
+  gCurrentMove.subprogramDepth = 1;
   StepTo(10, 10, 9, 10, 10, 20);
   EXPECT_EQ(gCutLineNumbers.data()[10 * 20 + 10], 7);
-  gCutNcState.negateLineNumbers = 1;
+  gCurrentMove.negateLineNumbers = 1;
   StepTo(15, 15, 9, 15, 15, 20);
   EXPECT_EQ(gCutLineNumbers.data()[15 * 20 + 15], -7);
   EXPECT_EQ(gCutLineNumbers.data()[0], 0);
@@ -252,7 +253,7 @@ TEST_F(CutTest, MarkPaintAroundStaysInsideTheGrid) {
 
 TEST_F(CutTest, InterferenceExtentKeepsTheSmallestAndLargest) {
   gCurrentToolNumber = 7;
-  gCutRunState.controlPoint[0] = 3;
+  gToolPosition.controlPoint[0] = 3;
   RecordInterferenceExtent(25, 4, 1);
   RecordInterferenceExtent(1, 2, 1);
   RecordInterferenceExtent(4, 9, 1);
@@ -326,21 +327,21 @@ TEST_F(CutTest, StopPointFiresOncePerLine) {
   DefineWork(40, 40, 0.5, 10);
   SetFlat(1);
   gCutWatchPoint.nodeIndex = 10 * 40 + 10;
-  gCutNcState.mainFileLine = 5;
+  gCurrentMove.mainFileLine = 5;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(gCutRunState.cutStopRequest, 1);
   EXPECT_EQ(gCutWatchPoint.lastStopLine, 5);
   gCutRunState.cutStopRequest = 0;
   StepTo(5, 5, 8, 5, 5, 9);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
-  gCutNcState.mainFileLine = 6;
+  gCurrentMove.mainFileLine = 6;
   StepTo(5, 5, 7, 5, 5, 8);
   EXPECT_EQ(gCutRunState.cutStopRequest, 1);
   // First-cut-only: the node no longer has its picked height.
   gCutRunState.cutStopRequest = 0;
   gCutWatchPoint.firstCutOnly = 1;
   gCutWatchPoint.pickedHeight = 10;
-  gCutNcState.mainFileLine = 7;
+  gCurrentMove.mainFileLine = 7;
   StepTo(5, 5, 6, 5, 5, 7);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
 }

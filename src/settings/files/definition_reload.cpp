@@ -12,6 +12,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/plugins/plugin_host.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
@@ -84,8 +85,7 @@ void PlayReloadSound(const char* name) {
 // The tool at the control point over the view, and the axis triad.
 void RedrawToolAndTriad() {
   if (GetWorkState() <= 0 || !gDefineSettings.toolDisplay) return;
-  double p[3];
-  GetControlPoint(p);
+  const double* p = gToolPosition.controlPoint;
   AcquireMainDc();
   RedrawToolOverlay(p[0], p[1], p[2]);
   DrawScreenAxisTriad();

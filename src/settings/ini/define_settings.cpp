@@ -9,6 +9,7 @@
 #include "settings/files/line_scan.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/tool_table.h"
@@ -32,7 +33,6 @@ double gMinimumWorkPitch = 0.001;
 double gMovePitch = 0;
 int gMovePitchAuto = 0;
 double gMovePitchFactor = 1.0;
-double gControlPoint[3] = {0, 0, 0};
 int gSoundEnabled = 0;
 int gStopGoKey = 17;
 int gAbortKey = 27;
@@ -405,7 +405,7 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
   d.workMargin[1] = FirstNumberF(Text(p, "WORK MARGIN(Y)", "0.0"));
   d.workMargin[2] = FirstNumberF(Text(p, "WORK MARGIN(Z)", "0.0"));
   if (!gCommandLineSettings.controlPointGiven)
-    ReadNumbers(Text(p, "CONTROL POINT", "(0.0,0.0,0.0)"), gControlPoint, 3);
+    ReadNumbers(Text(p, "CONTROL POINT", "(0.0,0.0,0.0)"), gToolPosition.controlPoint, 3);
   d.newControlPointD = ControlPointChoice(Text(p, "NEW CONTROL POINTD", "BOX-TOP"));
   d.newControlPoint = ControlPointChoice(Text(p, "NEW CONTROL POINT", "BOX-TOP"));
   ReadNumbers(Text(p, "SPECIFIED POINTD", "(0.0,0.0,100.0)"), d.specifiedPointD, 3);
@@ -452,7 +452,6 @@ void ResetDefineSettings() {
   gMovePitch = 0;
   gMovePitchAuto = 0;
   gMovePitchFactor = 1.0;
-  gControlPoint[0] = gControlPoint[1] = gControlPoint[2] = 0;
   gSoundEnabled = 0;
   gStopGoKey = 17;
   gAbortKey = 27;

@@ -116,10 +116,6 @@ extern double gMovePitch;
 extern int gMovePitchAuto;
 extern double gMovePitchFactor;
 
-// The tool position of the current step (program coordinates); the settings
-// give its start value.
-extern double gControlPoint[3];
-
 extern int gSoundEnabled;
 // Virtual-key codes: STOP/GO and abort.
 extern int gStopGoKey;

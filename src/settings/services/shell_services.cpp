@@ -69,12 +69,6 @@ int GetWorkState() {
   return gShellHooks.workState ? gShellHooks.workState() : 0;
 }
 
-void GetControlPoint(double* xyz) {
-  if (!xyz) return;
-  xyz[0] = xyz[1] = xyz[2] = 0.0;
-  if (gShellHooks.getControlPoint) gShellHooks.getControlPoint(xyz);
-}
-
 void PaintToolDisplayDialog() {
   if (gShellHooks.paintToolDisplayDialog) gShellHooks.paintToolDisplayDialog();
 }
