@@ -67,19 +67,38 @@ struct BlockGWords {
   int m29 = 0, m98 = 0, m198 = 0;
 };
 
-struct InterpreterModalState {
-  int CurrentGCode = 0;
-  int CurrentMCode = -1;
-  int ProgrammedTool = 0;
-  int SelectedTool = 0;
+// The modal state in three parts, by how long a value lasts, so that each
+// part is reset, saved or restored by one assignment.
+
+// What lasts across runs: ResetInterpreter leaves it alone.
+struct PersistentModalState {
   int DNumber = 0;
   int HNumber = 0;
-  int SCode = 0;
+  int FeedNumber = 0;
+  int CycleIncremental = 0;
+  double CycleInitialLevel = 0;
+  double CycleBottom = 0;
+  double CycleRPoint = 0;
+  double CycleQ = 0;
+  double DwellTime = 0;
+  double TappingPitch = 0;
+  double TappingSpeed = 0;
+  int ArcForm = 1;
+  double CentreWords[3] = {0, 0, 0};  // cleared per block outside HEIDENHAIN
+  double ScaleFactor = 1;
+  double AxisScaleFactors[3] = {1, 1, 1};
+  double ScalingCentre[3] = {0, 0, 0};
+  int OspWorkEntry = -1;  // the H of a G16 block, applied at the block end
+  char GotoName[kGotoNameSize] = {};
+};
+
+// What every run starts from: ResetInterpreter puts it back, then takes the
+// plane, the return level, the decimal mode, the work system and the points
+// from the controller definition and the resting tool.
+struct RunModalState {
+  int SelectedTool = 0;
   double SpindleSpeed = 0;
   int SpindleDirection = 0;
-  int ProgramNumber = 0;
-  int SequenceNumber = 0;
-  int FeedNumber = 0;
   double LastProgrammedPoint[3] = {0, 0, 0};
   double ModalFeed = 0;
   int Plane = 17;
@@ -87,13 +106,10 @@ struct InterpreterModalState {
   int PlaneAxis2 = 1;
   int NormalAxis = 2;
   int Incremental = 0;
-  int CycleIncremental = 0;
   int WorkCoordinateIndex = 1;
   double G92Shift[3] = {0, 0, 0};
   int G92Done = 0;
   double ProgramStartPoint[3] = {0, 0, 0};  // machine coordinates
-  int MachineCoordinateBlock = 0;
-  int LocalShiftBlock = 0;
   int WorkingDecimalMode = 0;
   int LengthCompDirection = 0;
   double LengthOffset = 0;
@@ -103,48 +119,54 @@ struct InterpreterModalState {
   int CompensationState = 0;
   int CannedCycle = kNoCycle;
   int HeidenhainCycle = kNoCycle;
-  int CycleRepeat = 1;
-  double CycleInitialLevel = 0;
-  double CycleBottom = 0;
-  double CycleRPoint = 0;
-  double CycleQ = 0;
-  double DwellTime = 0;
-  int DwellBlock = 0;
   int ReturnLevelMode = 1;
   int RigidTap = 0;
-  double TappingPitch = 0;
-  double TappingSpeed = 0;
   ReferenceReturnState ReferenceReturn;
-  int ArcForm = 1;
-  double CentreWords[3] = {0, 0, 0};
   int CentreGiven = 0;
   int RotationState = 0;
   int RotationCount = 0;
   RotationRecord Rotations[2];
   int ScalingOn = 0;
   int UniformScale = 0;
-  double ScaleFactor = 1;
-  double AxisScaleFactors[3] = {1, 1, 1};
-  double ScalingCentre[3] = {0, 0, 0};
   int MirrorOn = 0;
   int MirrorAxis[3] = {0, 0, 0};
   double MirrorCentre[3] = {0, 0, 0};
-  int AxisWordSeen[3] = {0, 0, 0};
-  int AxisWordInBlock = 0;
-  int AnyAxisWord = 0;
   int CornerArcBlock = 0;
   int OffsetWritePending = 0;
   int OffsetWriteL = 0;
   int OffsetWriteNumber = -1;  // the P of the G10 block, -1 none yet
   int OspWorkSelect = 0;
-  int OspWorkEntry = -1;  // the H of a G16 block, applied at the block end
   int OspReturnZ = 0;
   int OspCylinder = 0;
   OspCycleWords OspCycle;
   HeidenhainCycleParameters HeidenhainParameters;
   int GotoTarget = -1;
-  char GotoName[kGotoNameSize] = {};
+};
+
+// What describes the current block alone: cleared before every block (and
+// at a run start).
+struct BlockModalState {
+  int CurrentGCode = 0;
+  int CurrentMCode = -1;
+  int ProgrammedTool = 0;
+  int SCode = 0;
+  int ProgramNumber = 0;
+  int SequenceNumber = 0;
+  int CycleRepeat = 1;
+  int MachineCoordinateBlock = 0;
+  int LocalShiftBlock = 0;
+  int DwellBlock = 0;
+  int AxisWordSeen[3] = {0, 0, 0};
+  int AxisWordInBlock = 0;
+  int AnyAxisWord = 0;
   BlockGWords BlockWords;
+};
+
+struct InterpreterModalState : PersistentModalState, RunModalState, BlockModalState {
+  PersistentModalState& Persistent() { return *this; }
+  RunModalState& Run() { return *this; }
+  BlockModalState& Block() { return *this; }
+  const BlockModalState& Block() const { return *this; }
 };
 
 struct SubprogramLevel {

@@ -139,7 +139,7 @@ void ResetStepResults(int callType, int stepNumber) {
 double FootprintRadius(double z0, bool clearance) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
-  const int mode = gArborCheckMode;
+  const int mode = gDefineSettings.arborCheckMode;
   const double top = gWorkBox.topZ;
   const double L = gToolLengthReport.protrusion;
   if (t.attachmentMounted && mode >= 1) {
@@ -213,7 +213,8 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return;
   const ActiveToolGeometry& g = tool.geometry;
   sp.cornerCentreZ = z0 + g.cornerCentreHeight;
-  sp.heightLimit = gHeightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
+  sp.heightLimit =
+      gDefineSettings.heightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
   sp.sideCode = side;
   sp.callType = callType;
   sp.stepX = stepX;
@@ -286,9 +287,9 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
           ? std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares)
           : 0;
   s.g = g;
-  s.arborCheckMode = gArborCheckMode;
-  s.heightCheckMode = gHeightCheckMode;
-  s.chipWidthCheckMode = gChipWidthCheckMode;
+  s.arborCheckMode = gDefineSettings.arborCheckMode;
+  s.heightCheckMode = gDefineSettings.heightCheckMode;
+  s.chipWidthCheckMode = gDefineSettings.chipWidthCheckMode;
   s.vValueTorque = gOptimizeSettings.valueKind;
   s.fastRun = fastRun;
   s.optimizeCutActive = gRunModes.optimizeCutActive;

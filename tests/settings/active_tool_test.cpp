@@ -330,7 +330,7 @@ TEST_F(ActiveToolTest, AttachmentIsMountedOnToolsWithLengthData) {
   EXPECT_EQ(gActiveAttachment.defined, 0);
   EXPECT_EQ(gActiveTool.attachmentMounted, 0);
   // No holder check: nothing mounted.
-  gArborCheckMode = 0;
+  gDefineSettings.arborCheckMode = 0;
   ASSERT_EQ(SelectCurrentTool(1, 0, 0.5), 1);
   EXPECT_EQ(gActiveTool.attachmentMounted, 0);
 }
@@ -403,7 +403,7 @@ TEST_F(ActiveToolTest, ToolTopPenAndDisplayProfile) {
   ASSERT_EQ(rec.toolTopPens.size(), 1u);
   EXPECT_EQ(rec.toolTopPens[0], 0x8000FFu);  // SPECIFIED: the TOOL-TOP colour
   EXPECT_EQ(rec.toolDisplayBuilds, 1);
-  gToolTopColorMode = 0;  // PEN
+  gColorModes.toolTopColorMode = 0;  // PEN
   ASSERT_EQ(SelectCurrentTool(1, 1, 0), 1);
   EXPECT_EQ(rec.toolTopPens.back(), 0x00FF00u);
   // The cutting selection and a switched-off display leave the pen alone.

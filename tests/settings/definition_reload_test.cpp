@@ -54,7 +54,7 @@ class ReloadTest : public test::ProgramStart {
     gDefinitionReaders.readControllerTable = CountedReadControllerTable;
     gDefinitionReaders.readMachineTable = CountedReadMachineTable;
     gShellShared.englishUi = 1;
-    gSoundEnabled = 1;
+    gDefineSettings.soundEnabled = 1;
     gProgramPaths.startFolder = dir_.path() + "/";
     ASSERT_EQ(AllocToolTable(200), 1);
   }
@@ -349,7 +349,7 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   // sound there is none.
   rec.events.clear();
   rec.workState = 0;
-  gSoundEnabled = 0;
+  gDefineSettings.soundEnabled = 0;
   Touch(mtl, 400);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "toolDisplayPaint"}));
@@ -370,7 +370,7 @@ TEST_F(ReloadTest, WithTheSyncPluginTheInfoPanelIsRedrawnBeforeTheTitle) {
   ASSERT_EQ(LoadPlugins(folder), 1);
   std::string mtl = Load(kDefMtl, "oguma.mtl");
   test::ServiceRecorder rec;
-  gSoundEnabled = 0;
+  gDefineSettings.soundEnabled = 0;
   Touch(mtl);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"acquireDc", "infoPanel", "releaseDc", "title",

@@ -302,7 +302,7 @@ TEST_F(ToolTableReaderTest, EndOfReadServices) {
   gToolTableReadHooks.forgetInterferenceTool = CountForget;
   gForgetCalls = 0;
   gWholeFileToolsDefined = 1;
-  gGridPitch = 0.5;
+  gPitchSettings.gridPitch = 0.5;
   ASSERT_EQ(ReadText("MAGAZINE 1 FLAT 10, 30\nLENGTH 100\n"), 1);
   EXPECT_EQ(gForgetCalls, 1);
   EXPECT_EQ(rec.toolMeshAllocations, 1);

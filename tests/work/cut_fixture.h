@@ -168,7 +168,7 @@ class CutTest : public ProgramStart {
  protected:
   void Restart() override {
     ProgramStart::Restart();
-    gArborCheckMode = 3;
+    gDefineSettings.arborCheckMode = 3;
     gCurrentMove.motionMode = 1;  // the steps below are G01 unless a test says otherwise
   }
 };

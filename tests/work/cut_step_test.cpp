@@ -160,7 +160,7 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
   };
   for (const Case& c : cases) {
     ResetWorkState();
-    gArborCheckMode = c.mode;
+    gDefineSettings.arborCheckMode = c.mode;
     DefineWork(81, 81, 0.5, 10);
     SetFlat(5, 20);
     AddShank(30, 20, 6, 8);
@@ -187,7 +187,7 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
 }
 
 TEST_F(CutTest, OutputModeMeasuresTheUnderNeckLength) {
-  gArborCheckMode = 1;
+  gDefineSettings.arborCheckMode = 1;
   DefineWork(81, 81, 0.5, 10);
   SetFlat(5, 20);
   AddShank(30, 20, 6, 8);
@@ -199,7 +199,7 @@ TEST_F(CutTest, OutputModeMeasuresTheUnderNeckLength) {
 }
 
 TEST_F(CutTest, OverLengthWhenMaterialStandsAboveTheCuttingLength) {
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   DefineWork(40, 40, 0.5, 10);
   SetFlat(3, 10);
   StepTo(10, 10, 2, 10, 10, 20);
@@ -209,7 +209,7 @@ TEST_F(CutTest, OverLengthWhenMaterialStandsAboveTheCuttingLength) {
   StepTo(15, 15, -2.5, 15, 15, 20);
   EXPECT_EQ(gCutStepResults.overLengthFlag, 1);
   EXPECT_EQ(AttrAt(30, 30) & 1, 1);
-  gHeightCheckMode = 1;
+  gDefineSettings.heightCheckMode = 1;
   StepTo(5, 15, -3, 5, 15, 20);
   EXPECT_EQ(gCutStepResults.overLengthFlag, 0);
   EXPECT_DOUBLE_EQ(gToolLengthReport.cuttingHeight, 13);

@@ -93,7 +93,7 @@ WorkImage CutProgram(int slices, bool smallTool) {
   gControllerSettings.radiusOffsetPaint = 1;
   // A short cutting length: material above it alarms and paints around the
   // node, next to nodes of the groove already cut that do not.
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   if (smallTool) {
     SetBall(0.5, 0.3);
   } else {
@@ -168,7 +168,7 @@ WorkImage CutThinWork(int slices) {
   gCurrentToolNumber = 1;
   table.limits[1].kind = kLimit;
   // Only material standing above the short cutting length paints around it.
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   SetBall(20, 0.15);
   const double moves[][3] = {{20, 0.02, 9.55}, {26, 0.02, 9.55}, {14, 0.01, 9.65}, {14, 0.04, 9.5},
                              {30, 0.04, 9.5},  {30, 0.0, 9.45},  {8, 0.0, 9.45}};

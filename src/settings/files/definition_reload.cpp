@@ -76,7 +76,7 @@ void Announce(WindowHandle mainWindow, const char* en, const char* ja) {
 }
 
 void PlayReloadSound(const char* name) {
-  if (!gSoundEnabled) return;
+  if (!gDefineSettings.soundEnabled) return;
   PlayNamedSound(name, 0);
   // Give the sound player the rest of the slice, as a short pause.
   std::this_thread::yield();
@@ -126,7 +126,7 @@ void ReloadAndRefresh(int kind) {
       Read(gDefinitionReaders.readMachineTable);
       // The current tool mounts the attachment of the new machine.
       SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
-      SelectCurrentTool(gCurrentToolNumber, 0, gGridPitch);
+      SelectCurrentTool(gCurrentToolNumber, 0, gPitchSettings.gridPitch);
       if (gPluginTable.sync.handle) {
         AcquireMainDc();
         DrawInfoPanel();

@@ -180,7 +180,9 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
     }
   }
   a.attachmentMounted =
-      (gArborCheckMode > 0 && MachineHasAttachments() && gActiveAttachment.defined) ? 1 : 0;
+      (gDefineSettings.arborCheckMode > 0 && MachineHasAttachments() && gActiveAttachment.defined)
+          ? 1
+          : 0;
 
   // Clearance of shank, holder and attachment.
   double shankDiameter = L.L[5];
@@ -367,7 +369,7 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   }
 
   if (s.toolDisplay && displayFlag) {
-    std::uint32_t colour = gToolTopColorMode == 0
+    std::uint32_t colour = gColorModes.toolTopColorMode == 0
                                ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)]
                                : gActiveColors.slots[kColorToolTop];
     RenewToolTopPen(colour);
