@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
@@ -89,11 +90,11 @@ void BM_CutAlongMove(benchmark::State& state) {
     }
     const double t = start + (end - start) * (i + 1) / steps;
     const double x = t, y = diagonal ? t : extent / 2;
-    gCutRunState.previousControlPoint[0] = prev[0];
-    gCutRunState.previousControlPoint[1] = diagonal ? prev[1] : y;
-    gCutRunState.controlPoint[0] = gCutRunState.toolPointOnWork[0] = x;
-    gCutRunState.controlPoint[1] = gCutRunState.toolPointOnWork[1] = y;
-    gCutRunState.controlPoint[2] = gCutRunState.toolPointOnWork[2] = z;
+    gToolPosition.previousControlPoint[0] = prev[0];
+    gToolPosition.previousControlPoint[1] = diagonal ? prev[1] : y;
+    gToolPosition.controlPoint[0] = gCutRunState.toolPointOnWork[0] = x;
+    gToolPosition.controlPoint[1] = gCutRunState.toolPointOnWork[1] = y;
+    gToolPosition.controlPoint[2] = gCutRunState.toolPointOnWork[2] = z;
     CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000,
                       2000, 1999, 1999, pitch, pitch * pitch, 1, 1, x - prev[0],
                       diagonal ? y - prev[1] : 0, 0);

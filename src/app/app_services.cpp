@@ -1,9 +1,15 @@
 #include "app/app_services.h"
 
 #include "nc/nc_state.h"
+#include "settings/services/settings_state.h"
+#include "work/work_state.h"
 
 namespace korvel {
 
-void InstallAllServices() { InstallNcServices(); }
+void InstallAllServices() {
+  InstallSettingsServices();
+  InstallWorkServices();
+  InstallNcServices();
+}
 
 }  // namespace korvel

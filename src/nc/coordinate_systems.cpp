@@ -5,6 +5,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 
 namespace korvel {
 
@@ -32,7 +33,7 @@ void ChangeWorkOriginKeepingTool(const double newOrigin[3]) {
     // the tool really is.
     mv.blockStart[a] += d;
     m.LastProgrammedPoint[a] += d;
-    gToolPoint[a] = mv.blockEnd[a];
+    gToolPosition.controlPoint[a] = mv.blockEnd[a];
     gCurrentWorkOffset[a] = newOrigin[a];
   }
 }
@@ -148,7 +149,7 @@ void FinishOspWorkShift() {
       }
     }
     m.WorkCoordinateIndex = 0;
-    for (int a = 0; a < 3; ++a) gToolPoint[a] = mv.blockEnd[a];
+    for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = mv.blockEnd[a];
   }
   m.OspWorkSelect = 0;
   m.OspWorkEntry = -1;
@@ -182,7 +183,7 @@ void FinishCoordinateSetting() {
     // programmed point, the origin stays.
     for (int a = 0; a < 3; ++a) {
       m.LastProgrammedPoint[a] = mv.blockEnd[a];
-      gToolPoint[a] = mv.blockEnd[a];
+      gToolPosition.controlPoint[a] = mv.blockEnd[a];
       mv.moveEnd[a] = mv.moveStart[a] = mv.blockEnd[a];
       mv.blockStart[a] = mv.blockEnd[a];
     }

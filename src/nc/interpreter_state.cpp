@@ -9,6 +9,7 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/tools/tool_table.h"
 
 namespace korvel {
@@ -17,11 +18,9 @@ InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
-int gCuttingMode = 0;
+std::atomic<int> gCuttingMode = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
-double gToolPoint[3] = {0, 0, 0};
-double gPreviousToolPoint[3] = {0, 0, 0};
 double gRunStartWorkOffset[3] = {0, 0, 0};
 
 int gStopMode = 0;
@@ -81,16 +80,7 @@ void SetInitialWorkOffset() {
 }
 
 void ClearPerBlockFields() {
-  InterpreterModalState& m = gInterpreterModalState;
-  m.CurrentGCode = 0;
-  m.CurrentMCode = -1;
-  m.ProgrammedTool = 0;
-  m.SCode = 0;
-  m.ProgramNumber = 0;
-  m.SequenceNumber = 0;
-  m.AxisWordSeen[0] = m.AxisWordSeen[1] = m.AxisWordSeen[2] = 0;
-  m.AxisWordInBlock = 0;
-  m.CycleRepeat = 1;
+  gInterpreterModalState.Block() = {};
   gCurrentMove.compensationStep = 0;
   gCurrentMove.arcAngle = 0;
   gCurrentMove.length = 0;
@@ -109,53 +99,16 @@ void ResetInterpreter() {
   NcReadState& r = gNcReadState;
   const ControllerSettings& c = gControllerSettings;
 
+  // A run start is a block start too.
+  m.Run() = {};
+  m.Block() = {};
   m.Plane = c.initialPlane;
   SelectPlane();
-
-  for (RotationRecord& rot : m.Rotations) rot = RotationRecord{};
-  m.RotationCount = 0;
-  m.RotationState = 0;
-  m.MirrorOn = 0;
-  m.MirrorAxis[0] = m.MirrorAxis[1] = m.MirrorAxis[2] = 0;
-  m.ScalingOn = 0;
-  m.UniformScale = 0;
-  m.MirrorCentre[0] = m.MirrorCentre[1] = m.MirrorCentre[2] = 0;
-  m.SpindleSpeed = 0;
-  m.OspCycle = OspCycleWords{};
-  m.HeidenhainParameters = HeidenhainCycleParameters{};
-  m.ModalFeed = 0;
+  m.ReturnLevelMode = c.returnLevelMode;
+  m.WorkingDecimalMode = c.decimalPointMode;
   gCurrentMove.feed = 0;
-  m.LengthOffset = 0;
-  m.RadiusCompValue = 0;
-  m.SpindleDirection = 0;
-  m.ReferenceReturn.kind = 0;
-  m.ReferenceReturn.phase = 0;
-  m.ReferenceReturn.index = 0;
-  for (double& v : m.ReferenceReturn.intermediate) v = 0;
   gCurrentMove.motionMode = 0;
-  m.DwellBlock = 0;
-  m.AnyAxisWord = 0;
-  m.CompensationState = 0;
-  m.OffsetWritePending = 0;
-  m.OffsetWriteL = 0;
-  m.OffsetWriteNumber = -1;
-  m.OspWorkSelect = 0;
-  m.OspReturnZ = 0;
-  m.OspCylinder = 0;
-  m.CentreGiven = 0;
-  m.LengthCancelState = 0;
-  m.MachineCoordinateBlock = 0;
-  m.LocalShiftBlock = 0;
-  m.G92Done = 0;
-  m.CornerArcBlock = 0;
-  m.AxisWordSeen[0] = m.AxisWordSeen[1] = m.AxisWordSeen[2] = 0;
-  m.SelectedTool = 0;
-  m.RigidTap = 0;
   ResetNcErrors();
-  m.RadiusCompDirection = 0;
-  m.LengthCompDirection = 0;
-  m.Incremental = 0;
-  m.BlockWords = BlockGWords{};
   // A run aborted inside a sub-program leaves its levels open; the next run
   // must start in the main program, not inside the old level.
   CloseAllSubprogramLevels();
@@ -167,11 +120,8 @@ void ResetInterpreter() {
   r.MissingSubprogramCount = 0;
   r.MissingSubprogramName[0] = '\0';
   gMotionQueues = MotionQueueCounters{};
-  m.ReturnLevelMode = c.returnLevelMode;
-  m.GotoTarget = -1;
 
   for (auto& e : gLocalCoordinateTable.entry) e[0] = e[1] = e[2] = 0;
-  m.G92Shift[0] = m.G92Shift[1] = m.G92Shift[2] = 0;
 
   SetInitialWorkOffset();
   gSaveWorkEachProcess = 0;
@@ -180,20 +130,17 @@ void ResetInterpreter() {
   // plug-in defined the tools of the whole file beforehand.
   if (!gWholeFileToolsDefined && gToolTable.IsSlot(0)) EmptyNcToolSlot();
 
-  m.HeidenhainCycle = kNoCycle;
-  m.CannedCycle = kNoCycle;
-  m.WorkingDecimalMode = c.decimalPointMode;
-
   r.StartCodeSeen = (c.endOfRecordChar == ' ' || ReaderPluginSelected()) ? 1 : 0;
 
   // ProgramStartPoint is a machine position (G92 declares it as origin plus
   // block end), so the resting tool is taken with the work offset added.
+  ToolPosition& tool = gToolPosition;
   for (int a = 0; a < 3; ++a) {
-    gPreviousToolPoint[a] = gToolPoint[a];
-    m.ProgramStartPoint[a] = gToolPoint[a] + gCurrentWorkOffset[a];
-    gCurrentMove.moveEnd[a] = gToolPoint[a];
-    gCurrentMove.blockEnd[a] = gToolPoint[a];
-    m.LastProgrammedPoint[a] = gToolPoint[a];
+    tool.previousControlPoint[a] = tool.controlPoint[a];
+    m.ProgramStartPoint[a] = tool.controlPoint[a] + gCurrentWorkOffset[a];
+    gCurrentMove.moveEnd[a] = tool.controlPoint[a];
+    gCurrentMove.blockEnd[a] = tool.controlPoint[a];
+    m.LastProgrammedPoint[a] = tool.controlPoint[a];
     gRunStartWorkOffset[a] = gCurrentWorkOffset[a];
   }
 
@@ -206,27 +153,13 @@ void ResetInterpreter() {
 }
 
 void ResetInterpreterStateGroups() {
-  CloseAllSubprogramLevels();
-  gInterpreterModalState = InterpreterModalState{};
-  gNcReadState.NcFile = nullptr;
-  gNcReadState.BlockText[0] = '\0';
-  gNcReadState.BlockLength = 0;
-  gNcReadState.MainLine = gNcReadState.LinesRead = gNcReadState.SubLine = 0;
-  gNcReadState.SubFolder[0] = gNcReadState.SubPath[0] = gNcReadState.NcPath[0] = '\0';
-  gNcReadState.StartCodeSeen = 0;
-  gNcReadState.EndState = 0;
-  gNcReadState.LocatedLine = 0;
-  gNcReadState.SubprogramStartLine = 0;
-  gNcReadState.MissingSubprogramCount = 0;
-  gNcReadState.MissingSubprogramName[0] = '\0';
-  gCurrentMove = CurrentMove{};
-  gMotionQueues = MotionQueueCounters{};
+  gInterpreterModalState = {};
+  gNcReadState = {};  // closes the files of open sub-program levels
+  gMotionQueues = {};
   gCuttingMode = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
-  for (int a = 0; a < 3; ++a) {
-    gToolPoint[a] = gPreviousToolPoint[a] = gRunStartWorkOffset[a] = 0;
-  }
+  for (double& v : gRunStartWorkOffset) v = 0;
   gStopMode = 0;
   for (int& s : gOptionalSkipSwitches) s = 0;
   gStopAtNextBlock = 0;

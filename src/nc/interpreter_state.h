@@ -6,10 +6,12 @@
 // coordinate system); machine = program + gCurrentWorkOffset.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/file_io.h"
 #include "settings/services/nc_shared.h"
+#include "work/run_shared.h"
 
 namespace korvel {
 
@@ -65,19 +67,38 @@ struct BlockGWords {
   int m29 = 0, m98 = 0, m198 = 0;
 };
 
-struct InterpreterModalState {
-  int CurrentGCode = 0;
-  int CurrentMCode = -1;
-  int ProgrammedTool = 0;
-  int SelectedTool = 0;
+// The modal state in three parts, by how long a value lasts, so that each
+// part is reset, saved or restored by one assignment.
+
+// What lasts across runs: ResetInterpreter leaves it alone.
+struct PersistentModalState {
   int DNumber = 0;
   int HNumber = 0;
-  int SCode = 0;
+  int FeedNumber = 0;
+  int CycleIncremental = 0;
+  double CycleInitialLevel = 0;
+  double CycleBottom = 0;
+  double CycleRPoint = 0;
+  double CycleQ = 0;
+  double DwellTime = 0;
+  double TappingPitch = 0;
+  double TappingSpeed = 0;
+  int ArcForm = 1;
+  double CentreWords[3] = {0, 0, 0};  // cleared per block outside HEIDENHAIN
+  double ScaleFactor = 1;
+  double AxisScaleFactors[3] = {1, 1, 1};
+  double ScalingCentre[3] = {0, 0, 0};
+  int OspWorkEntry = -1;  // the H of a G16 block, applied at the block end
+  char GotoName[kGotoNameSize] = {};
+};
+
+// What every run starts from: ResetInterpreter puts it back, then takes the
+// plane, the return level, the decimal mode, the work system and the points
+// from the controller definition and the resting tool.
+struct RunModalState {
+  int SelectedTool = 0;
   double SpindleSpeed = 0;
   int SpindleDirection = 0;
-  int ProgramNumber = 0;
-  int SequenceNumber = 0;
-  int FeedNumber = 0;
   double LastProgrammedPoint[3] = {0, 0, 0};
   double ModalFeed = 0;
   int Plane = 17;
@@ -85,13 +106,10 @@ struct InterpreterModalState {
   int PlaneAxis2 = 1;
   int NormalAxis = 2;
   int Incremental = 0;
-  int CycleIncremental = 0;
   int WorkCoordinateIndex = 1;
   double G92Shift[3] = {0, 0, 0};
   int G92Done = 0;
   double ProgramStartPoint[3] = {0, 0, 0};  // machine coordinates
-  int MachineCoordinateBlock = 0;
-  int LocalShiftBlock = 0;
   int WorkingDecimalMode = 0;
   int LengthCompDirection = 0;
   double LengthOffset = 0;
@@ -101,48 +119,54 @@ struct InterpreterModalState {
   int CompensationState = 0;
   int CannedCycle = kNoCycle;
   int HeidenhainCycle = kNoCycle;
-  int CycleRepeat = 1;
-  double CycleInitialLevel = 0;
-  double CycleBottom = 0;
-  double CycleRPoint = 0;
-  double CycleQ = 0;
-  double DwellTime = 0;
-  int DwellBlock = 0;
   int ReturnLevelMode = 1;
   int RigidTap = 0;
-  double TappingPitch = 0;
-  double TappingSpeed = 0;
   ReferenceReturnState ReferenceReturn;
-  int ArcForm = 1;
-  double CentreWords[3] = {0, 0, 0};
   int CentreGiven = 0;
   int RotationState = 0;
   int RotationCount = 0;
   RotationRecord Rotations[2];
   int ScalingOn = 0;
   int UniformScale = 0;
-  double ScaleFactor = 1;
-  double AxisScaleFactors[3] = {1, 1, 1};
-  double ScalingCentre[3] = {0, 0, 0};
   int MirrorOn = 0;
   int MirrorAxis[3] = {0, 0, 0};
   double MirrorCentre[3] = {0, 0, 0};
-  int AxisWordSeen[3] = {0, 0, 0};
-  int AxisWordInBlock = 0;
-  int AnyAxisWord = 0;
   int CornerArcBlock = 0;
   int OffsetWritePending = 0;
   int OffsetWriteL = 0;
   int OffsetWriteNumber = -1;  // the P of the G10 block, -1 none yet
   int OspWorkSelect = 0;
-  int OspWorkEntry = -1;  // the H of a G16 block, applied at the block end
   int OspReturnZ = 0;
   int OspCylinder = 0;
   OspCycleWords OspCycle;
   HeidenhainCycleParameters HeidenhainParameters;
   int GotoTarget = -1;
-  char GotoName[kGotoNameSize] = {};
+};
+
+// What describes the current block alone: cleared before every block (and
+// at a run start).
+struct BlockModalState {
+  int CurrentGCode = 0;
+  int CurrentMCode = -1;
+  int ProgrammedTool = 0;
+  int SCode = 0;
+  int ProgramNumber = 0;
+  int SequenceNumber = 0;
+  int CycleRepeat = 1;
+  int MachineCoordinateBlock = 0;
+  int LocalShiftBlock = 0;
+  int DwellBlock = 0;
+  int AxisWordSeen[3] = {0, 0, 0};
+  int AxisWordInBlock = 0;
+  int AnyAxisWord = 0;
   BlockGWords BlockWords;
+};
+
+struct InterpreterModalState : PersistentModalState, RunModalState, BlockModalState {
+  PersistentModalState& Persistent() { return *this; }
+  RunModalState& Run() { return *this; }
+  BlockModalState& Block() { return *this; }
+  const BlockModalState& Block() const { return *this; }
 };
 
 struct SubprogramLevel {
@@ -190,7 +214,7 @@ struct NcReadState {
 };
 
 // CurrentMove, the move record the parser fills and the motion producer
-// hands out, lives in settings/nc_shared.h: the cutting kernels read it.
+// hands out, lives in work/run_shared.h: the cutting kernels read it.
 
 // The motion producer's queue counters (cleared at each reset); the parser
 // asks them whether steps are still pending at a program end.
@@ -205,15 +229,15 @@ extern InterpreterModalState gInterpreterModalState;
 extern NcReadState gNcReadState;
 extern MotionQueueCounters gMotionQueues;
 
-// Run state that the interpreter reads: the run mode (0 idle, 1 real cutting,
-// 2 skip cutting, 3 cut and show result, 4 and 5 path drawing), the paused
-// flag ("hand the pending block out again"), the tool position the run set-up
-// leaves (program coordinates) and the one before it.
-extern int gCuttingMode;
+// Run state that the interpreter reads (see the table in work/run_shared.h):
+// the run mode (0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
+// result, 4 and 5 path drawing; the batch and macro threads wait on it), the
+// paused flag ("hand the pending block out again") and the check state of
+// the block.  The tool position is gToolPosition (settings/services/
+// run_state.h).
+extern std::atomic<int> gCuttingMode;
 extern int gRunPaused;
 extern int gPauseAlarmState;
-extern double gToolPoint[3];
-extern double gPreviousToolPoint[3];
 // The work coordinate offset at run start (read by the run loop and run end).
 extern double gRunStartWorkOffset[3];
 

@@ -365,7 +365,9 @@ void NextMove() {
   if (m.OspCylinder) m.OspCylinder = 0;
 }
 
-void FinishBlockTarget() {
+namespace {
+
+void CompleteMoveTarget() {
   InterpreterModalState& m = gInterpreterModalState;
   CurrentMove& mv = gCurrentMove;
   MotionProducerState& st = gMotionProducer;
@@ -416,6 +418,20 @@ void FinishBlockTarget() {
   if (arc) mv.arcCentre[kToolAxis] += lengthOffset;
   if (m.RotationState == 2) RotateMove(arc);
   MirrorMove(arc);
+}
+
+}  // namespace
+
+void FinishBlockTarget() {
+  CompleteMoveTarget();
+  // What the kernels record of the move, written once it is complete: they
+  // read it for every step, and the interpreter is not called between steps.
+  CurrentMove& mv = gCurrentMove;
+  const NcReadState& r = gNcReadState;
+  mv.planeCode = gInterpreterModalState.Plane;
+  mv.mainFileLine = r.MainLine;
+  mv.linesRead = r.LinesRead;
+  mv.subprogramDepth = r.SubDepth;
 }
 
 void ReadAheadToMotion() {

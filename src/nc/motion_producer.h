@@ -89,7 +89,8 @@ extern MotionProducerState gMotionProducer;
 // setting, a block before the start code, the end of the program).
 void NextMove();
 // Completes the move: start = previous end; end = block end with the length
-// offset on Z, then rotation and mirror image.
+// offset on Z, then rotation and mirror image; and the move's plane and lines
+// as the kernels record them.
 void FinishBlockTarget();
 
 // Reads and parses blocks until one moves on some axis or is an arc; returns

@@ -6,7 +6,7 @@
 
 namespace korvel {
 
-int gNcErrorCode = 0;
+std::atomic<int> gNcErrorCode = 0;
 int gBadCharacterColumn = 0;
 char gBadCharacter = 0;
 

@@ -3,6 +3,8 @@
 // shows it with 100 added.
 #pragma once
 
+#include <atomic>
+
 namespace korvel {
 
 enum NcError : int {
@@ -17,9 +19,10 @@ enum NcError : int {
   kNcErrorFileOpen = 101,      // the selected NC program cannot be opened
 };
 
-// Program-wide: the first error found (0 none), and for codes 4 and 5 the
-// 1-based column and the character.
-extern int gNcErrorCode;
+// Program-wide: the first error found (0 none; the batch thread reads it
+// after a command), and for codes 4 and 5 the 1-based column and the
+// character.
+extern std::atomic<int> gNcErrorCode;
 extern int gBadCharacterColumn;
 extern char gBadCharacter;
 

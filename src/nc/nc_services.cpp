@@ -44,8 +44,4 @@ double ActiveToolLength() {
   return gToolTable.IsSlot(gCurrentToolNumber) ? gToolTable.tools[gCurrentToolNumber].h : 0.0;
 }
 
-void ResetNcServices() {
-  gNcServiceHooks = NcServiceHooks{};
-}
-
 }  // namespace korvel

@@ -54,6 +54,4 @@ void DefineToolFromBlock(const char* blockText);
 double ActiveToolDiameter();
 double ActiveToolLength();
 
-void ResetNcServices();
-
 }  // namespace korvel

@@ -33,7 +33,6 @@ void ClearSubprogramNestingHook() {
 void ResetNcState() {
   ResetInterpreterStateGroups();
   ResetNcErrors();
-  ResetNcServices();
   ResetCoordinateSystems();
   ResetBlockEnd();
   ResetMotionProducer();

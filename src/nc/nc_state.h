@@ -4,7 +4,8 @@
 
 namespace korvel {
 
-// Every NC group back to its start-up state (tests start clean).
+// Every NC group back to its start-up state (tests start clean); the hook
+// tables stay as they are wired.
 void ResetNcState();
 
 // Fills the hooks the settings readers call for interpreter state (the

@@ -8,6 +8,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
@@ -37,7 +38,7 @@ int StepSideCode(double stepX, double stepY, double stepZ) {
   const int mode = gCurrentMove.motionMode;
   if (mode != 0 && mode != 1) return kSideNone;
   if (stepZ != 0) return kSideNone;
-  if (gCutNcState.planeCode != 17 && gCutNcState.planeCode != -17) return kSideNone;
+  if (gCurrentMove.planeCode != 17 && gCurrentMove.planeCode != -17) return kSideNone;
   if (stepY == 0 && stepX > 0) return kSidePlusX;
   if (stepY == 0 && stepX < 0) return kSideMinusX;
   if (stepX == 0 && stepY > 0) return kSidePlusY;
@@ -118,7 +119,11 @@ void RecordInterferenceExtent(double d, double z, double z0) {
     e.largestDistance = r;
     e.largestHeight = z - z0;
   }
-  std::copy(gCutRunState.controlPoint, gCutRunState.controlPoint + 3, e.position);
+  std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, e.position);
+}
+
+void ForgetInterferenceTool() {
+  gInterferenceExtent.toolNumber = -1;
 }
 
 namespace {
@@ -134,7 +139,7 @@ void ResetStepResults(int callType, int stepNumber) {
 double FootprintRadius(double z0, bool clearance) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
-  const int mode = gArborCheckMode;
+  const int mode = gDefineSettings.arborCheckMode;
   const double top = gWorkBox.topZ;
   const double L = gToolLengthReport.protrusion;
   if (t.attachmentMounted && mode >= 1) {
@@ -208,16 +213,17 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return;
   const ActiveToolGeometry& g = tool.geometry;
   sp.cornerCentreZ = z0 + g.cornerCentreHeight;
-  sp.heightLimit = gHeightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
+  sp.heightLimit =
+      gDefineSettings.heightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
   sp.sideCode = side;
   sp.callType = callType;
   sp.stepX = stepX;
   sp.stepY = stepY;
   // A shared work can be raised by the partner above the recorded top.
   if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return;
-  const int fastRun = gShellShared.fastRun;
-  sp.clearanceTest = (gShellShared.optimizeCutActive || (gCurrentMove.motionMode == 0 && !fastRun &&
-                                                         gDefineSettings.toolClearanceMode != 0))
+  const int fastRun = gRunModes.fastRun;
+  sp.clearanceTest = (gRunModes.optimizeCutActive || (gCurrentMove.motionMode == 0 && !fastRun &&
+                                                      gDefineSettings.toolClearanceMode != 0))
                          ? 1
                          : 0;
   const double rf = FootprintRadius(z0, sp.clearanceTest != 0);
@@ -257,10 +263,10 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   s.nodeCount = nodeCount;
   s.cellArea = cellArea;
   s.displayStep = std::max(gDisplayGrid.step, 1);
-  s.motionX = gCutRunState.controlPoint[0] - gCutRunState.previousControlPoint[0];
-  s.motionY = gCutRunState.controlPoint[1] - gCutRunState.previousControlPoint[1];
-  s.noXyMotion = (gCutRunState.controlPoint[0] == gCutRunState.previousControlPoint[0] &&
-                  gCutRunState.controlPoint[1] == gCutRunState.previousControlPoint[1])
+  s.motionX = gToolPosition.controlPoint[0] - gToolPosition.previousControlPoint[0];
+  s.motionY = gToolPosition.controlPoint[1] - gToolPosition.previousControlPoint[1];
+  s.noXyMotion = (gToolPosition.controlPoint[0] == gToolPosition.previousControlPoint[0] &&
+                  gToolPosition.controlPoint[1] == gToolPosition.previousControlPoint[1])
                      ? 1
                      : 0;
   s.shape = MakeToolProfileShape(tool);
@@ -273,12 +279,12 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
           ? std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares)
           : 0;
   s.g = g;
-  s.arborCheckMode = gArborCheckMode;
-  s.heightCheckMode = gHeightCheckMode;
-  s.chipWidthCheckMode = gChipWidthCheckMode;
+  s.arborCheckMode = gDefineSettings.arborCheckMode;
+  s.heightCheckMode = gDefineSettings.heightCheckMode;
+  s.chipWidthCheckMode = gDefineSettings.chipWidthCheckMode;
   s.vValueTorque = gOptimizeSettings.valueKind;
   s.fastRun = fastRun;
-  s.optimizeCutActive = gShellShared.optimizeCutActive;
+  s.optimizeCutActive = gRunModes.optimizeCutActive;
   s.rapidCheckMove = gCutRunState.rapidCheckMove;
   s.mainWindowIconic = gCutRunState.mainWindowIconic;
   const bool limited = gToolTable.IsSlot(gCurrentToolNumber) &&
@@ -286,16 +292,16 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   s.countVolume = (s.optimizeCutActive || limited) ? 1 : 0;
   s.smallMove = gSmallMoveVolumeCorrection;
   std::int32_t line =
-      gCutNcState.subprogramDepth > 0 ? gCutNcState.mainFileLine : gCutNcState.linesRead;
-  s.lineNumber = gCutNcState.negateLineNumbers ? -line : line;
-  s.mainFileLine = gCutNcState.mainFileLine;
+      gCurrentMove.subprogramDepth > 0 ? gCurrentMove.mainFileLine : gCurrentMove.linesRead;
+  s.lineNumber = gCurrentMove.negateLineNumbers ? -line : line;
+  s.mainFileLine = gCurrentMove.mainFileLine;
   s.radiusOffsetPaint = (gRadiusOffsetAlarmActive && gControllerSettings.radiusOffsetPaint) ? 1 : 0;
   s.watchNode = gCutWatchPoint.nodeIndex;
   s.watchFirstCutOnly = gCutWatchPoint.firstCutOnly;
   s.watchPickedHeight = gCutWatchPoint.pickedHeight;
   s.watchLastStopLine = gCutWatchPoint.lastStopLine;
   s.toolNumber = gCurrentToolNumber;
-  std::copy(gCutRunState.controlPoint, gCutRunState.controlPoint + 3, s.controlPoint);
+  std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, s.controlPoint);
 
   RunCutRows(fr, lr);
   if (gCutStepResults.somethingCut) gWorkState = 2;

@@ -111,6 +111,8 @@ void MarkPaintAround(std::uint64_t index, int column, int row);
 
 // Records a contact at squared radial distance d, surface z over the tip z0.
 void RecordInterferenceExtent(double d, double z, double z0);
+// The extent no longer belongs to any tool (-1): the tool table was read anew.
+void ForgetInterferenceTool();
 
 void ResetCutStepState();
 

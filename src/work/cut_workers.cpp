@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "work/work_model.h"
 
@@ -279,7 +280,7 @@ void RunCutRows(int iy0, int iy1) {
   CutWorkerPool& pool = gCutWorkerPool;
   const CutStepSnapshot& s = gCutStepSnapshot;
   const int slices = pool.sliceCount;
-  if (slices <= 0 || gShellShared.fastRun || !pool.records || !EnsureSliceMarkRows(s.nx)) {
+  if (slices <= 0 || gRunModes.fastRun || !pool.records || !EnsureSliceMarkRows(s.nx)) {
     RunRowsAsOneSlice(iy0, iy1, s);
     return;
   }

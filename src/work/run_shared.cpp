@@ -2,10 +2,10 @@
 
 namespace korvel {
 
+CurrentMove gCurrentMove;
 CutRunState gCutRunState;
 SmallMoveVolumeCorrection gSmallMoveVolumeCorrection;
 CutWatchPoint gCutWatchPoint;
-CutNcState gCutNcState;
 ToolLengthReport gToolLengthReport;
 
 void ClearCutWatchPoint(std::uint64_t nodeCount) {
@@ -14,11 +14,10 @@ void ClearCutWatchPoint(std::uint64_t nodeCount) {
 }
 
 void ResetRunShared() {
+  gCurrentMove = {};
   gCutRunState = {};
   gSmallMoveVolumeCorrection = {};
-  gCutWatchPoint = {};
-  gCutWatchPoint.nodeIndex = 1;  // no grid: node count 0 + 1
-  gCutNcState = {};
+  gCutWatchPoint = {};  // no grid: node count 0 + 1
   gToolLengthReport = {};
 }
 

@@ -1,24 +1,112 @@
-// State of the cutting run that the kernels read or raise but higher
-// subsystems own: the shell's run flags and tool positions, the view's stop
-// point and display step, the interpreter's line counters, and the check
-// settings.  It is stored here, in the lowest subsystem that touches it; the
-// owners write it directly (the run loop before each step, the settings
-// reader at start-up, the view when it picks a point or zooms).
+// Run state: where each field lives.
+//
+// Each field of the cutting run's state has one home, in the lowest
+// subsystem that touches it; its owner writes it there, where it changes,
+// and every other subsystem reads that storage: nothing is copied ahead of
+// a step.  (*) marks a field the batch or macro thread reads or writes; it is
+// atomic.
+//
+//   field                        home                      written by
+//
+// settings/services/run_state.h
+//   FastRun, OptimizeCutActive   gRunModes                 the shell, at run start and end
+//   ControlPoint (ToolPoint),    gToolPosition             the settings (start value), the
+//   PreviousControlPoint                                   run loop before each step, the
+//   (PreviousToolPoint)                                    interpreter when the work origin
+//                                                          moves under the tool
+// settings/services/nc_shared.h
+//   RadiusOffsetAlarm            gRadiusOffsetAlarmActive  compensation; cleared by the
+//                                                          controller read, the parser, GO
+//                                                          and STOP
+//   CurrentWorkOffset            gCurrentWorkOffset        the controller read, the
+//                                                          interpreter
+// settings/services/shell_services.h
+//   NoDisplayMode (*)            gShellShared              the shell; the macro thread
+//                                                          around a silent run
+// work/run_shared.h (here)
+//   CurrentMove, with the        gCurrentMove              the interpreter: NextMove, and
+//   move's plane and lines                                 FinishBlockTarget the plane and
+//                                                          lines the kernels record
+//   CutStopRequest               gCutRunState              the kernels; the run loop clears
+//   MainWindowIconic (*)         gCutRunState              the shell
+//   RapidCheckMove,              gCutRunState              the run loop, per move and step
+//   ToolPointOnWork
+//   SmallMoveVolumeCorrection    gSmallMoveVolumeCorrection  the run loop, per move
+//   the stop point               gCutWatchPoint            the view; the kernels record
+//   the tool-length report       gToolLengthReport         the kernels accumulate
+// nc/interpreter_state.h
+//   CuttingMode (*)              gCuttingMode              the shell
+//   RunPaused                    gRunPaused                the shell; the reader clears
+//   StopAtNextBlock              gStopAtNextBlock          the shell; the reader clears
+//   PauseAlarmState              gPauseAlarmState          the shell; the parser clears
+//   the work offset at run start gRunStartWorkOffset       ResetInterpreter
+//   StopMode, optional skips     gStopMode,                the controller read, the stop
+//                                gOptionalSkipSwitches     commands, the skip dialog
+// nc/nc_errors.h
+//   NcErrorCode (*)              gNcErrorCode              the interpreter
+//
+// The shell's own fields (the slice and resume state, GoPressed, RunEnding,
+// ExternalWaitActive, SilentMode, ...) live in the shell's RunState; RunEnding
+// and WorkerOperationActive are read by the batch and macro threads and are
+// atomic there.  The parameters a step hands its row slices (row_kernel.h)
+// are the cut workers' hand-over, taken afresh from these homes per step.
 #pragma once
 
 #include <cstdint>
 
+#include "settings/services/shared_flag.h"
+
 namespace korvel {
 
-// The run flags and tool positions the kernels read (part of the shell's
-// RunState; FastRun and OptimizeCutActive are in gShellShared).
+// The elementary move the NC interpreter hands out, one per NextMove call,
+// completed by FinishBlockTarget.  Block points are program coordinates as
+// the interpreter holds them; move points are the tool-tip targets after the
+// length offset, rotation and mirror image.  Both are in the active work
+// system: machine = point + gCurrentWorkOffset.  The cutting kernels read the
+// motion mode, the compensation step flag, the plane and the lines.
+struct CurrentMove {
+  int motionMode = 0;        // 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS
+  int compensationStep = 0;  // 1: a step inserted by cutter radius compensation
+  // 1 when the move is an arc still to be reversed by a mirror image of one
+  // plane axis; the reversal clears it, so it happens once per arc.
+  int arcProduced = 0;
+  // 1 when the call met a start-code line: callers skip the rest of the pass.
+  int startCodeLine = 0;
+  double moveStart[3] = {0, 0, 0};
+  double moveEnd[3] = {0, 0, 0};
+  double arcCentre[3] = {0, 0, 0};
+  double blockStart[3] = {0, 0, 0};
+  double blockEnd[3] = {0, 0, 0};
+  double blockCentre[3] = {0, 0, 0};
+  double startRadius = 0;  // also receives the R word before the arc geometry
+  double endRadius = 0;
+  double centreToStart[3] = {0, 0, 0};  // unit vectors in the plane
+  double centreToEnd[3] = {0, 0, 0};
+  double arcNormal[3] = {0, 0, 0};
+  double arcInPlane[3] = {0, 0, 0};  // normal x centre-to-start while rotated
+  double helixRise = 0;              // end minus start on the normal axis
+  double planeCross = 0;             // plane cross product of the unit vectors
+  double feed = 0;
+  double arcAngle = 0;  // radians, 0 < angle <= 2 pi for arcs; 0 for lines
+  double length = 0;    // arc length in the plane; 0 for lines
+  // Where the move stands in the program, as the kernels record it; the
+  // interpreter sets these when it completes the move.
+  int planeCode = 17;       // signed 17, 18 or 19
+  int mainFileLine = 0;     // the main file's line (the calling line in a sub-program)
+  int linesRead = 0;        // the count of lines read
+  int subprogramDepth = 0;  // 0 in the main program
+  // 1 while the kernels store the line negated (a move from the pending
+  // queue while line counting is suspended).
+  int negateLineNumbers = 0;
+};
+extern CurrentMove gCurrentMove;
+
+// The run flags and the step position the kernels read or raise.
 struct CutRunState {
-  int cutStopRequest = 0;    // raised by the kernels at the stop point
-  int mainWindowIconic = 0;  // minimised or no drawing: no projection, no stop point
-  int rapidCheckMove = 0;    // this move gets the rapid-move interference check
-  // Tool position of this step and of the previous one (program coordinates).
-  double controlPoint[3] = {0, 0, 0};
-  double previousControlPoint[3] = {0, 0, 0};
+  int cutStopRequest = 0;  // raised by the kernels at the stop point
+  // Minimised or no drawing: no projection, no stop point.
+  SharedFlag<int> mainWindowIconic = 0;
+  int rapidCheckMove = 0;  // this move gets the rapid-move interference check
   // ControlPoint X, Y minus the WorkBox origin, and its Z.
   double toolPointOnWork[3] = {0, 0, 0};
 };
@@ -35,7 +123,7 @@ extern SmallMoveVolumeCorrection gSmallMoveVolumeCorrection;
 
 // The stop point picked in the view.
 struct CutWatchPoint {
-  std::uint64_t nodeIndex = 0;  // node count + 1: none (see ClearCutWatchPoint)
+  std::uint64_t nodeIndex = 1;  // node count + 1: none (see ClearCutWatchPoint)
   float pickedHeight = 0;
   int firstCutOnly = 0;  // 1: stop only while the node still has its picked height
   int lastStopLine = 0;  // main-file line that last raised the stop
@@ -43,18 +131,6 @@ struct CutWatchPoint {
 extern CutWatchPoint gCutWatchPoint;
 // No stop point for a grid of nodeCount nodes.
 void ClearCutWatchPoint(std::uint64_t nodeCount);
-
-// Interpreter state the kernels read, copied by the run loop from the
-// interpreter before each step (the interpreter lives above this subsystem);
-// the move itself is gCurrentMove.
-struct CutNcState {
-  int planeCode = 17;       // InterpreterModalState: signed 17, 18 or 19
-  int mainFileLine = 0;     // NcReadState: line of the main file
-  int linesRead = 0;        // NcReadState: count of lines read
-  int subprogramDepth = 0;  // NcReadState: 0 in the main program
-  int negateLineNumbers = 0;
-};
-extern CutNcState gCutNcState;
 
 // Measurements of the tool-length report that the kernels accumulate.
 struct ToolLengthReport {

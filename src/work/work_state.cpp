@@ -1,5 +1,7 @@
 #include "work/work_state.h"
 
+#include "settings/services/shell_services.h"
+#include "settings/tools/tool_table_reader.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
 #include "work/run_shared.h"
@@ -12,6 +14,11 @@ void ResetWorkState() {
   ResetCutStepState();
   ResetWorkModel();
   ResetRunShared();
+}
+
+void InstallWorkServices() {
+  gToolTableReadHooks.forgetInterferenceTool = ForgetInterferenceTool;
+  gShellHooks.workState = [] { return gWorkState; };
 }
 
 }  // namespace korvel

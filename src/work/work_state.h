@@ -6,4 +6,9 @@ namespace korvel {
 // start clean).
 void ResetWorkState();
 
+// Fills the hooks through which settings reaches the work: a tool table
+// read makes the interference extent forget its tool, and the reload asks
+// the work model's WorkState.
+void InstallWorkServices();
+
 }  // namespace korvel

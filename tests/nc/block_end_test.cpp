@@ -17,7 +17,7 @@ class BlockEndTest : public MotionTest {
  protected:
   // Parses blocks as the producer does, from the tool at start.
   void ParseFrom(const double start[3], const std::vector<std::string>& blocks) {
-    for (int a = 0; a < 3; ++a) gToolPoint[a] = start[a];
+    for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = start[a];
     ResetInterpreter();
     for (std::string b : blocks) {
       b += '\n';

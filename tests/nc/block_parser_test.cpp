@@ -18,7 +18,7 @@ class BlockParserTest : public NcTest {
     ResetInterpreter();
   }
   // Controller changes take effect at the next reset, as at a run start.
-  static void Restart() { ResetInterpreter(); }
+  static void StartRun() { ResetInterpreter(); }
 };
 
 struct BlockCase {
@@ -77,7 +77,7 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
       {"G02 on a reversed plane runs the other way",
        [] {
          gControllerSettings.planeCodeTable[0] = -17;
-         Restart();
+         StartRun();
        },
        {"G02 X1. Y1. R1."},
        [] {
@@ -387,14 +387,14 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
        [] {
          gWorkCoordinateTable.entry[1][0] = 0;
          gWorkCoordinateTable.entry[2][0] = 10.0;
-         Restart();
+         StartRun();
        },
        {"G00 X50.", "G55"},
        [] {
          EXPECT_EQ(M().WorkCoordinateIndex, 2);
          EXPECT_DOUBLE_EQ(End()[0], 40.0);
          EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
-         EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
+         EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 40.0);
        }},
       {"incremental words after a work system change move by what they say",
        [] { gWorkCoordinateTable.entry[2][0] = 10.0; },
@@ -414,7 +414,7 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
       {"G53 words are machine coordinates",
        [] {
          gWorkCoordinateTable.entry[1][2] = -300.0;
-         Restart();
+         StartRun();
        },
        {"G53 Z0"},
        [] {
@@ -521,8 +521,7 @@ TEST_F(BlockParserTest, BlocksGiveTheModalStateAfterThem) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetSettingsState();
-    ResetNcState();
+    Restart();
     c.setup();
     ResetInterpreter();
     ParseAll(c.blocks);
@@ -580,8 +579,7 @@ TEST_F(BlockParserTest, OspDialect) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetSettingsState();
-    ResetNcState();
+    Restart();
     gControllerSettings.controllerFamily = kFamilyOsp;
     gControllerSettings.ospDialect = 1;
     c.setup();
@@ -633,8 +631,7 @@ TEST_F(BlockParserTest, HeidenhainDialect) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetSettingsState();
-    ResetNcState();
+    Restart();
     gControllerSettings.controllerFamily = kFamilyHeidenhain;
     gControllerSettings.heidenhainDialect = 1;
     c.setup();
@@ -704,7 +701,7 @@ namespace {
 // written and the work system in force stays.
 TEST_F(BlockParserTest, OffsetNumbersAtTheIntLimitNameNoEntry) {
   gControllerSettings.decimalPointMode = 3;
-  Restart();
+  StartRun();
   for (const char* block : {"G10 L20 P2147483647 X5.", "G10 P2147483647 L20 Y5.",
                             "G10 L2 P2147483647 Z5.", "G54 P2147483647", "G54.1 P2147483647"}) {
     SCOPED_TRACE(block);
@@ -731,8 +728,7 @@ TEST_F(BlockParserTest, ArbitraryTextIsHarmless) {
   const int families[] = {kFamilyDefault, kFamilyOsp, kFamilyHeidenhain};
   for (int family : families) {
     SCOPED_TRACE(family);
-    ResetSettingsState();
-    ResetNcState();
+    Restart();
     gControllerSettings.controllerFamily = family;
     gControllerSettings.ospDialect = family == kFamilyOsp;
     gControllerSettings.heidenhainDialect = family == kFamilyHeidenhain;

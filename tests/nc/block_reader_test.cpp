@@ -183,7 +183,6 @@ TEST_F(BlockReaderTest, ControllerSkipSwitchesReachTheRun) {
 
 // The options reach the run by reading the controller definition alone.
 TEST_F(BlockReaderTest, ReadingAControllerDefinitionSetsTheRunOptions) {
-  InstallNcServices();
   gDefinitionFileState.entries[kDefCtl].path =
       dir_.Write("run.ctl", "STOP OPTION = M01\nOPTIONAL BLOCK SKIP = 4\n");
   ReadControllerTable();
@@ -289,8 +288,7 @@ TEST_F(BlockReaderTest, AnImageAndAFileGiveTheSameBlocks) {
   ASSERT_EQ(LoadNcProgramImage(), 1);
   auto fromImage = Texts(Run(), 1);
 
-  ResetSettingsState();
-  ResetNcState();
+  Restart();
   OpenProgram(DataFile("file_main.nc"));
   auto all = Run();
   auto fromFile = Texts(all, 1);
@@ -315,8 +313,7 @@ TEST_F(BlockReaderTest, ImageLinesAtTheBlockLimitMatchTheFile) {
     }
   }
 
-  ResetSettingsState();
-  ResetNcState();
+  Restart();
   dir_.Write("O7", text.substr(4));
   OpenText("M198 P7\n", "main2.nc");
   auto fromFile = Texts(Run(), 1);
@@ -401,8 +398,7 @@ TEST_F(BlockReaderTest, OspCallsByNameFromTheImageAndFromFiles) {
   EXPECT_EQ(Texts(blocks, 1), (std::vector<std::string>{"OSUB (pocket)\n", "X3.\n", "RTS\n"}));
   EXPECT_STREQ(gNcProgramImage.programNames[0].data(), "SUB");
 
-  ResetSettingsState();
-  ResetNcState();
+  Restart();
   gControllerSettings.controllerFamily = kFamilyOsp;
   gControllerSettings.ospDialect = 1;
   dir_.Write("OPOCKET", "X4.\nRTS\n");
@@ -558,9 +554,7 @@ TEST_F(BlockReaderTest, ArbitraryBytesAreReadSafely) {
   static const char kAlphabet[] = "GXMPO9930N.()/\r\n\n\n\0 RTS<>CALL";
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
-    ResetSettingsState();
-    ResetNcState();
-    InstallNcServices();
+    Restart();
     gControllerSettings.memoryRunMode = 1;
     gControllerSettings.codeCheck = round % 2;
     gControllerSettings.controllerFamily = round % 3 == 1 ? kFamilyOsp : kFamilyDefault;
@@ -657,7 +651,7 @@ TEST_F(BlockReaderTest, AnOspProgramStepByStep) {
        [&] {
          EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[0], 5.0 + 100.0 + 7.0);
          EXPECT_EQ(m.WorkCoordinateIndex, 0);
-         EXPECT_DOUBLE_EQ(gToolPoint[0], 112.0);
+         EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 112.0);
        }},
       {"M02", [&] { EXPECT_EQ(m.CurrentMCode, 2); }},
   });

@@ -13,14 +13,16 @@ class CoordinateSystemsTest : public MotionTest {
  protected:
   // Runs the program to its end; the moves are not looked at.
   void RunAll(const std::string& program) { Run(program); }
-  static double Machine(int axis) { return gToolPoint[axis] + gCurrentWorkOffset[axis]; }
+  static double Machine(int axis) {
+    return gToolPosition.controlPoint[axis] + gCurrentWorkOffset[axis];
+  }
 };
 
 TEST_F(CoordinateSystemsTest, OffsetWritesMoveTheOriginOnlyForTheSystemInForce) {
   RunAll("G00 X10\nG10 L2 P2 X5.\n");
   EXPECT_DOUBLE_EQ(gWorkCoordinateTable.entry[2][0], 5.0);
   EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 0.0);  // G54 is in force, not G55
-  EXPECT_DOUBLE_EQ(gToolPoint[0], 10.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 10.0);
 
   SetUp();
   gWorkCoordinateTable.entry[1][0] = 3;
@@ -41,12 +43,12 @@ TEST_F(CoordinateSystemsTest, WorkSelectionKeepsTheMachinePosition) {
   gWorkCoordinateTable.entry[8][1] = 3;
   RunAll("G00 X50 Y1\nG55\n");
   EXPECT_EQ(gInterpreterModalState.WorkCoordinateIndex, 2);
-  EXPECT_DOUBLE_EQ(gToolPoint[0], 40.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 40.0);
   EXPECT_DOUBLE_EQ(gInterpreterModalState.LastProgrammedPoint[0], 40.0);
   EXPECT_DOUBLE_EQ(Machine(0), 50.0);
   RunAll("G00 Y1\nG54.1 P2\n");
   EXPECT_EQ(gInterpreterModalState.WorkCoordinateIndex, 8);
-  EXPECT_DOUBLE_EQ(gToolPoint[1], -2.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[1], -2.0);
   EXPECT_DOUBLE_EQ(Machine(1), 1.0);
 }
 
@@ -58,13 +60,13 @@ TEST_F(CoordinateSystemsTest, FirstCoordinateSettingInMoveModeDeclaresTheStartPo
   EXPECT_EQ(gInterpreterModalState.G92Done, 1);
   EXPECT_DOUBLE_EQ(gInterpreterModalState.ProgramStartPoint[0], 20.0);
   EXPECT_DOUBLE_EQ(gInterpreterModalState.ProgramStartPoint[2], 100.0);
-  EXPECT_DOUBLE_EQ(gToolPoint[2], 100.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[2], 100.0);
 
   // A second G92 shifts the origin by where the tool is declared to stand.
   RunAll("G92 X0 Y0 Z100\nG00 X5\nG92 X0\n");
   EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 25.0);
   EXPECT_DOUBLE_EQ(gInterpreterModalState.G92Shift[0], 5.0);
-  EXPECT_DOUBLE_EQ(gToolPoint[0], 0.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 0.0);
 }
 
 TEST_F(CoordinateSystemsTest, CoordinateSettingShiftsOnlyTheNamedAxes) {
@@ -91,7 +93,7 @@ TEST_F(CoordinateSystemsTest, LocalShiftRemembersThePreviousOrigin) {
   EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 10.0);
   RunAll("G00 X10 Y10\nG52 X5\nG52 X0 Y0\n");
   EXPECT_DOUBLE_EQ(gCurrentWorkOffset[0], 0.0);
-  EXPECT_DOUBLE_EQ(gToolPoint[0], 10.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[0], 10.0);
 }
 
 TEST_F(CoordinateSystemsTest, OspWorkSelectionTakesTheEntryAlone) {

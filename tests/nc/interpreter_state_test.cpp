@@ -41,8 +41,8 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   gControllerSettings.decimalPointMode = 3;
   gWorkCoordinateTable.entry[0][0] = 1.0;
   gWorkCoordinateTable.entry[1][0] = 10.0;
-  gToolPoint[0] = 5.0;
-  gToolPoint[2] = 100.0;
+  gToolPosition.controlPoint[0] = 5.0;
+  gToolPosition.controlPoint[2] = 100.0;
   ASSERT_EQ(AllocToolTable(5), 1);
   gToolTable.tools[0].type = kToolBall;
 
@@ -79,13 +79,51 @@ TEST_F(InterpreterStateTest, ResetStartsEveryRunTheSameWay) {
   EXPECT_DOUBLE_EQ(gCurrentMove.blockEnd[2], 100.0);
   EXPECT_DOUBLE_EQ(m.ProgramStartPoint[2], 100.0);
   EXPECT_DOUBLE_EQ(m.ProgramStartPoint[0], 16.0);  // machine coordinates
-  EXPECT_DOUBLE_EQ(gPreviousToolPoint[0], 5.0);
+  EXPECT_DOUBLE_EQ(gToolPosition.previousControlPoint[0], 5.0);
   EXPECT_DOUBLE_EQ(gRunStartWorkOffset[0], 11.0);
   EXPECT_EQ(gNcErrorCode, 0);
   EXPECT_EQ(gSaveWorkEachProcess, 0);
   EXPECT_EQ(gRadiusOffsetAlarmActive, 0);
   EXPECT_EQ(gToolTable.tools[0].type, -1);
   EXPECT_EQ(gNcReadState.StartCodeSeen, 1);
+}
+
+// What lasts across runs (offset numbers, cycle levels, the arc form, the
+// scaling factors) is not the run's to reset.
+TEST_F(InterpreterStateTest, ResetKeepsWhatLastsAcrossRuns) {
+  InterpreterModalState& m = gInterpreterModalState;
+  m.DNumber = 3;
+  m.CycleBottom = -5;
+  m.ArcForm = 2;
+  m.ScaleFactor = 2;
+  m.ScalingOn = 1;
+  ResetInterpreter();
+  EXPECT_EQ(m.DNumber, 3);
+  EXPECT_DOUBLE_EQ(m.CycleBottom, -5);
+  EXPECT_EQ(m.ArcForm, 2);
+  EXPECT_DOUBLE_EQ(m.ScaleFactor, 2);
+  EXPECT_EQ(m.ScalingOn, 0);
+}
+
+// Reading ahead parses later blocks over the current one; its own part of
+// the modal state comes back with one copy, and what the later blocks made
+// modal stays.
+TEST_F(InterpreterStateTest, ABlockIsSavedAndRestoredByOneCopy) {
+  ResetInterpreter();
+  Parse("N10 T5 M06 S800");
+  const BlockModalState saved = M().Block();
+  Parse("N20 G91 G01 Y2. F100");
+  ASSERT_EQ(M().SequenceNumber, 20);
+  ASSERT_EQ(M().AxisWordSeen[1], 1);
+  gInterpreterModalState.Block() = saved;
+  EXPECT_EQ(M().SequenceNumber, 10);
+  EXPECT_EQ(M().ProgrammedTool, 5);
+  EXPECT_EQ(M().CurrentMCode, 6);
+  EXPECT_EQ(M().SCode, 800);
+  EXPECT_EQ(M().CurrentGCode, 0);
+  EXPECT_EQ(M().AxisWordSeen[1], 0);
+  EXPECT_EQ(M().Incremental, 1);
+  EXPECT_DOUBLE_EQ(M().ModalFeed, 100);
 }
 
 TEST_F(InterpreterStateTest, ResetLeavesTheLevelsOfAnAbortedRun) {

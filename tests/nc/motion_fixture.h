@@ -21,7 +21,9 @@
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
@@ -57,20 +59,17 @@ inline bool SameMove(const Move& a, const Move& b, double tol = 1e-9) {
   return true;
 }
 
-class MotionTest : public ::testing::Test {
+class MotionTest : public ProgramStart {
  protected:
-  void SetUp() override {
-    ResetSettingsState();
-    ResetNcState();
-    InstallNcServices();
+  void Restart() override {
+    ProgramStart::Restart();
     // Numbers read as written, so that the programs below read naturally.
     gControllerSettings.decimalPointMode = 3;
   }
   void TearDown() override {
     gNcReadState.NcFile = nullptr;
     file_.reset();
-    ResetNcState();
-    ResetSettingsState();
+    ProgramStart::TearDown();
   }
 
   // Opens the program text as the run's NC file and resets the interpreter
@@ -81,7 +80,7 @@ class MotionTest : public ::testing::Test {
     ASSERT_TRUE(file_);
     SetNcProgramPath(path);
     gNcReadState.NcFile = file_.get();
-    for (int a = 0; a < 3; ++a) gToolPoint[a] = start ? start[a] : 0.0;
+    for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = start ? start[a] : 0.0;
     ResetInterpreter();
   }
 
@@ -95,9 +94,10 @@ class MotionTest : public ::testing::Test {
     if (gCurrentMove.startCodeLine) return true;
     FinishBlockTarget();
     const CurrentMove& mv = gCurrentMove;
+    ToolPosition& tool = gToolPosition;
     for (int a = 0; a < 3; ++a) {
-      gPreviousToolPoint[a] = gToolPoint[a];
-      gToolPoint[a] = mv.moveEnd[a];
+      tool.previousControlPoint[a] = tool.controlPoint[a];
+      tool.controlPoint[a] = mv.moveEnd[a];
     }
     *moved = !Near(mv.moveStart, mv.moveEnd, 0) || mv.arcAngle > 0;
     return true;

@@ -415,6 +415,40 @@ TEST_F(MotionTest, SameContourInTwoWorkSystems) {
   EXPECT_TRUE(SameMove(machine[7], {0, {23, 30, 5}, {103, 50, 5}, {}, 200}));
 }
 
+// The kernels record the plane and the line of the move they cut; the
+// interpreter leaves them in the move when it completes it.
+TEST_F(MotionTest, ACompletedMoveCarriesItsPlaneAndLines) {
+  gControllerSettings.memoryRunMode = 1;
+  Open("G18 G01 X1. Z1. F100\nM98 P5\nX3.\nM30\nO5\nG17 X2.\nM99\n");
+  ASSERT_EQ(LoadNcProgramImage(), 1);
+  struct Seen {
+    double x;
+    int plane, mainLine, linesRead, depth;
+  };
+  std::vector<Seen> seen;
+  bool moved = false;
+  while (Step(&moved)) {
+    const CurrentMove& mv = gCurrentMove;
+    if (moved)
+      seen.push_back(
+          {mv.moveEnd[0], mv.planeCode, mv.mainFileLine, mv.linesRead, mv.subprogramDepth});
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].x, 1);
+  EXPECT_EQ(seen[0].plane, 18);
+  EXPECT_EQ(seen[0].mainLine, 1);
+  EXPECT_EQ(seen[0].linesRead, 1);
+  EXPECT_EQ(seen[0].depth, 0);
+  EXPECT_EQ(seen[1].x, 2);  // in the sub-program, counted at the calling line
+  EXPECT_EQ(seen[1].plane, 17);
+  EXPECT_EQ(seen[1].mainLine, 2);
+  EXPECT_EQ(seen[1].depth, 1);
+  EXPECT_EQ(seen[2].x, 3);
+  EXPECT_EQ(seen[2].mainLine, 3);
+  EXPECT_EQ(seen[2].depth, 0);
+  EXPECT_GT(seen[2].linesRead, seen[1].linesRead);
+}
+
 TEST_F(MotionTest, QueuedMovesComeBeforeTheNextBlock) {
   Open("G01 X50 F100\n");
   const double a[3] = {1, 2, 3};

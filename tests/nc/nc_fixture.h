@@ -1,5 +1,5 @@
-// A clean settings and NC state for every NC test, and small helpers to feed
-// blocks and programs.
+// Small helpers to feed blocks and programs to the NC tests, which start as
+// the program starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,23 +14,15 @@
 #include "nc/nc_state.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
 
-class NcTest : public ::testing::Test {
+class NcTest : public ProgramStart {
  protected:
-  void SetUp() override {
-    ResetSettingsState();
-    ResetNcState();
-    InstallNcServices();
-  }
-  void TearDown() override {
-    ResetNcState();
-    ResetSettingsState();
-  }
-
   // One block as the motion producer hands it over: per-block fields
   // cleared, then parsed.  A line feed is added when missing.
   static void Parse(std::string block) {

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 
 namespace korvel {
@@ -19,13 +21,12 @@ double GridR(double r, double p) {
   return std::sqrt((r + p) * (r + p) + p * p / 4);
 }
 
-class ActiveToolTest : public ::testing::Test {
+class ActiveToolTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    ProgramStart::SetUp();
     ASSERT_EQ(AllocToolTable(20), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   // Defines a slot with a shape and, when kind is given, a LENGTH record.
   ToolRecord& Define(int slot, int type, float D, float R = 0, float h = 30) {
@@ -190,13 +191,13 @@ TEST_F(ActiveToolTest, ToolClearanceModes) {
   ToolGridMargins(0.5);
   EXPECT_DOUBLE_EQ(g().toolClearanceMargin, 0.3);
   EXPECT_DOUBLE_EQ(g().shankClearanceMargin, 0.3);
-  gShellShared.fastRun = 1;
+  gRunModes.fastRun = 1;
   ToolGridMargins(0.5);
   EXPECT_DOUBLE_EQ(g().toolClearanceMargin, 0);
   EXPECT_DOUBLE_EQ(g().shankClearanceMargin, 0);
-  gShellShared.fastRun = 0;
+  gRunModes.fastRun = 0;
   gDefineSettings.toolClearanceMode = kClearanceNo;
-  gShellShared.optimizeCutActive = 1;
+  gRunModes.optimizeCutActive = 1;
   ToolGridMargins(0.5);
   EXPECT_NEAR(g().toolClearanceMargin, 0.50568, 1e-5);
 }
@@ -329,7 +330,7 @@ TEST_F(ActiveToolTest, AttachmentIsMountedOnToolsWithLengthData) {
   EXPECT_EQ(gActiveAttachment.defined, 0);
   EXPECT_EQ(gActiveTool.attachmentMounted, 0);
   // No holder check: nothing mounted.
-  gArborCheckMode = 0;
+  gDefineSettings.arborCheckMode = 0;
   ASSERT_EQ(SelectCurrentTool(1, 0, 0.5), 1);
   EXPECT_EQ(gActiveTool.attachmentMounted, 0);
 }
@@ -402,7 +403,7 @@ TEST_F(ActiveToolTest, ToolTopPenAndDisplayProfile) {
   ASSERT_EQ(rec.toolTopPens.size(), 1u);
   EXPECT_EQ(rec.toolTopPens[0], 0x8000FFu);  // SPECIFIED: the TOOL-TOP colour
   EXPECT_EQ(rec.toolDisplayBuilds, 1);
-  gToolTopColorMode = 0;  // PEN
+  gColorModes.toolTopColorMode = 0;  // PEN
   ASSERT_EQ(SelectCurrentTool(1, 1, 0), 1);
   EXPECT_EQ(rec.toolTopPens.back(), 0x00FF00u);
   // The cutting selection and a switched-off display leave the pen alone.
@@ -442,7 +443,7 @@ TEST_F(ActiveToolTest, ImportedToolWithoutHolderRecord) {
 }
 
 TEST(ActiveToolHelpers, EnlargedDiameterAndShapeRoot) {
-  ResetSettingsState();
+  test::StartAsProgram();
   EXPECT_NEAR(EnlargedToolDiameter(40, 0.2), 40.40050, 1e-4);
   gDefineSettings.arborClearanceMode = kClearanceFixed;
   gDefineSettings.arborClearance = 0.5;

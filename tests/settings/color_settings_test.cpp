@@ -46,9 +46,9 @@ TEST_F(SettingsStart, ColourKeysOfTheSettingsFile) {
   EXPECT_EQ(gActiveColors.slots[kColorBackground], 0u);
   EXPECT_EQ(gActiveColors.slots[kColorMagazineNumber], 0xFFFFFFu);
   EXPECT_EQ(gActiveColors.slots[kColorPen1], MakeColor(0, 255, 0));
-  EXPECT_EQ(gTopPathColorMode, 0);
-  EXPECT_EQ(gToolTopColorMode, 1);
-  EXPECT_EQ(gColorModeSetting, 1);
+  EXPECT_EQ(gColorModes.topPathColorMode, 0);
+  EXPECT_EQ(gColorModes.toolTopColorMode, 1);
+  EXPECT_EQ(gColorModes.colorMode, 1);
 }
 
 TEST_F(SettingsStart, ChangingBandOneAndItsOlderKey) {

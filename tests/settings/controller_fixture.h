@@ -1,6 +1,6 @@
-// Shared set-up of the controller tests: a clean settings state, a temporary
-// current folder (wait files live below it) and a helper that reads a
-// controller definition from text.
+// The controller tests: a program start with the interpreter's hooks
+// recorded, a temporary current folder (wait files live below it) and a
+// helper that reads a controller definition from text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,21 +10,19 @@
 
 #include "settings/controller/controller_reader.h"
 #include "settings/files/definition_files.h"
-#include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ProgramStart {
  protected:
-  void SetUp() override { Reset(); }
-  // A clean state with the interpreter recorder in place.
-  void Reset() {
-    ResetSettingsState();
+  // The interpreter recorder stays over every restart and keeps what it saw.
+  void Restart() override {
+    ProgramStart::Restart();
     nc_.Install();
   }
-  void TearDown() override { ResetSettingsState(); }
 
   // Writes the text as the controller definition and reads it.
   void ReadCtl(std::string_view text, std::string_view name = "test.ctl") {

@@ -129,7 +129,7 @@ TEST_F(ControllerTest, KeywordLinesSetTheirFields) {
       {"NAME COLOR = 1,2,3,4,5,6\nNAME COLOR = 7,8\n", [] { return Cs().nameBackColor[0]; }, 0},
   };
   for (const LineCase& c : cases) {
-    Reset();
+    Restart();
     ReadCtl(c.text);
     EXPECT_DOUBLE_EQ(c.field(), c.expected) << c.text;
   }

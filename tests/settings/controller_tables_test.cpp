@@ -29,7 +29,7 @@ TEST_F(TablesTest, OffsetLinesWithAndWithoutWear) {
       {"DX01 5.0\n", 0.0f, 0.0f},
   };
   for (const MemoryCase& c : cases) {
-    Reset();
+    Restart();
     ReadCtl(c.line);
     EXPECT_FLOAT_EQ(gToolOffsetTables.dValue[1], c.dValue1) << c.line;
     EXPECT_FLOAT_EQ(gToolOffsetTables.dWear[1], c.dWear1) << c.line;
@@ -121,7 +121,7 @@ TEST_F(TablesTest, ReplaceType) {
   const std::pair<const char*, int> cases[] = {
       {"REPLACE TYPE 2\n", 1}, {"REPLACE TYPE = 1\n", 0}, {"REPLACE TYPE 3\n", 0}};
   for (const auto& [line, mode] : cases) {
-    Reset();
+    Restart();
     ReadCtl(line);
     EXPECT_EQ(gReplaceMode, mode) << line;
     EXPECT_EQ(gTextReplacementTable.Count(), 0) << line;
@@ -167,7 +167,7 @@ TEST_F(TablesTest, FeedTableSurvivesASecondRead) {
   EXPECT_FLOAT_EQ(gFeedTable.feed[5], 300.0f);
   EXPECT_FLOAT_EQ(gFeedTable.feed[6], 400.0f);
   // A program start clears it.
-  ResetSettingsState();
+  Restart();
   EXPECT_FLOAT_EQ(gFeedTable.feed[5], 0.0f);
 }
 

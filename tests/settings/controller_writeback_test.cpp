@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,6 @@ class WritebackTest : public ControllerTest {
     ReadCtlFile(path);
     return path;
   }
-  void SetUp() override {
-    ControllerTest::SetUp();
-    recorder_.emplace();
-  }
-  void TearDown() override {
-    recorder_.reset();
-    ControllerTest::TearDown();
-  }
-  std::optional<ServiceRecorder> recorder_;
   const std::vector<MessageBoxCall>& Boxes() const { return recorder_->boxes; }
 };
 

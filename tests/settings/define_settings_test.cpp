@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "settings/services/run_state.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/tool_table.h"
 #include "settings_test_env.h"
@@ -25,60 +26,62 @@ struct DefineCase {
 
 TEST_F(DefineSettingsTest, KeyLinesToFields) {
   const DefineCase cases[] = {
-      {"INTERFERENCE=NO", [] { return gToolInterferenceMode; }, 0},
-      {"INTERFERENCE=NO", [] { return gArborCheckMode; }, 1},
-      {"INTERFERENCE=NO\nARBOR CHECK=NO", [] { return gArborCheckMode; }, 0},
-      {"INTERFERENCE=TOOL", [] { return gArborCheckMode; }, 1},
-      {"INTERFERENCE=ARBORS", [] { return gToolInterferenceMode; }, 0},
-      {"INTERFERENCE=ARBORS", [] { return gArborCheckMode; }, 3},
-      {"INTERFERENCE=STOP", [] { return gToolInterferenceMode; }, 2},
-      {"INTERFERENCE=STOP", [] { return gAlarmStopConfigured; }, 1},
-      {"INTERFERENCE=YES", [] { return gAlarmStopConfigured; }, 0},
-      {"INTERFERENCE=YES\nHEIGHT CHECK=STOP", [] { return gAlarmStopConfigured; }, 1},
-      {"ARBOR CHECK=STOP", [] { return gAlarmStopConfigured; }, 1},
-      {"ARBOR CHECK=CUT", [] { return gArborCheckMode; }, 2},
-      {"ARBOR CHECK=xx", [] { return gArborCheckMode; }, 3},
-      {"HEIGHT CHECK=OUTPUT", [] { return gHeightCheckMode; }, 1},
-      {"HEIGHT CHECK=YES", [] { return gHeightCheckMode; }, 2},
-      {"CHIP-W CHECK=STOP", [] { return gChipWidthCheckMode; }, 3},
+      {"INTERFERENCE=NO", [] { return gDefineSettings.toolInterferenceMode; }, 0},
+      {"INTERFERENCE=NO", [] { return gDefineSettings.arborCheckMode; }, 1},
+      {"INTERFERENCE=NO\nARBOR CHECK=NO", [] { return gDefineSettings.arborCheckMode; }, 0},
+      {"INTERFERENCE=TOOL", [] { return gDefineSettings.arborCheckMode; }, 1},
+      {"INTERFERENCE=ARBORS", [] { return gDefineSettings.toolInterferenceMode; }, 0},
+      {"INTERFERENCE=ARBORS", [] { return gDefineSettings.arborCheckMode; }, 3},
+      {"INTERFERENCE=STOP", [] { return gDefineSettings.toolInterferenceMode; }, 2},
+      {"INTERFERENCE=STOP", [] { return gDefineSettings.alarmStopConfigured; }, 1},
+      {"INTERFERENCE=YES", [] { return gDefineSettings.alarmStopConfigured; }, 0},
+      {"INTERFERENCE=YES\nHEIGHT CHECK=STOP", [] { return gDefineSettings.alarmStopConfigured; },
+       1},
+      {"ARBOR CHECK=STOP", [] { return gDefineSettings.alarmStopConfigured; }, 1},
+      {"ARBOR CHECK=CUT", [] { return gDefineSettings.arborCheckMode; }, 2},
+      {"ARBOR CHECK=xx", [] { return gDefineSettings.arborCheckMode; }, 3},
+      {"HEIGHT CHECK=OUTPUT", [] { return gDefineSettings.heightCheckMode; }, 1},
+      {"HEIGHT CHECK=YES", [] { return gDefineSettings.heightCheckMode; }, 2},
+      {"CHIP-W CHECK=STOP", [] { return gDefineSettings.chipWidthCheckMode; }, 3},
       {"LENGTH TYPE=type3", [] { return gDefineSettings.lengthType; }, 3},
       {"LENGTH TYPE=TYPE9", [] { return gDefineSettings.lengthType; }, 1},
-      {"SPINDLE CHECK=YES,1000,12000", [] { return gSpindleCheckMode; }, 1},
+      {"SPINDLE CHECK=YES,1000,12000", [] { return gDefineSettings.spindleCheckMode; }, 1},
       {"SPINDLE CHECK=YES,1000,12000", [] { return gSpindleSpeedLimits.lowest; }, 1000},
       {"SPINDLE CHECK=YES,1000,12000", [] { return gSpindleSpeedLimits.highest; }, 12000},
       {"SPINDLE CHECK=YES,1000", [] { return gSpindleSpeedLimits.lowest; }, 0},
       {"SPINDLE CHECK=YES,1000", [] { return gSpindleSpeedLimits.given; }, 0},
-      {"SPINDLE CHECK=STOP 500,800", [] { return gSpindleCheckMode; }, 2},
+      {"SPINDLE CHECK=STOP 500,800", [] { return gDefineSettings.spindleCheckMode; }, 2},
       {"SPINDLE CHECK=STOP 500,800", [] { return gSpindleSpeedLimits.lowest; }, 500},
       {"SPINDLE CHECK=STOP 500,800", [] { return gSpindleSpeedLimits.highest; }, 800},
-      {"SPINDLE CHECK=STOP 500,800", [] { return gAlarmStopConfigured; }, 1},
-      {"SPINDLE CHECK=NO,1,2", [] { return gSpindleCheckMode; }, 0},
+      {"SPINDLE CHECK=STOP 500,800", [] { return gDefineSettings.alarmStopConfigured; }, 1},
+      {"SPINDLE CHECK=NO,1,2", [] { return gDefineSettings.spindleCheckMode; }, 0},
       {"SPINDLE CHECK=NO,1,2", [] { return gSpindleSpeedLimits.highest; }, 0},
-      {"RAPID FEEDRATE=NO", [] { return gRapidFeedrate; }, 999999999.0},
-      {"RAPID FEEDRATE=20000", [] { return gRapidFeedrate; }, 20000},
+      {"RAPID FEEDRATE=NO", [] { return gDefineSettings.rapidFeedrate; }, 999999999.0},
+      {"RAPID FEEDRATE=20000", [] { return gDefineSettings.rapidFeedrate; }, 20000},
       {"TOOL CLEARANCE=YES", [] { return gDefineSettings.toolClearanceMode; }, 1},
       {"TOOL CLEARANCE=0.3", [] { return gDefineSettings.toolClearanceMode; }, 2},
       {"TOOL CLEARANCE=0.3", [] { return gDefineSettings.toolClearance; }, 0.3},
       {"ARBOR CLEARANCE=2", [] { return gDefineSettings.arborClearance; }, 2},
-      {"PITCH(WORK)=AUTO", [] { return gAutoPitchCellBudget; }, 20000},
-      {"PITCH(WORK)=AUTO", [] { return gPitchAuto; }, 1},
-      {"PITCH(WORK)=AUTO50000", [] { return gAutoPitchCellBudget; }, 50000},
-      {"PITCH(WORK)=AUTO50000", [] { return gGridPitch; }, 1.0},
-      {"PITCH(WORK)=AUTO0", [] { return gAutoPitchCellBudget; }, 20000},
-      {"PITCH(WORK)=0.25", [] { return gConfiguredPitch; }, 0.25},
-      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO2", [] { return gMovePitch; }, 1.0},
-      {"PITCH(MOVE)=AUTO", [] { return gMovePitchFactor; }, 1.0},
-      {"PITCH(MOVE)=AUTO", [] { return gMovePitchAuto; }, 1},
-      {"PITCH(MOVE)=0.2", [] { return gMovePitch; }, 0.2},
+      {"PITCH(WORK)=AUTO", [] { return gPitchSettings.autoPitchCellBudget; }, 20000},
+      {"PITCH(WORK)=AUTO", [] { return gPitchSettings.pitchAuto; }, 1},
+      {"PITCH(WORK)=AUTO50000", [] { return gPitchSettings.autoPitchCellBudget; }, 50000},
+      {"PITCH(WORK)=AUTO50000", [] { return gPitchSettings.gridPitch; }, 1.0},
+      {"PITCH(WORK)=AUTO0", [] { return gPitchSettings.autoPitchCellBudget; }, 20000},
+      {"PITCH(WORK)=0.25", [] { return gPitchSettings.configuredPitch; }, 0.25},
+      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO2", [] { return gPitchSettings.movePitch; }, 1.0},
+      {"PITCH(MOVE)=AUTO", [] { return gPitchSettings.movePitchFactor; }, 1.0},
+      {"PITCH(MOVE)=AUTO", [] { return gPitchSettings.movePitchAuto; }, 1},
+      {"PITCH(MOVE)=0.2", [] { return gPitchSettings.movePitch; }, 0.2},
       // A pitch of nothing or less would divide by zero or make no grid.
-      {"PITCH(WORK)=0", [] { return gGridPitch; }, 1.0},
-      {"PITCH(WORK)=-2", [] { return gConfiguredPitch; }, 1.0},
-      {"PITCH(WORK)=fine", [] { return gGridPitch; }, 1.0},
-      {"PITCH(WORK)=0.0001", [] { return gGridPitch; }, 0.001},
-      {"MINIMUM PITCH(WORK)=0\nPITCH(WORK)=0.0001", [] { return gGridPitch; }, 0.0001},
-      {"PITCH(MOVE)=0", [] { return gMovePitch; }, 1.0},
-      {"PITCH(MOVE)=-1", [] { return gMovePitch; }, 1.0},
-      {"PITCH(MOVE)=AUTO-3", [] { return gMovePitchFactor; }, 1.0},
+      {"PITCH(WORK)=0", [] { return gPitchSettings.gridPitch; }, 1.0},
+      {"PITCH(WORK)=-2", [] { return gPitchSettings.configuredPitch; }, 1.0},
+      {"PITCH(WORK)=fine", [] { return gPitchSettings.gridPitch; }, 1.0},
+      {"PITCH(WORK)=0.0001", [] { return gPitchSettings.gridPitch; }, 0.001},
+      {"MINIMUM PITCH(WORK)=0\nPITCH(WORK)=0.0001", [] { return gPitchSettings.gridPitch; },
+       0.0001},
+      {"PITCH(MOVE)=0", [] { return gPitchSettings.movePitch; }, 1.0},
+      {"PITCH(MOVE)=-1", [] { return gPitchSettings.movePitch; }, 1.0},
+      {"PITCH(MOVE)=AUTO-3", [] { return gPitchSettings.movePitchFactor; }, 1.0},
       {"OPTIMIZE DOTS=0.2", [] { return gDisplayGrid.optimizeDots; }, 1.0},
       {"OPTIMIZE DOTS=about 5", [] { return gDisplayGrid.optimizeDots; }, 5.0},
       {"OPTIMIZE DRAWING=NO_OLD", [] { return gDisplayGrid.optimizeDrawing; }, 1},
@@ -103,11 +106,11 @@ TEST_F(DefineSettingsTest, KeyLinesToFields) {
       {"DIFFERENCE DIRECTION=NORMAL", [] { return gDifferenceSettings.direction; }, 1},
       {"DIFFERENCE OFFSET=0.4", [] { return gDifferenceSettings.growthRadius; }, 0.4},
       {"DIFFERENCE MODE=ALWAYS", [] { return gDefineSettings.differenceMode; }, 1},
-      {"STOP KEY=pause", [] { return gStopGoKey; }, 19},
-      {"STOP KEY=SPACE", [] { return gStopGoKey; }, 32},
-      {"STOP KEY=ALT", [] { return gStopGoKey; }, 17},
-      {"ESCAPE KEY=Break", [] { return gAbortKey; }, 3},
-      {"ESCAPE KEY=PAUSE", [] { return gAbortKey; }, 19},
+      {"STOP KEY=pause", [] { return gDefineSettings.stopGoKey; }, 19},
+      {"STOP KEY=SPACE", [] { return gDefineSettings.stopGoKey; }, 32},
+      {"STOP KEY=ALT", [] { return gDefineSettings.stopGoKey; }, 17},
+      {"ESCAPE KEY=Break", [] { return gDefineSettings.abortKey; }, 3},
+      {"ESCAPE KEY=PAUSE", [] { return gDefineSettings.abortKey; }, 19},
       {"MAX MAGAZINE=50", [] { return gToolTable.maxMagazine; }, 50},
       // A table without slots, or one beyond any memory, is not asked for.
       {"MAX MAGAZINE=0", [] { return gToolTable.maxMagazine; }, 200},
@@ -135,14 +138,14 @@ TEST_F(DefineSettingsTest, KeyLinesToFields) {
       {"BASIC AXIS=ON", [] { return gDefineSettings.basicAxis; }, 1},
       {"PROGRESS BAR=NO", [] { return gDefineSettings.progressBar; }, 0},
       {"UPDATE=FULL", [] { return gDefineSettings.updateOnResize; }, 1},
-      {"SOUND=ON", [] { return gSoundEnabled; }, 1},
+      {"SOUND=ON", [] { return gDefineSettings.soundEnabled; }, 1},
       {"IME VERSION=OLD", [] { return gDefineSettings.imeVersionNew; }, 0},
       {"IGNORE G00=YES", [] { return gDefineSettings.ignoreG00; }, 1},
       {"NEW CONTROL POINT=SPECIFY", [] { return gDefineSettings.newControlPoint; }, 2},
       {"NEW CONTROL POINTD=CURRENT", [] { return gDefineSettings.newControlPointD; }, 1},
       {"NEW CONTROL POINTD=CURRENT", [] { return gDefineSettings.newControlPoint; }, 0},
       {"SPECIFIED POINT=(1,2,3.5)", [] { return gDefineSettings.specifiedPoint[2]; }, 3.5},
-      {"CONTROL POINT=(10,20,30)", [] { return gControlPoint[1]; }, 20},
+      {"CONTROL POINT=(10,20,30)", [] { return gToolPosition.controlPoint[1]; }, 20},
       {"WORK MARGIN(Y)=2.5", [] { return gDefineSettings.workMargin[1]; }, 2.5},
       {"WELDING(PEN)=3", [] { return gDefineSettings.weldingPen; }, 3},
       {"HERA(WIDTH)=2", [] { return gDefineSettings.heraWidth; }, 2},
@@ -166,9 +169,9 @@ TEST_F(DefineSettingsTest, OneProcessorGivesOneSliceAndNoWorker) {
 }
 
 TEST_F(DefineSettingsTest, WhatTheCommandLineSetStands) {
-  gGridPitch = 0.2;
-  gMovePitch = 0.3;
-  gControlPoint[2] = 50;
+  gPitchSettings.gridPitch = 0.2;
+  gPitchSettings.movePitch = 0.3;
+  gToolPosition.controlPoint[2] = 50;
   gCommandLineSettings.controlPointGiven = 1;
   gCommandLineSettings.offsetRequested = 1;
   gCommandLineSettings.differenceArgumentsGiven = 1;
@@ -177,9 +180,9 @@ TEST_F(DefineSettingsTest, WhatTheCommandLineSetStands) {
   ReadDefine(
       "PITCH(WORK)=1.0\nPITCH(MOVE)=1.0\nCONTROL POINT=(0,0,0)\nOFFSET VALUE=9\n"
       "DIFFERENCE MARGIN=0.1");
-  EXPECT_EQ(gGridPitch, 0.2);
-  EXPECT_EQ(gMovePitch, 0.3);
-  EXPECT_EQ(gControlPoint[2], 50);
+  EXPECT_EQ(gPitchSettings.gridPitch, 0.2);
+  EXPECT_EQ(gPitchSettings.movePitch, 0.3);
+  EXPECT_EQ(gToolPosition.controlPoint[2], 50);
   EXPECT_EQ(gDefineSettings.offsetValue, 2);
   EXPECT_EQ(gDifferenceSettings.margin, 0.5);
 }

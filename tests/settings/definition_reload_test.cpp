@@ -13,11 +13,13 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/plugins/plugin_host.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "settings/tools/tool_table_reader.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -43,20 +45,19 @@ void CountedReadMachineTable() {
   ReadMachineTable();
 }
 
-class ReloadTest : public ::testing::Test {
+class ReloadTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    ProgramStart::SetUp();
     gToolReads = gControllerReads = gMachineReads = 0;
     gDefinitionReaders.readToolTable = CountedReadToolTable;
     gDefinitionReaders.readControllerTable = CountedReadControllerTable;
     gDefinitionReaders.readMachineTable = CountedReadMachineTable;
     gShellShared.englishUi = 1;
-    gSoundEnabled = 1;
+    gDefineSettings.soundEnabled = 1;
     gProgramPaths.startFolder = dir_.path() + "/";
     ASSERT_EQ(AllocToolTable(200), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   // Writes a definition file with a known time and reads it in as kind.  An
   // arbor table comes with a tool table atc.ttl that names it.
@@ -313,8 +314,8 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   std::string mtl = Load(kDefMtl, "oguma.mtl");
   test::ServiceRecorder rec;
   rec.workState = 1;
-  rec.controlPoint[0] = 1.5;
-  rec.controlPoint[2] = -4;
+  gToolPosition.controlPoint[0] = 1.5;
+  gToolPosition.controlPoint[2] = -4;
 
   Touch(ttl);
   ReloadChangedDefinitionFiles(kWindow);
@@ -348,7 +349,7 @@ TEST_F(ReloadTest, EachKindRefreshesWhatShowsIt) {
   // sound there is none.
   rec.events.clear();
   rec.workState = 0;
-  gSoundEnabled = 0;
+  gDefineSettings.soundEnabled = 0;
   Touch(mtl, 400);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"title", "toolDisplayPaint"}));
@@ -369,7 +370,7 @@ TEST_F(ReloadTest, WithTheSyncPluginTheInfoPanelIsRedrawnBeforeTheTitle) {
   ASSERT_EQ(LoadPlugins(folder), 1);
   std::string mtl = Load(kDefMtl, "oguma.mtl");
   test::ServiceRecorder rec;
-  gSoundEnabled = 0;
+  gDefineSettings.soundEnabled = 0;
   Touch(mtl);
   ReloadChangedDefinitionFiles(kWindow);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"acquireDc", "infoPanel", "releaseDc", "title",

@@ -6,6 +6,7 @@
 
 #include "settings/files/definition_files.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
@@ -15,10 +16,8 @@ std::string DataFile(const char* relative) {
   return std::string(KORVEL_TEST_DATA_DIR) + "/" + relative;
 }
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public ProgramStart {
  protected:
-  void SetUp() override { ResetSettingsState(); }
-  void TearDown() override { ResetSettingsState(); }
   void ReadMtlFile(const std::string& path) {
     gDefinitionFileState.entries[kDefMtl].path = path;
     ReadMachineTable();

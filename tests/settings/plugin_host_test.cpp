@@ -16,6 +16,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -29,17 +30,17 @@ const auto kMenu = reinterpret_cast<MenuHandle>(0x200);
 
 // Each test assembles its own plug-in folder from the built test libraries,
 // under the names the host looks for.
-class PluginHostTest : public ::testing::Test {
+class PluginHostTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    ProgramStart::SetUp();
     logPath_ = dir_.File("plugin.log");
     setenv("KORVEL_TEST_PLUGIN_LOG", logPath_.c_str(), 1);
     folder_ = dir_.File("plugins");
     ASSERT_EQ(CreateFolder(folder_), 1);
   }
   void TearDown() override {
-    ResetSettingsState();
+    ProgramStart::TearDown();
     unsetenv("KORVEL_TEST_PLUGIN_LOG");
   }
 

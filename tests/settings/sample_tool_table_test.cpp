@@ -8,6 +8,7 @@
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table_reader.h"
+#include "support/program_start.h"
 
 namespace korvel {
 namespace {
@@ -21,7 +22,7 @@ bool AllFinite(const ActiveToolGeometry& g) {
 }
 
 TEST(SampleToolTable, EveryKindReadsAndSelects) {
-  ResetSettingsState();
+  test::StartAsProgram();
   ASSERT_EQ(AllocToolTable(200), 1);
   gDefinitionFileState.entries[kDefTtl].path = std::string(KORVEL_SAMPLES_DIR) + "/atc.ttl";
   ASSERT_EQ(ReadToolTable(), 1);

@@ -7,13 +7,14 @@
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 
 namespace korvel {
 namespace {
 
 TEST(Services, WithoutHooksNothingHappensAndBoxesAnswerOk) {
-  ResetSettingsState();
+  test::StartAsProgram();
   EXPECT_EQ(ShowMessageBox(nullptr, "t", "c", kMbOk), kIdOk);
   EXPECT_EQ(ShowMessageBox(nullptr, "t", "c", kMbYesNo), kIdNo);
   std::int16_t px = 5, py = 5;
@@ -25,7 +26,7 @@ TEST(Services, WithoutHooksNothingHappensAndBoxesAnswerOk) {
 }
 
 TEST(Services, RecorderSeesEveryCallAndScriptsAnswers) {
-  ResetSettingsState();
+  test::StartAsProgram();
   test::ServiceRecorder rec;
   rec.answers = {kIdYes};
   auto owner = reinterpret_cast<WindowHandle>(0x10);
@@ -51,7 +52,7 @@ TEST(Services, RecorderSeesEveryCallAndScriptsAnswers) {
 }
 
 TEST(Services, ProgressStepsFromManyThreadsAllCount) {
-  ResetSettingsState();
+  test::StartAsProgram();
   test::ServiceRecorder rec;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)

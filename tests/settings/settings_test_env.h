@@ -1,5 +1,5 @@
-// A clean program start for the settings tests: every settings group reset,
-// a temporary current folder as the start folder, and a separate program
+// The program start of the settings tests, in folders of their own: a
+// temporary current folder as the start folder and a separate program
 // folder, so that no test sees the files of another or of the build.
 #pragma once
 
@@ -11,34 +11,29 @@
 
 #include "platform/file_io.h"
 #include "settings/ini/startup_settings.h"
-#include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
-#include "support/recorders.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel::test {
 
-class SettingsStart : public ::testing::Test {
+class SettingsStart : public ProgramStart {
  protected:
   void SetUp() override {
     start_ = std::make_unique<TempDir>();
     program_ = std::make_unique<TempDir>();
     cwd_ = std::make_unique<ScopedCurrentDir>(start_->path());
-    Restart();
+    ProgramStart::SetUp();
   }
-
   // A new program start in the same folders.
-  void Restart() {
-    recorder_.reset();
-    ResetSettingsState();
-    recorder_ = std::make_unique<ServiceRecorder>();
+  void Restart() override {
+    ProgramStart::Restart();
     gCommandLineSettings.programName = program_->File("korvel");
     gShellShared.processorCount = 4;
   }
   void TearDown() override {
     cwd_.reset();
-    recorder_.reset();
-    ResetSettingsState();
+    ProgramStart::TearDown();
   }
 
   // Writes korvel.ini into the start folder and reads the settings.
@@ -53,7 +48,6 @@ class SettingsStart : public ::testing::Test {
   std::unique_ptr<TempDir> start_;
   std::unique_ptr<TempDir> program_;
   std::unique_ptr<ScopedCurrentDir> cwd_;
-  std::unique_ptr<ServiceRecorder> recorder_;
 };
 
 }  // namespace korvel::test

@@ -116,8 +116,8 @@ TEST_F(SettingsStart, ReadWriteReadGivesTheSameGroups) {
   saved.height = 600;
   saved.screens = 2;
   ActiveColors colours = gActiveColors;
-  int toolTopMode = gToolTopColorMode;
-  int topPathMode = gTopPathColorMode;
+  int toolTopMode = gColorModes.toolTopColorMode;
+  int topPathMode = gColorModes.topPathColorMode;
   WorkDefinitionBox box = gWorkDefinitionBox;
   WorkAnchorSpec anchors = gWorkAnchorSpec;
   DefineSettings define = gDefineSettings;
@@ -128,12 +128,12 @@ TEST_F(SettingsStart, ReadWriteReadGivesTheSameGroups) {
   ReadStartupSettings();
   EXPECT_EQ(gSavedWindowState, saved);
   EXPECT_EQ(gActiveColors, colours);
-  EXPECT_EQ(gToolTopColorMode, toolTopMode);
-  EXPECT_EQ(gTopPathColorMode, topPathMode);
+  EXPECT_EQ(gColorModes.toolTopColorMode, toolTopMode);
+  EXPECT_EQ(gColorModes.topPathColorMode, topPathMode);
   EXPECT_EQ(gWorkDefinitionBox, box);
   EXPECT_EQ(gWorkAnchorSpec, anchors);
   EXPECT_EQ(gDefineSettings, define);
-  EXPECT_EQ(gGridPitch, 0.25);
+  EXPECT_EQ(gPitchSettings.gridPitch, 0.25);
 }
 
 TEST_F(SettingsStart, AFailedWriteIsReportedAndLosesNothing) {

@@ -61,8 +61,8 @@ TEST_F(SettingsStart, MissingFileGivesEveryDefault) {
 
   EXPECT_EQ(gToolTable.maxMagazine, 200);
   EXPECT_EQ(gToolTable.tools.size(), 201u);
-  EXPECT_EQ(gGridPitch, 1.0);
-  EXPECT_EQ(gMovePitch, 1.0);
+  EXPECT_EQ(gPitchSettings.gridPitch, 1.0);
+  EXPECT_EQ(gPitchSettings.movePitch, 1.0);
   EXPECT_EQ(gViewState.perspective, 1);
   EXPECT_FLOAT_EQ(gViewState.azimuth, 315.0f);
   EXPECT_FLOAT_EQ(gViewState.initialElevation, 45.0f);

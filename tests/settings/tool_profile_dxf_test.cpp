@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -64,10 +65,7 @@ Derived ClassifyAndDerive(Profile& p) {
   return d;
 }
 
-class DxfProfileTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetSettingsState(); }
-};
+using DxfProfileTest = test::ProgramStart;
 
 TEST_F(DxfProfileTest, ShapesGiveTheirDimensions) {
   struct Case {

@@ -15,6 +15,7 @@
 #include "settings/services/settings_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -30,14 +31,13 @@ void CountForget() {
   ++gForgetCalls;
 }
 
-class ToolTableReaderTest : public ::testing::Test {
+class ToolTableReaderTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    ResetSettingsState();
+    ProgramStart::SetUp();
     gShellShared.englishUi = 1;
     ASSERT_EQ(AllocToolTable(200), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   int ReadText(const std::string& text) {
     gDefinitionFileState.entries[kDefTtl].path = dir.Write("table.ttl", text);
@@ -302,7 +302,7 @@ TEST_F(ToolTableReaderTest, EndOfReadServices) {
   gToolTableReadHooks.forgetInterferenceTool = CountForget;
   gForgetCalls = 0;
   gWholeFileToolsDefined = 1;
-  gGridPitch = 0.5;
+  gPitchSettings.gridPitch = 0.5;
   ASSERT_EQ(ReadText("MAGAZINE 1 FLAT 10, 30\nLENGTH 100\n"), 1);
   EXPECT_EQ(gForgetCalls, 1);
   EXPECT_EQ(rec.toolMeshAllocations, 1);

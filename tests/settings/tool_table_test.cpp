@@ -5,15 +5,12 @@
 #include <cmath>
 
 #include "settings/services/settings_state.h"
+#include "support/program_start.h"
 
 namespace korvel {
 namespace {
 
-class ToolTableTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetSettingsState(); }
-  void TearDown() override { ResetSettingsState(); }
-};
+using ToolTableTest = test::ProgramStart;
 
 TEST_F(ToolTableTest, SlotsAreMaxMagazinePlusOne) {
   ASSERT_EQ(AllocToolTable(200), 1);

@@ -110,9 +110,6 @@ int RecordRunActive() {
 int RecordWorkState() {
   return gCurrent->workState;
 }
-void RecordControlPoint(double* xyz) {
-  for (int i = 0; i < 3; ++i) xyz[i] = gCurrent->controlPoint[i];
-}
 void RecordToolDisplayPaint() {
   ++gCurrent->toolDisplayPaints;
   gCurrent->events.push_back("toolDisplayPaint");
@@ -164,6 +161,9 @@ int AnswerMonitors() {
 }  // namespace
 
 ServiceRecorder::ServiceRecorder() {
+  previous_ = gCurrent;
+  previousShell_ = gShellHooks;
+  previousView_ = gViewHooks;
   gCurrent = this;
   gShellHooks.messageBox = RecordBox;
   gShellHooks.beginProgress = RecordBegin;
@@ -189,7 +189,6 @@ ServiceRecorder::ServiceRecorder() {
   gShellHooks.setKeyboardFocus = RecordFocus;
   gShellHooks.isRunActive = RecordRunActive;
   gShellHooks.workState = RecordWorkState;
-  gShellHooks.getControlPoint = RecordControlPoint;
   gShellHooks.paintToolDisplayDialog = RecordToolDisplayPaint;
   gShellHooks.renewControllerNameBrush = RecordControllerBrush;
   gShellHooks.repaintMainWindow = RecordMainRepaint;
@@ -201,9 +200,9 @@ ServiceRecorder::ServiceRecorder() {
 }
 
 ServiceRecorder::~ServiceRecorder() {
-  gShellHooks = ShellHooks{};
-  gViewHooks = ViewHooks{};
-  gCurrent = nullptr;
+  gShellHooks = previousShell_;
+  gViewHooks = previousView_;
+  gCurrent = previous_;
 }
 
 ServiceRecorder* ServiceRecorder::Current() {
@@ -214,7 +213,7 @@ namespace {
 NcHookRecorder* gNcCurrent = nullptr;
 }  // namespace
 
-NcHookRecorder::NcHookRecorder() {
+NcHookRecorder::NcHookRecorder() : previous_(gNcHooks), previousCurrent_(gNcCurrent) {
   Install();
 }
 
@@ -228,8 +227,8 @@ void NcHookRecorder::Install() {
 }
 
 NcHookRecorder::~NcHookRecorder() {
-  gNcHooks = NcHooks{};
-  gNcCurrent = nullptr;
+  gNcHooks = previous_;
+  gNcCurrent = previousCurrent_;
 }
 
 }  // namespace korvel::test

@@ -1,6 +1,7 @@
 // Recorders for the services that settings and work ask of the shell and the
 // view.  A ServiceRecorder installs itself into the hook tables for its
-// lifetime and records every call; message boxes get scripted answers.
+// lifetime and records every call; message boxes get scripted answers.  When
+// it goes, the tables are as they were before it (recorders nest).
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 
 namespace korvel::test {
 
@@ -92,7 +96,6 @@ class ServiceRecorder {
   // What the shell answers while recording.
   int runActive = 0;
   int workState = 0;
-  double controlPoint[3] = {0, 0, 0};
   // What the main window answers the settings write-back.
   int windowIconic = 0;
   int placementAvailable = 1;
@@ -105,6 +108,11 @@ class ServiceRecorder {
   std::atomic<std::int64_t> projections{0};
 
   int centreViewCalls = 0;
+
+ private:
+  ServiceRecorder* previous_;
+  ShellHooks previousShell_;
+  ViewHooks previousView_;
 };
 
 // Records what the settings readers ask of the interpreter (plane, work
@@ -116,12 +124,16 @@ class NcHookRecorder {
   NcHookRecorder(const NcHookRecorder&) = delete;
   NcHookRecorder& operator=(const NcHookRecorder&) = delete;
 
-  // Puts the recorder's hooks in place again (after a state reset).
+  // Puts the recorder's hooks in place again (over hooks installed since).
   void Install();
 
   std::vector<int> initialPlanes;
   std::vector<int> workCoordinateIndices;
   int nestingClears = 0;
+
+ private:
+  NcHooks previous_;
+  NcHookRecorder* previousCurrent_;
 };
 
 }  // namespace korvel::test

@@ -13,9 +13,11 @@
 #include "settings/ini/define_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
+#include "support/program_start.h"
 #include "support/recorders.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
@@ -129,12 +131,12 @@ inline void AddArbor(double diameter, double height) {
 // arrays.
 inline void StepTo(double x, double y, double z, double px, double py, double pz, int callType = 1,
                    int stepNumber = 1) {
-  gCutRunState.previousControlPoint[0] = px;
-  gCutRunState.previousControlPoint[1] = py;
-  gCutRunState.previousControlPoint[2] = pz;
-  gCutRunState.controlPoint[0] = x;
-  gCutRunState.controlPoint[1] = y;
-  gCutRunState.controlPoint[2] = z;
+  gToolPosition.previousControlPoint[0] = px;
+  gToolPosition.previousControlPoint[1] = py;
+  gToolPosition.previousControlPoint[2] = pz;
+  gToolPosition.controlPoint[0] = x;
+  gToolPosition.controlPoint[1] = y;
+  gToolPosition.controlPoint[2] = z;
   gCutRunState.toolPointOnWork[0] = x - gWorkBox.originX;
   gCutRunState.toolPointOnWork[1] = y - gWorkBox.originY;
   gCutRunState.toolPointOnWork[2] = z;
@@ -162,20 +164,13 @@ inline std::uint8_t AttrAt(int ix, int iy) {
   return gWorkAttributes.current[static_cast<std::uint64_t>(iy) * gWorkGrid.nx + ix];
 }
 
-class CutTest : public ::testing::Test {
+class CutTest : public ProgramStart {
  protected:
-  void SetUp() override {
-    ResetSettingsState();
-    ResetWorkState();
-    recorder = std::make_unique<ServiceRecorder>();
-    gArborCheckMode = 3;
+  void Restart() override {
+    ProgramStart::Restart();
+    gDefineSettings.arborCheckMode = 3;
     gCurrentMove.motionMode = 1;  // the steps below are G01 unless a test says otherwise
   }
-  void TearDown() override {
-    ResetWorkState();
-    recorder.reset();
-  }
-  std::unique_ptr<ServiceRecorder> recorder;
 };
 
 }  // namespace korvel::test

@@ -99,7 +99,7 @@ const Assembly kAssemblies[] = {
 class AssemblyTest : public CutTest, public ::testing::WithParamInterface<Assembly> {};
 
 TEST_P(AssemblyTest, PlungeLeavesTheProfileHeightAtEveryNode) {
-  gArborCheckMode = 2;  // every part cuts
+  gDefineSettings.arborCheckMode = 2;  // every part cuts
   ASSERT_EQ(AllocToolTable(5), 1);
   GetParam().define();
   ASSERT_EQ(SelectCurrentTool(1, 0, 0), 1);

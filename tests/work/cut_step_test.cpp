@@ -6,8 +6,12 @@
 
 #include "cut_fixture.h"
 #include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "settings/tools/tool_table_reader.h"
+#include "support/temp_dir.h"
 
 namespace korvel::test {
 namespace {
@@ -30,7 +34,7 @@ TEST_F(CutTest, SideCodeNeedsALinearStepInTheXyPlaneWithoutZ) {
   };
   for (const Case& c : cases) {
     gCurrentMove.motionMode = c.motion;
-    gCutNcState.planeCode = c.plane;
+    gCurrentMove.planeCode = c.plane;
     EXPECT_EQ(StepSideCode(c.x, c.y, c.z), c.code) << c.motion << " " << c.plane << " " << c.x;
   }
 }
@@ -115,7 +119,7 @@ TEST_F(CutTest, CutBytesGetDirectionAndPenAndKeepTheForeignBit) {
 TEST_F(CutTest, FastRunWritesThePenCodeAloneAndNoSummary) {
   DefineWork(40, 40, 0.5, 10);
   SetBall(3);
-  gShellShared.fastRun = 1;
+  gRunModes.fastRun = 1;
   gWorkAttributes.current[20 * 40 + 20] = 0x81;
   StepTo(10, 10, 8, 10, 10, 20);
   EXPECT_EQ(AttrAt(20, 20), kPenCodeTable[3]);
@@ -126,14 +130,14 @@ TEST_F(CutTest, FastRunWritesThePenCodeAloneAndNoSummary) {
 TEST_F(CutTest, LineNumbersOfTheMainFileInsideSubprogramsAndNegated) {
   DefineWork(20, 20, 1, 10);
   SetFlat(1);
-  gCutNcState.linesRead = 120;
-  gCutNcState.mainFileLine = 7;
+  gCurrentMove.linesRead = 120;
+  gCurrentMove.mainFileLine = 7;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(gCutLineNumbers.data()[5 * 20 + 5], 120);
-  gCutNcState.subprogramDepth = 1;
+  gCurrentMove.subprogramDepth = 1;
   StepTo(10, 10, 9, 10, 10, 20);
   EXPECT_EQ(gCutLineNumbers.data()[10 * 20 + 10], 7);
-  gCutNcState.negateLineNumbers = 1;
+  gCurrentMove.negateLineNumbers = 1;
   StepTo(15, 15, 9, 15, 15, 20);
   EXPECT_EQ(gCutLineNumbers.data()[15 * 20 + 15], -7);
   EXPECT_EQ(gCutLineNumbers.data()[0], 0);
@@ -156,7 +160,7 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
   };
   for (const Case& c : cases) {
     ResetWorkState();
-    gArborCheckMode = c.mode;
+    gDefineSettings.arborCheckMode = c.mode;
     DefineWork(81, 81, 0.5, 10);
     SetFlat(5, 20);
     AddShank(30, 20, 6, 8);
@@ -183,7 +187,7 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
 }
 
 TEST_F(CutTest, OutputModeMeasuresTheUnderNeckLength) {
-  gArborCheckMode = 1;
+  gDefineSettings.arborCheckMode = 1;
   DefineWork(81, 81, 0.5, 10);
   SetFlat(5, 20);
   AddShank(30, 20, 6, 8);
@@ -195,7 +199,7 @@ TEST_F(CutTest, OutputModeMeasuresTheUnderNeckLength) {
 }
 
 TEST_F(CutTest, OverLengthWhenMaterialStandsAboveTheCuttingLength) {
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   DefineWork(40, 40, 0.5, 10);
   SetFlat(3, 10);
   StepTo(10, 10, 2, 10, 10, 20);
@@ -205,7 +209,7 @@ TEST_F(CutTest, OverLengthWhenMaterialStandsAboveTheCuttingLength) {
   StepTo(15, 15, -2.5, 15, 15, 20);
   EXPECT_EQ(gCutStepResults.overLengthFlag, 1);
   EXPECT_EQ(AttrAt(30, 30) & 1, 1);
-  gHeightCheckMode = 1;
+  gDefineSettings.heightCheckMode = 1;
   StepTo(5, 15, -3, 5, 15, 20);
   EXPECT_EQ(gCutStepResults.overLengthFlag, 0);
   EXPECT_DOUBLE_EQ(gToolLengthReport.cuttingHeight, 13);
@@ -249,7 +253,7 @@ TEST_F(CutTest, MarkPaintAroundStaysInsideTheGrid) {
 
 TEST_F(CutTest, InterferenceExtentKeepsTheSmallestAndLargest) {
   gCurrentToolNumber = 7;
-  gCutRunState.controlPoint[0] = 3;
+  gToolPosition.controlPoint[0] = 3;
   RecordInterferenceExtent(25, 4, 1);
   RecordInterferenceExtent(1, 2, 1);
   RecordInterferenceExtent(4, 9, 1);
@@ -261,10 +265,24 @@ TEST_F(CutTest, InterferenceExtentKeepsTheSmallestAndLargest) {
   EXPECT_DOUBLE_EQ(gInterferenceExtent.position[0], 3);
 }
 
+// The extent names the tool that made it; a new tool table may give that
+// number another tool, so after a read the extent belongs to none.
+TEST_F(CutTest, AToolTableReadMakesTheInterferenceExtentForgetItsTool) {
+  gCurrentToolNumber = 7;
+  RecordInterferenceExtent(4, 2, 1);
+  ASSERT_EQ(gInterferenceExtent.toolNumber, 7);
+  ASSERT_EQ(AllocToolTable(20), 1);
+  TempDir dir;
+  gDefinitionFileState.entries[kDefTtl].path = dir.Write("atc.ttl", "MAGAZINE 7 BALL 6, 20\n");
+  ASSERT_EQ(ReadToolTable(), 1);
+  EXPECT_EQ(gInterferenceExtent.toolNumber, -1);
+  EXPECT_DOUBLE_EQ(gInterferenceExtent.largestDistance, 2);  // the rest stays
+}
+
 TEST_F(CutTest, DamageRectangleByCallType) {
   DefineWork(40, 40, 0.5, 10);
   SetFlat(1);
-  recorder->projectScale = 10;
+  recorder_->projectScale = 10;
   // The view has drawn the stock: every node holds its projection.
   std::int16_t* px = gWorkViewArrays.projectedNodes.data.get();
   for (int i = 0; i < 1600; ++i) {
@@ -286,9 +304,9 @@ TEST_F(CutTest, DamageRectangleByCallType) {
   EXPECT_EQ(gScreenDamageRect.maxX, 130);
   EXPECT_EQ(gScreenDamageRect.minX, 90);
   // Cut-and-show-result neither resets nor projects.
-  const auto projections = recorder->projections.load();
+  const auto projections = recorder_->projections.load();
   StepTo(15, 15, 9, 15, 15, 20, 3, 0);
-  EXPECT_EQ(recorder->projections.load(), projections);
+  EXPECT_EQ(recorder_->projections.load(), projections);
   EXPECT_EQ(gScreenDamageRect.maxX, 130);
   EXPECT_EQ(HeightAt(30, 30), 9.0f);
 }
@@ -300,7 +318,7 @@ TEST_F(CutTest, MinimisedWindowCutsWithoutProjectionOrStopPoint) {
   gCutWatchPoint.nodeIndex = 10 * 40 + 10;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(HeightAt(10, 10), 9.0f);
-  EXPECT_EQ(recorder->projections.load(), 0);
+  EXPECT_EQ(recorder_->projections.load(), 0);
   EXPECT_EQ(gScreenDamageRect.maxX, kDamageEmptyMax);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
 }
@@ -309,21 +327,21 @@ TEST_F(CutTest, StopPointFiresOncePerLine) {
   DefineWork(40, 40, 0.5, 10);
   SetFlat(1);
   gCutWatchPoint.nodeIndex = 10 * 40 + 10;
-  gCutNcState.mainFileLine = 5;
+  gCurrentMove.mainFileLine = 5;
   StepTo(5, 5, 9, 5, 5, 20);
   EXPECT_EQ(gCutRunState.cutStopRequest, 1);
   EXPECT_EQ(gCutWatchPoint.lastStopLine, 5);
   gCutRunState.cutStopRequest = 0;
   StepTo(5, 5, 8, 5, 5, 9);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
-  gCutNcState.mainFileLine = 6;
+  gCurrentMove.mainFileLine = 6;
   StepTo(5, 5, 7, 5, 5, 8);
   EXPECT_EQ(gCutRunState.cutStopRequest, 1);
   // First-cut-only: the node no longer has its picked height.
   gCutRunState.cutStopRequest = 0;
   gCutWatchPoint.firstCutOnly = 1;
   gCutWatchPoint.pickedHeight = 10;
-  gCutNcState.mainFileLine = 7;
+  gCurrentMove.mainFileLine = 7;
   StepTo(5, 5, 6, 5, 5, 7);
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
 }

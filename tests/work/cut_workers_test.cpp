@@ -6,6 +6,7 @@
 #include "cut_fixture.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 
 namespace korvel::test {
@@ -92,7 +93,7 @@ WorkImage CutProgram(int slices, bool smallTool) {
   gControllerSettings.radiusOffsetPaint = 1;
   // A short cutting length: material above it alarms and paints around the
   // node, next to nodes of the groove already cut that do not.
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   if (smallTool) {
     SetBall(0.5, 0.3);
   } else {
@@ -110,7 +111,7 @@ WorkImage CutProgram(int slices, bool smallTool) {
   double at[3] = {4, 4, 20};
   for (int m = 0; m < static_cast<int>(std::size(moves)); ++m) {
     const Move& mv = moves[m];
-    gCutNcState.linesRead = 10 + m;
+    gCurrentMove.linesRead = 10 + m;
     gRadiusOffsetAlarmActive = mv.offsetAlarm;
     gCutRunState.rapidCheckMove = mv.rapid;
     MoveTo(at, mv.to, mv.steps);
@@ -167,14 +168,14 @@ WorkImage CutThinWork(int slices) {
   gCurrentToolNumber = 1;
   table.limits[1].kind = kLimit;
   // Only material standing above the short cutting length paints around it.
-  gHeightCheckMode = 2;
+  gDefineSettings.heightCheckMode = 2;
   SetBall(20, 0.15);
   const double moves[][3] = {{20, 0.02, 9.55}, {26, 0.02, 9.55}, {14, 0.01, 9.65}, {14, 0.04, 9.5},
                              {30, 0.04, 9.5},  {30, 0.0, 9.45},  {8, 0.0, 9.45}};
   double at[3] = {20, 0.02, 20};
   int line = 1;
   for (const auto& to : moves) {
-    gCutNcState.linesRead = line++;
+    gCurrentMove.linesRead = line++;
     MoveTo(at, to, 4);
     for (int a = 0; a < 3; ++a) at[a] = to[a];
   }
@@ -207,7 +208,7 @@ TEST_F(CutTest, FastRunCutsOnTheCallingThreadAlone) {
   gDefineSettings.cutSlices = 4;
   ASSERT_EQ(AllocateCutThreadBuffers(), 1);
   DefineWork(201, 201, 0.05, 10);
-  gShellShared.fastRun = 1;
+  gRunModes.fastRun = 1;
   SetBall(4);
   StepTo(5, 5, 8, 5, 5, 20);
   EXPECT_EQ(gCutWorkerPool.single.lastRow - gCutWorkerPool.single.firstRow, 160);

@@ -7,6 +7,7 @@
 
 #include "settings/services/settings_state.h"
 #include "settings/tools/active_tool.h"
+#include "support/program_start.h"
 #include "work/work_state.h"
 
 namespace korvel {
@@ -14,14 +15,12 @@ namespace {
 
 constexpr double kZ0 = -3.25;  // an arbitrary tip height
 
-class ToolProfileHeightTest : public ::testing::Test {
+class ToolProfileHeightTest : public test::ProgramStart {
  protected:
   void SetUp() override {
-    ResetSettingsState();
-    ResetWorkState();
+    ProgramStart::SetUp();
     ASSERT_EQ(AllocToolTable(10), 1);
   }
-  void TearDown() override { ResetSettingsState(); }
 
   ToolRecord& Define(int type, float D, float R, float h = 30) {
     ToolRecord& t = gToolTable.tools[1];

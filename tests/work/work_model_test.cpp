@@ -97,7 +97,7 @@ TEST_F(WorkModelTest, ResetRecentresTheViewAndSetsEyeDistanceAndBands) {
   gViewState.centre[1] = 1;
   ResetWorkHeights();
   EXPECT_EQ(gWorkHeights.current[5], 1.0f);
-  EXPECT_EQ(recorder->centreViewCalls, 2);
+  EXPECT_EQ(recorder_->centreViewCalls, 2);
   EXPECT_DOUBLE_EQ(gViewState.eyeDistance, 300);
 }
 
@@ -179,9 +179,9 @@ TEST_F(ShareModeTest, AViewOfAnotherSizeIsRefusedWithAMessage) {
   SetWorkGrid(200, 100, 1);
   EXPECT_EQ(AllocateWorkArrays(1), 0);
   EXPECT_FALSE(gWorkHeights.bufferA.exists());
-  ASSERT_EQ(recorder->boxes.size(), 1u);
-  EXPECT_EQ(recorder->boxes[0].caption, "Work Size");
-  EXPECT_NE(recorder->boxes[0].text.find("1234"), std::string::npos);
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].caption, "Work Size");
+  EXPECT_NE(recorder_->boxes[0].text.find("1234"), std::string::npos);
   // The partner's mapping stays as it was.
   EXPECT_EQ(partner.size(), 1234u);
 }

@@ -12,6 +12,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/plugins/plugin_host.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
@@ -25,12 +26,6 @@ namespace {
 void ReadToolTableForReload() {
   ReadToolTable();
 }
-
-const DefinitionReaders kRealReaders = {
-    ReadToolTableForReload,
-    ReadControllerTable,
-    ReadMachineTable,
-};
 
 constexpr const char* kReloadCaption = "KORVELMK2";
 constexpr unsigned kReloadBoxStyle = kMbOk | kMbTopmost;
@@ -81,7 +76,7 @@ void Announce(WindowHandle mainWindow, const char* en, const char* ja) {
 }
 
 void PlayReloadSound(const char* name) {
-  if (!gSoundEnabled) return;
+  if (!gDefineSettings.soundEnabled) return;
   PlayNamedSound(name, 0);
   // Give the sound player the rest of the slice, as a short pause.
   std::this_thread::yield();
@@ -90,8 +85,7 @@ void PlayReloadSound(const char* name) {
 // The tool at the control point over the view, and the axis triad.
 void RedrawToolAndTriad() {
   if (GetWorkState() <= 0 || !gDefineSettings.toolDisplay) return;
-  double p[3];
-  GetControlPoint(p);
+  const double* p = gToolPosition.controlPoint;
   AcquireMainDc();
   RedrawToolOverlay(p[0], p[1], p[2]);
   DrawScreenAxisTriad();
@@ -132,7 +126,7 @@ void ReloadAndRefresh(int kind) {
       Read(gDefinitionReaders.readMachineTable);
       // The current tool mounts the attachment of the new machine.
       SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
-      SelectCurrentTool(gCurrentToolNumber, 0, gGridPitch);
+      SelectCurrentTool(gCurrentToolNumber, 0, gPitchSettings.gridPitch);
       if (gPluginTable.sync.handle) {
         AcquireMainDc();
         DrawInfoPanel();
@@ -174,7 +168,11 @@ void CheckKind(WindowHandle mainWindow, int kind) {
 
 }  // namespace
 
-DefinitionReaders gDefinitionReaders = kRealReaders;
+DefinitionReaders gDefinitionReaders;
+
+DefinitionReaders DefinitionFileReaders() {
+  return {ReadToolTableForReload, ReadControllerTable, ReadMachineTable};
+}
 
 bool IsInStartFolder(std::string_view current, std::string_view start) {
   current = WithoutTrailingSeparator(current);
@@ -199,7 +197,6 @@ void ReloadChangedDefinitionFiles(WindowHandle mainWindow) {
 }
 
 void ResetDefinitionReloadState() {
-  gDefinitionReaders = kRealReaders;
   for (bool& reported : gVanishedReported) reported = false;
 }
 

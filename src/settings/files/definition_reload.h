@@ -24,9 +24,9 @@ void ReloadChangedDefinitionFiles(WindowHandle mainWindow);
 // case ("/" stays "/", so a start at the root is checked like any other).
 bool IsInStartFolder(std::string_view current, std::string_view start);
 
-// The readers the check calls (the real ones unless a test counts them);
-// each reads the file named in its DefinitionFileState entry and stores the
-// new time and load state there.
+// The readers the check calls (the real ones, installed with the settings
+// services, unless a test counts them); each reads the file named in its
+// DefinitionFileState entry and stores the new time and load state there.
 struct DefinitionReaders {
   void (*readToolTable)() = nullptr;
   void (*readControllerTable)() = nullptr;
@@ -34,6 +34,9 @@ struct DefinitionReaders {
 };
 
 extern DefinitionReaders gDefinitionReaders;
+
+// The real readers of the three definition files.
+DefinitionReaders DefinitionFileReaders();
 
 void ResetDefinitionReloadState();
 

@@ -11,9 +11,7 @@ namespace korvel {
 
 ActiveColors gActiveColors;
 EditColors gEditColors;
-int gColorModeSetting = 0;
-int gTopPathColorMode = 1;
-int gToolTopColorMode = 1;
+ColorModes gColorModes;
 
 const ColorKey kActiveColorKeys[kActiveColorCount - 1] = {
     {kColorWork, "WORK COLOR", "(127,127,255)"},
@@ -157,11 +155,11 @@ void ReadIniColor(const ProfileFile& profile, const char* key, const char* defau
 
 void ReadColorSettings(const ProfileFile& profile) {
   if (!MatchesWord(profile.GetString("Define", "COLOR MODE", "TOOL-PEN"), "TOOL-PEN"))
-    gColorModeSetting = 1;
+    gColorModes.colorMode = 1;
   if (MatchesWord(profile.GetString("Define", "TOP-PATH COLOR MODE", "SPECIFIED"), "PEN"))
-    gTopPathColorMode = 0;
+    gColorModes.topPathColorMode = 0;
   if (MatchesWord(profile.GetString("Define", "TOOL-TOP COLOR MODE", "SPECIFIED"), "PEN"))
-    gToolTopColorMode = 0;
+    gColorModes.toolTopColorMode = 0;
 
   ColorRef* slots = gActiveColors.slots;
   for (const auto& k : kActiveColorKeys) {
@@ -214,9 +212,7 @@ void ResetColorSettings() {
   gEditColors = EditColors{};
   CopyActiveColorsToEdit();
   gEditColors.slots[kEditUser] = gActiveColors.slots[kColorUser];
-  gColorModeSetting = 0;
-  gTopPathColorMode = 1;
-  gToolTopColorMode = 1;
+  gColorModes = {};
 }
 
 }  // namespace korvel

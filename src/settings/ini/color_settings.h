@@ -84,12 +84,15 @@ struct EditColors {
 };
 extern EditColors gEditColors;
 
-// [Define] COLOR MODE: 0 for TOOL-PEN, 1 otherwise.
-extern int gColorModeSetting;
-// [Define] TOP-PATH COLOR MODE and TOOL-TOP COLOR MODE: 0 pen colour, 1 the
-// specified colour.
-extern int gTopPathColorMode;
-extern int gToolTopColorMode;
+// The keys that choose between pen colours and specified colours.
+struct ColorModes {
+  int colorMode = 0;  // [Define] COLOR MODE: 0 for TOOL-PEN, 1 otherwise
+  // [Define] TOP-PATH COLOR MODE and TOOL-TOP COLOR MODE: 0 pen colour, 1 the
+  // specified colour.
+  int topPathColorMode = 1;
+  int toolTopColorMode = 1;
+};
+extern ColorModes gColorModes;
 
 // The [Define] key and its default text for each slot of ActiveColors (none
 // for the current tool's pen).

@@ -9,6 +9,7 @@
 #include "settings/files/line_scan.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/tool_table.h"
@@ -16,26 +17,8 @@
 namespace korvel {
 
 DefineSettings gDefineSettings;
-int gToolInterferenceMode = 1;
-int gArborCheckMode = 3;
-int gHeightCheckMode = 0;
-int gChipWidthCheckMode = 0;
-int gSpindleCheckMode = 1;
 SpindleSpeedLimits gSpindleSpeedLimits;
-int gAlarmStopConfigured = 0;
-double gRapidFeedrate = 999999999.0;
-double gGridPitch = 0;
-double gConfiguredPitch = 0;
-int gPitchAuto = 0;
-int gAutoPitchCellBudget = 20000;
-double gMinimumWorkPitch = 0.001;
-double gMovePitch = 0;
-int gMovePitchAuto = 0;
-double gMovePitchFactor = 1.0;
-double gControlPoint[3] = {0, 0, 0};
-int gSoundEnabled = 0;
-int gStopGoKey = 17;
-int gAbortKey = 27;
+PitchSettings gPitchSettings;
 DifferenceSettings gDifferenceSettings;
 
 namespace {
@@ -145,37 +128,38 @@ void ReadOptimizeDrawing(const ProfileFile& p) {
 }
 
 void ReadPitches(const ProfileFile& p) {
-  gMinimumWorkPitch = ConvertValueNumber(Text(p, "MINIMUM PITCH(WORK)", "0.001"));
-  if (gGridPitch == 0) {
+  gPitchSettings.minimumWorkPitch = ConvertValueNumber(Text(p, "MINIMUM PITCH(WORK)", "0.001"));
+  if (gPitchSettings.gridPitch == 0) {
     std::string v = Text(p, "PITCH(WORK)", "1.0");
     if (MatchesWord(v, "AUTO")) {
-      gGridPitch = gConfiguredPitch = kDefaultPitch;
-      gPitchAuto = 1;
+      gPitchSettings.gridPitch = gPitchSettings.configuredPitch = kDefaultPitch;
+      gPitchSettings.pitchAuto = 1;
       int budget = ProfileTextToInt(std::string_view(v).substr(4));
-      gAutoPitchCellBudget = budget > 0 ? budget : 20000;
+      gPitchSettings.autoPitchCellBudget = budget > 0 ? budget : 20000;
     } else {
-      gPitchAuto = 0;
+      gPitchSettings.pitchAuto = 0;
       double pitch = ConvertValueNumber(v);
       // A pitch of nothing or less would make a grid without end; a pitch
       // below the smallest allowed is raised to it, as the automatic choice
       // does.
       if (!(pitch > 0) || !std::isfinite(pitch)) pitch = kDefaultPitch;
-      if (gMinimumWorkPitch > 0 && pitch < gMinimumWorkPitch) pitch = gMinimumWorkPitch;
-      gGridPitch = gConfiguredPitch = pitch;
+      if (gPitchSettings.minimumWorkPitch > 0 && pitch < gPitchSettings.minimumWorkPitch)
+        pitch = gPitchSettings.minimumWorkPitch;
+      gPitchSettings.gridPitch = gPitchSettings.configuredPitch = pitch;
     }
   }
-  if (gMovePitch == 0) {
+  if (gPitchSettings.movePitch == 0) {
     std::string v = Text(p, "PITCH(MOVE)", "1.0");
     if (MatchesWord(v, "AUTO")) {
-      gMovePitchAuto = 1;
+      gPitchSettings.movePitchAuto = 1;
       double factor = ConvertValueNumber(std::string_view(v).substr(4));
-      gMovePitchFactor = factor > 0 && std::isfinite(factor) ? factor : 1.0;
-      gMovePitch = gMovePitchFactor * gGridPitch;
+      gPitchSettings.movePitchFactor = factor > 0 && std::isfinite(factor) ? factor : 1.0;
+      gPitchSettings.movePitch = gPitchSettings.movePitchFactor * gPitchSettings.gridPitch;
     } else {
-      gMovePitchAuto = 0;
+      gPitchSettings.movePitchAuto = 0;
       double pitch = ConvertValueNumber(v);
       // Every move is divided by this step: it must be a length.
-      gMovePitch = pitch > 0 && std::isfinite(pitch) ? pitch : kDefaultPitch;
+      gPitchSettings.movePitch = pitch > 0 && std::isfinite(pitch) ? pitch : kDefaultPitch;
     }
   }
 }
@@ -184,26 +168,26 @@ void ReadChecks(const ProfileFile& p) {
   DefineSettings& d = gDefineSettings;
   std::string v = Text(p, "INTERFERENCE", "YES");
   if (MatchesWord(v, "NO")) {
-    gToolInterferenceMode = 0;
-    gArborCheckMode = 1;
+    gDefineSettings.toolInterferenceMode = 0;
+    gDefineSettings.arborCheckMode = 1;
   } else if (MatchesWord(v, "TOOL")) {
-    gToolInterferenceMode = 1;
-    gArborCheckMode = 1;
+    gDefineSettings.toolInterferenceMode = 1;
+    gDefineSettings.arborCheckMode = 1;
   } else if (MatchesWord(v, "ARBOR", 5)) {
-    gToolInterferenceMode = 0;
-    gArborCheckMode = 3;
+    gDefineSettings.toolInterferenceMode = 0;
+    gDefineSettings.arborCheckMode = 3;
   } else if (MatchesWord(v, "STOP")) {
-    gToolInterferenceMode = 2;
-    gArborCheckMode = 3;
+    gDefineSettings.toolInterferenceMode = 2;
+    gDefineSettings.arborCheckMode = 3;
   } else {
-    gToolInterferenceMode = 1;
-    gArborCheckMode = 3;
+    gDefineSettings.toolInterferenceMode = 1;
+    gDefineSettings.arborCheckMode = 3;
   }
   v = Text(p, "ARBOR CHECK", "NG");
   const char* arborWords[] = {"NO", "OUTPUT", "CUT", "YES", "STOP"};
   for (int i = 0; i < 5; ++i) {
     if (MatchesWord(v, arborWords[i])) {
-      gArborCheckMode = i;
+      gDefineSettings.arborCheckMode = i;
       break;
     }
   }
@@ -224,16 +208,16 @@ void ReadChecks(const ProfileFile& p) {
       }
     }
   }
-  gHeightCheckMode = OutputStopCheck(Text(p, "HEIGHT CHECK", "NO"));
-  gChipWidthCheckMode = OutputStopCheck(Text(p, "CHIP-W CHECK", "NO"));
+  gDefineSettings.heightCheckMode = OutputStopCheck(Text(p, "HEIGHT CHECK", "NO"));
+  gDefineSettings.chipWidthCheckMode = OutputStopCheck(Text(p, "CHIP-W CHECK", "NO"));
 
   v = Text(p, "SPINDLE CHECK", "NO");
   if (MatchesWord(v, "NO"))
-    gSpindleCheckMode = 0;
+    gDefineSettings.spindleCheckMode = 0;
   else if (MatchesWord(v, "STOP"))
-    gSpindleCheckMode = 2;
+    gDefineSettings.spindleCheckMode = 2;
   else
-    gSpindleCheckMode = 1;
+    gDefineSettings.spindleCheckMode = 1;
   bool found = false;
   if (!MatchesWord(v, "NO")) {
     double low = 0, high = 0;
@@ -249,14 +233,15 @@ void ReadChecks(const ProfileFile& p) {
   if (!found && !gSpindleSpeedLimits.given) gSpindleSpeedLimits = {0.0, 0.0, 0};
 
   v = Text(p, "RAPID FEEDRATE", "999999999.0");
-  gRapidFeedrate = MatchesWord(v, "NO") ? 999999999.0 : ConvertValueNumber(v);
+  gDefineSettings.rapidFeedrate = MatchesWord(v, "NO") ? 999999999.0 : ConvertValueNumber(v);
 
   ReadClearance(p, "TOOL CLEARANCE", &d.toolClearanceMode, &d.toolClearance);
   ReadClearance(p, "ARBOR CLEARANCE", &d.arborClearanceMode, &d.arborClearance);
 
-  if (gToolInterferenceMode == 2 || gArborCheckMode == 4 || gHeightCheckMode == 3 ||
-      gChipWidthCheckMode == 3 || gSpindleCheckMode == 2)
-    gAlarmStopConfigured = 1;
+  if (gDefineSettings.toolInterferenceMode == 2 || gDefineSettings.arborCheckMode == 4 ||
+      gDefineSettings.heightCheckMode == 3 || gDefineSettings.chipWidthCheckMode == 3 ||
+      gDefineSettings.spindleCheckMode == 2)
+    gDefineSettings.alarmStopConfigured = 1;
 }
 
 void ReadDiscoloration(const ProfileFile& p) {
@@ -330,9 +315,9 @@ void ReadThreadsAndTable(const ProfileFile& p) {
     d.offsetValue = static_cast<float>(ConvertValueNumber(Text(p, "OFFSET VALUE", "5.0")));
 
   v = Text(p, "STOP KEY", "CTRL");
-  gStopGoKey = MatchesWord(v, "SPACE") ? 32 : MatchesWord(v, "PAUSE") ? 19 : 17;
+  gDefineSettings.stopGoKey = MatchesWord(v, "SPACE") ? 32 : MatchesWord(v, "PAUSE") ? 19 : 17;
   v = Text(p, "ESCAPE KEY", "ESC");
-  gAbortKey = MatchesWord(v, "BREAK") ? 3 : MatchesWord(v, "PAUSE") ? 19 : 27;
+  gDefineSettings.abortKey = MatchesWord(v, "BREAK") ? 3 : MatchesWord(v, "PAUSE") ? 19 : 27;
 
   // A table of no slots cannot hold tool 1, which every read makes current.
   int magazines = p.GetInt("Define", "MAX MAGAZINE", kDefaultMaxMagazine);
@@ -383,7 +368,7 @@ void ReadDefineDisplaySettings(const ProfileFile& p) {
   d.progressName = Text(p, "PROGRESS NAME", "", 24);
   v = Text(p, "UPDATE", "NO");
   d.updateOnResize = MatchesWord(v, "YES") || MatchesWord(v, "FULL") ? 1 : 0;
-  gSoundEnabled = MatchesWord(Text(p, "SOUND", "OFF"), "OFF") ? 0 : 1;
+  gDefineSettings.soundEnabled = MatchesWord(Text(p, "SOUND", "OFF"), "OFF") ? 0 : 1;
   d.ignoreG00 = MatchesWord(Text(p, "IGNORE G00", "NO"), "YES") ? 1 : 0;
   d.imeVersionNew = MatchesWord(Text(p, "IME VERSION", "NEW"), "OLD") ? 0 : 1;
 }
@@ -405,7 +390,7 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
   d.workMargin[1] = FirstNumberF(Text(p, "WORK MARGIN(Y)", "0.0"));
   d.workMargin[2] = FirstNumberF(Text(p, "WORK MARGIN(Z)", "0.0"));
   if (!gCommandLineSettings.controlPointGiven)
-    ReadNumbers(Text(p, "CONTROL POINT", "(0.0,0.0,0.0)"), gControlPoint, 3);
+    ReadNumbers(Text(p, "CONTROL POINT", "(0.0,0.0,0.0)"), gToolPosition.controlPoint, 3);
   d.newControlPointD = ControlPointChoice(Text(p, "NEW CONTROL POINTD", "BOX-TOP"));
   d.newControlPoint = ControlPointChoice(Text(p, "NEW CONTROL POINT", "BOX-TOP"));
   ReadNumbers(Text(p, "SPECIFIED POINTD", "(0.0,0.0,100.0)"), d.specifiedPointD, 3);
@@ -435,28 +420,10 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
 }
 
 void ResetDefineSettings() {
-  gDefineSettings = DefineSettings{};
-  gToolInterferenceMode = 1;
-  gArborCheckMode = 3;
-  gHeightCheckMode = 0;
-  gChipWidthCheckMode = 0;
-  gSpindleCheckMode = 1;
-  gSpindleSpeedLimits = SpindleSpeedLimits{};
-  gAlarmStopConfigured = 0;
-  gRapidFeedrate = 999999999.0;
-  gGridPitch = 0;
-  gConfiguredPitch = 0;
-  gPitchAuto = 0;
-  gAutoPitchCellBudget = 20000;
-  gMinimumWorkPitch = 0.001;
-  gMovePitch = 0;
-  gMovePitchAuto = 0;
-  gMovePitchFactor = 1.0;
-  gControlPoint[0] = gControlPoint[1] = gControlPoint[2] = 0;
-  gSoundEnabled = 0;
-  gStopGoKey = 17;
-  gAbortKey = 27;
-  gDifferenceSettings = DifferenceSettings{};
+  gDefineSettings = {};
+  gSpindleSpeedLimits = {};
+  gPitchSettings = {};
+  gDifferenceSettings = {};
 }
 
 }  // namespace korvel

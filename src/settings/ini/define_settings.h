@@ -61,6 +61,17 @@ struct DefineSettings {
   float brushWidth = 1.0f;
   float heraWidth = 1.0f;
 
+  // Process checks: tool interference 0 off, 1 listed, 2 stop; holder
+  // 0 off, 1 output, 2 cut, 3 on, 4 stop; height and chip width 0 off,
+  // 1 output, 2 on, 3 stop; spindle 0 off, 1 on, 2 stop.
+  int toolInterferenceMode = 1;
+  int arborCheckMode = 3;
+  int heightCheckMode = 0;
+  int chipWidthCheckMode = 0;
+  int spindleCheckMode = 1;
+  int alarmStopConfigured = 0;         // 1 when any check is set to stop the run
+  double rapidFeedrate = 999999999.0;  // a feed at or above this counts as rapid
+
   // Checks and clearances.
   int lengthType = 1;
   int toolBasePoint = kBaseBottom;
@@ -81,18 +92,15 @@ struct DefineSettings {
   int thinXEdge = 1;
   int thinYEdge = 1;
 
+  // Sound and keys (virtual-key codes of STOP/GO and abort).
+  int soundEnabled = 0;
+  int stopGoKey = 17;
+  int abortKey = 27;
+
   friend bool operator==(const DefineSettings&, const DefineSettings&) = default;
 };
 extern DefineSettings gDefineSettings;
 
-// Process check modes: tool interference 0 off, 1 listed, 2 stop; holder
-// 0 off, 1 output, 2 cut, 3 on, 4 stop; height and chip width 0 off,
-// 1 output, 2 on, 3 stop; spindle 0 off, 1 on, 2 stop.
-extern int gToolInterferenceMode;
-extern int gArborCheckMode;
-extern int gHeightCheckMode;
-extern int gChipWidthCheckMode;
-extern int gSpindleCheckMode;
 struct SpindleSpeedLimits {
   double lowest = 0;
   double highest = 0;
@@ -100,30 +108,21 @@ struct SpindleSpeedLimits {
   friend bool operator==(const SpindleSpeedLimits&, const SpindleSpeedLimits&) = default;
 };
 extern SpindleSpeedLimits gSpindleSpeedLimits;
-// 1 when any check is set to stop the run.
-extern int gAlarmStopConfigured;
-// A feed at or above this counts as rapid.
-extern double gRapidFeedrate;
 
 // Grid and move pitches.  The work grid's pitch lives here because the
 // command line and the settings reader set it before any work exists.
-extern double gGridPitch;
-extern double gConfiguredPitch;
-extern int gPitchAuto;
-extern int gAutoPitchCellBudget;
-extern double gMinimumWorkPitch;
-extern double gMovePitch;
-extern int gMovePitchAuto;
-extern double gMovePitchFactor;
-
-// The tool position of the current step (program coordinates); the settings
-// give its start value.
-extern double gControlPoint[3];
-
-extern int gSoundEnabled;
-// Virtual-key codes: STOP/GO and abort.
-extern int gStopGoKey;
-extern int gAbortKey;
+struct PitchSettings {
+  double gridPitch = 0;
+  double configuredPitch = 0;
+  int pitchAuto = 0;
+  int autoPitchCellBudget = 20000;
+  double minimumWorkPitch = 0.001;
+  double movePitch = 0;
+  int movePitchAuto = 0;
+  double movePitchFactor = 1.0;
+  friend bool operator==(const PitchSettings&, const PitchSettings&) = default;
+};
+extern PitchSettings gPitchSettings;
 
 // How differences against the basic model are marked.
 struct DifferenceSettings {

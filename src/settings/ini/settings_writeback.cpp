@@ -113,7 +113,8 @@ int SaveSettingsToIni(WindowHandle mainWindow) {
   }
   SetInt(p, "Save", "TOOL COLOR", s.toolColor);
   if (s.toolColor == 1) {
-    p.Set("Define", "TOOL-TOP COLOR MODE", gToolTopColorMode == 1 ? "SPECIFIED" : "PEN COLOR");
+    p.Set("Define", "TOOL-TOP COLOR MODE",
+          gColorModes.toolTopColorMode == 1 ? "SPECIFIED" : "PEN COLOR");
     SetColor(p, "TOOL-TOP COLOR", kColorToolTop);
     SetColor(p, "TOOL-SIDE COLOR", kColorToolSide);
     SetColor(p, "ARBOR COLOR", kColorArbor);
@@ -121,7 +122,8 @@ int SaveSettingsToIni(WindowHandle mainWindow) {
   }
   SetInt(p, "Save", "LINE COLOR", s.lineColor);
   if (s.lineColor != 0) {
-    p.Set("Define", "TOP-PATH COLOR MODE", gTopPathColorMode == 1 ? "SPECIFIED" : "PEN COLOR");
+    p.Set("Define", "TOP-PATH COLOR MODE",
+          gColorModes.topPathColorMode == 1 ? "SPECIFIED" : "PEN COLOR");
     SetColor(p, "TOP-PATH COLOR", kColorTopPath);
     SetColor(p, "CONTROL-PATH COLOR", kColorControlPath);
     SetColor(p, "CUT-PATH COLOR", kColorCutPath);

@@ -422,7 +422,6 @@ void ResetStartupSettings() {
   gOptimizeSettings = OptimizeSettings{};
   gEditorSettings = EditorSettings{};
   gEditorKind = 0;
-  gEditorPluginEntries = EditorPluginEntries{};
   gSavedWindowState = SavedWindowState{};
   gMouseSettings = MouseSettings{};
   gSyncSettings = SyncSettings{};

@@ -154,7 +154,6 @@ void ResetMachineState() {
   gMachineSettings = MachineSettings{};
   gAttachmentTable = AttachmentTable{};
   gActiveAttachment = AttachmentRecord{};
-  gMachineSyncHooks = MachineSyncHooks{};
 }
 
 }  // namespace korvel

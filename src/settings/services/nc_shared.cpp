@@ -5,7 +5,6 @@ namespace korvel {
 double gCurrentWorkOffset[3] = {0, 0, 0};
 int gRadiusOffsetAlarmActive = 0;
 int gWholeFileToolsDefined = 0;
-CurrentMove gCurrentMove;
 
 NcHooks gNcHooks;
 
@@ -26,11 +25,9 @@ void NotifyControllerDefinitionRead() {
 }
 
 void ResetNcSharedState() {
-  gNcHooks = NcHooks{};
   gCurrentWorkOffset[0] = gCurrentWorkOffset[1] = gCurrentWorkOffset[2] = 0;
   gRadiusOffsetAlarmActive = 0;
   gWholeFileToolsDefined = 0;
-  gCurrentMove = CurrentMove{};
 }
 
 }  // namespace korvel

@@ -10,6 +10,7 @@
 #include "settings/machine/machine_reader.h"
 #include "settings/plugins/plugin_host.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
@@ -22,6 +23,7 @@ void ResetSettingsState() {
   ResetShellServices();
   ResetViewServices();
   ResetNcSharedState();
+  ResetSettingsRunState();
   ResetDefinitionFileState();
   ResetToolTableState();
   ResetPluginHostState();
@@ -33,6 +35,10 @@ void ResetSettingsState() {
   ResetColorSettings();
   ResetActiveTool();
   ResetToolTableReader();
+}
+
+void InstallSettingsServices() {
+  gDefinitionReaders = DefinitionFileReaders();
 }
 
 }  // namespace korvel

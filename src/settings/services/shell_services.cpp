@@ -69,12 +69,6 @@ int GetWorkState() {
   return gShellHooks.workState ? gShellHooks.workState() : 0;
 }
 
-void GetControlPoint(double* xyz) {
-  if (!xyz) return;
-  xyz[0] = xyz[1] = xyz[2] = 0.0;
-  if (gShellHooks.getControlPoint) gShellHooks.getControlPoint(xyz);
-}
-
 void PaintToolDisplayDialog() {
   if (gShellHooks.paintToolDisplayDialog) gShellHooks.paintToolDisplayDialog();
 }
@@ -111,7 +105,6 @@ int FormatDouble(char* buf, int size, const char* format, double value) {
 }
 
 void ResetShellServices() {
-  gShellHooks = ShellHooks{};
   gShellShared = ShellShared{};
   gCommandLineSettings = CommandLineSettings{};
 }

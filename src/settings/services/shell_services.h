@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "settings/services/shared_flag.h"
 
 namespace korvel {
 
@@ -43,10 +44,9 @@ struct ShellHooks {
   // 1 while a cutting run is active or paused, a check pass runs or offset
   // workers run: nothing that the run reads may be replaced then.
   int (*isRunActive)() = nullptr;
-  // WorkState of the work model (above 0 once a work is defined).
+  // WorkState of the work model (above 0 once a work is defined); the work
+  // subsystem answers it.
   int (*workState)() = nullptr;
-  // The tool position of the run (ControlPoint, program coordinates).
-  void (*getControlPoint)(double* xyz) = nullptr;
   // Sends the tool display dialog a paint message and waits until it is
   // handled; nothing when the dialog does not exist.
   void (*paintToolDisplayDialog)() = nullptr;
@@ -66,13 +66,13 @@ extern ShellHooks gShellHooks;
 
 // Shell state that lower subsystems read.
 struct ShellShared {
-  int englishUi = 0;      // 1 English interface, 0 Japanese
-  int noDisplayMode = 0;  // 1 in batch runs without display
+  int englishUi = 0;  // 1 English interface, 0 Japanese
+  // 1 in batch runs without display; the macro thread sets it around a
+  // silent run.
+  SharedFlag<int> noDisplayMode = 0;
   WindowHandle mainWindow = nullptr;
   // Processors found at start-up; 0 until the program entry asked the system.
   int processorCount = 0;
-  int fastRun = 0;            // FastRun: a fast run cuts whole moves on this thread
-  int optimizeCutActive = 0;  // OptimizeCutActive: an optimising run is cutting
   // The tool number given with the tool table on the command line (-T file,n);
   // 0 when none was given.
   int commandLineToolNumber = 0;
@@ -103,8 +103,6 @@ void SetKeyboardFocus(WindowHandle window);
 int IsRunActive();
 // 0 without a shell: no work.
 int GetWorkState();
-// The origin without a shell.
-void GetControlPoint(double* xyz);
 void PaintToolDisplayDialog();
 void RenewControllerNameBrush(std::uint32_t colour);
 void RepaintMainWindow();

@@ -121,7 +121,6 @@ void SetToolDisplayViewMode(int mode) {
 }
 
 void ResetViewServices() {
-  gViewHooks = ViewHooks{};
   gViewState = ViewState{};
   gHeightColourBands = HeightColourBands{};
   gLightDirection = LightDirection{};

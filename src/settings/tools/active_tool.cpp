@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "settings/services/shell_services.h"
+#include "settings/services/run_state.h"
 #include "settings/services/view_services.h"
 
 namespace korvel {
@@ -79,10 +79,10 @@ void ToolGridMargins(double pitch) {
   const double p = pitch;
   const double ru = g.upperRadius, rs = g.shankRadius, rn = g.neckTopRadius;
 
-  if (gShellShared.fastRun) {
+  if (gRunModes.fastRun) {
     g.toolClearanceMargin = 0;
     g.shankClearanceMargin = 0;
-  } else if (s.toolClearanceMode == kClearanceYes || gShellShared.optimizeCutActive) {
+  } else if (s.toolClearanceMode == kClearanceYes || gRunModes.optimizeCutActive) {
     g.toolClearanceMargin = GridRadius(ru, p) - ru;
     if (kind == kLength2A || kind == kLength3A) g.shankClearanceMargin = GridRadius(rs, p) - rs;
   } else if (s.toolClearanceMode == kClearanceFixed) {
@@ -180,7 +180,9 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
     }
   }
   a.attachmentMounted =
-      (gArborCheckMode > 0 && MachineHasAttachments() && gActiveAttachment.defined) ? 1 : 0;
+      (gDefineSettings.arborCheckMode > 0 && MachineHasAttachments() && gActiveAttachment.defined)
+          ? 1
+          : 0;
 
   // Clearance of shank, holder and attachment.
   double shankDiameter = L.L[5];
@@ -367,7 +369,7 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   }
 
   if (s.toolDisplay && displayFlag) {
-    std::uint32_t colour = gToolTopColorMode == 0
+    std::uint32_t colour = gColorModes.toolTopColorMode == 0
                                ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)]
                                : gActiveColors.slots[kColorToolTop];
     RenewToolTopPen(colour);

@@ -778,7 +778,7 @@ int ReadToolTable() {
   int given = gShellShared.commandLineToolNumber;
   if (given > 0 && gToolTable.IsSlot(given)) gCurrentToolNumber = gPreparedToolNumber = given;
   SelectCurrentTool(gCurrentToolNumber, 1, 0);
-  SelectCurrentTool(gCurrentToolNumber, 0, gGridPitch);
+  SelectCurrentTool(gCurrentToolNumber, 0, gPitchSettings.gridPitch);
   SetToolDisplayViewMode(0);
   gWholeFileToolsDefined = 0;
   return 1;
@@ -789,7 +789,6 @@ const std::vector<ToolTableProblem>& ToolTableReadProblems() {
 }
 
 void ResetToolTableReader() {
-  gToolTableReadHooks = ToolTableReadHooks{};
   gProblems.clear();
 }
 

@@ -1,0 +1,187 @@
+// The program start wires every service once: after InstallAllServices each
+// slot of each hook table is filled, except the slots whose owner does not
+// exist yet or fills them later, which are listed here and nowhere else.
+#include "app/app_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "nc/nc_services.h"
+#include "settings/files/definition_reload.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
+#include "settings/tools/tool_table_reader.h"
+#include "support/program_start.h"
+#include "support/recorders.h"
+
+namespace korvel {
+namespace {
+
+struct LaterSlot {
+  const char* table;
+  const char* slot;
+  std::size_t offset;
+  const char* filledBy;
+};
+
+#define KORVEL_LATER(Table, slot, by)        \
+  LaterSlot {                                \
+#Table, #slot, offsetof(Table, slot), by \
+  }
+
+// The slots InstallAllServices leaves empty, with who fills them.  A subsystem
+// that comes to fill one takes it off this list.
+constexpr LaterSlot kFilledLater[] = {
+    KORVEL_LATER(ShellHooks, messageBox, "shell"),
+    KORVEL_LATER(ShellHooks, beginProgress, "shell"),
+    KORVEL_LATER(ShellHooks, addMainProgress, "shell"),
+    KORVEL_LATER(ShellHooks, stepProgressCount, "shell"),
+    KORVEL_LATER(ShellHooks, updateProgress, "shell"),
+    KORVEL_LATER(ShellHooks, hideProgress, "shell"),
+    KORVEL_LATER(ShellHooks, pumpMessagesDuringWork, "shell"),
+    KORVEL_LATER(ShellHooks, playSound, "shell"),
+    KORVEL_LATER(ShellHooks, stopSound, "shell"),
+    KORVEL_LATER(ShellHooks, updateMainWindowTitle, "shell"),
+    KORVEL_LATER(ShellHooks, insertMenuItem, "shell"),
+    KORVEL_LATER(ShellHooks, setKeyboardFocus, "shell"),
+    KORVEL_LATER(ShellHooks, isRunActive, "shell"),
+    KORVEL_LATER(ShellHooks, paintToolDisplayDialog, "shell"),
+    KORVEL_LATER(ShellHooks, renewControllerNameBrush, "shell"),
+    KORVEL_LATER(ShellHooks, repaintMainWindow, "shell"),
+    KORVEL_LATER(ShellHooks, isWindowIconic, "shell"),
+    KORVEL_LATER(ShellHooks, getWindowPlacement, "shell"),
+    KORVEL_LATER(ShellHooks, monitorCount, "shell"),
+    KORVEL_LATER(ViewHooks, projectToScreen, "view"),
+    KORVEL_LATER(ViewHooks, redrawDamagedRegion, "view"),
+    KORVEL_LATER(ViewHooks, allocToolMesh, "view"),
+    KORVEL_LATER(ViewHooks, buildToolDisplayProfile, "view"),
+    KORVEL_LATER(ViewHooks, renewToolTopPen, "view"),
+    KORVEL_LATER(ViewHooks, redrawToolOverlay, "view"),
+    KORVEL_LATER(ViewHooks, drawInfoPanel, "view"),
+    KORVEL_LATER(ViewHooks, showWorkSizeFields, "view"),
+    KORVEL_LATER(ViewHooks, showStrokePointFields, "view"),
+    KORVEL_LATER(ViewHooks, updateDisplayStep, "view"),
+    KORVEL_LATER(ViewHooks, centerViewOnWork, "view"),
+    KORVEL_LATER(ViewHooks, acquireMainDc, "view"),
+    KORVEL_LATER(ViewHooks, releaseMainDc, "view"),
+    KORVEL_LATER(ViewHooks, drawScreenAxisTriad, "view"),
+    KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
+    KORVEL_LATER(NcServiceHooks, editorMoveCursor, "shell: editor link"),
+    KORVEL_LATER(NcServiceHooks, editorJumpToLine, "shell: editor link"),
+    KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
+    KORVEL_LATER(NcServiceHooks, addSubprogramProgress, "shell: progress"),
+    KORVEL_LATER(NcServiceHooks, hideSubprogramProgress, "shell: progress"),
+    KORVEL_LATER(NcServiceHooks, progressBarOn, "shell: progress"),
+    KORVEL_LATER(NcServiceHooks, activeToolDiameter, "shell: tool change"),
+    KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
+    KORVEL_LATER(NcServiceHooks, readerPluginSelected, "nc: reader plug-in glue"),
+    KORVEL_LATER(NcServiceHooks, readPluginBlock, "nc: reader plug-in glue"),
+    KORVEL_LATER(NcServiceHooks, readerHasTotalBlock, "nc: reader plug-in glue"),
+    KORVEL_LATER(NcServiceHooks, defineToolFromBlock, "nc: NC-communication plug-in glue"),
+    KORVEL_LATER(NcServiceHooks, readNurbsBlock, "nc: NURBS reader"),
+    KORVEL_LATER(NcServiceHooks, restartProcessStatistics, "nc: run statistics"),
+    KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
+};
+
+#undef KORVEL_LATER
+
+using AnySlot = void (*)();
+
+// A hook table seen as its slots: every member is a function pointer.
+template <class Table>
+std::set<std::size_t> EmptySlots(const Table& table) {
+  static_assert(std::is_standard_layout_v<Table>);
+  static_assert(sizeof(Table) % sizeof(AnySlot) == 0);
+  std::set<std::size_t> empty;
+  for (std::size_t offset = 0; offset < sizeof(Table); offset += sizeof(AnySlot)) {
+    AnySlot slot;
+    std::memcpy(&slot, reinterpret_cast<const unsigned char*>(&table) + offset, sizeof slot);
+    if (!slot) empty.insert(offset);
+  }
+  return empty;
+}
+
+std::set<std::size_t> ListedLater(const char* table) {
+  std::set<std::size_t> listed;
+  for (const LaterSlot& s : kFilledLater)
+    if (std::string(s.table) == table) listed.insert(s.offset);
+  return listed;
+}
+
+std::string Names(const char* table, const std::set<std::size_t>& offsets) {
+  std::string out;
+  for (std::size_t offset : offsets) {
+    std::string name = "slot at byte " + std::to_string(offset);
+    for (const LaterSlot& s : kFilledLater)
+      if (std::string(s.table) == table && s.offset == offset) name = s.slot;
+    out += out.empty() ? name : ", " + name;
+  }
+  return out;
+}
+
+template <class Table>
+void ExpectFilledButListed(const char* name, const Table& table) {
+  const std::set<std::size_t> empty = EmptySlots(table);
+  const std::set<std::size_t> listed = ListedLater(name);
+  std::set<std::size_t> unfilled, stale;
+  for (std::size_t offset : empty)
+    if (!listed.count(offset)) unfilled.insert(offset);
+  for (std::size_t offset : listed)
+    if (!empty.count(offset)) stale.insert(offset);
+  EXPECT_TRUE(unfilled.empty()) << name << " left empty: " << Names(name, unfilled);
+  EXPECT_TRUE(stale.empty()) << name << " filled but still listed as later: " << Names(name, stale);
+}
+
+template <class Table>
+std::vector<unsigned char> Bytes(const Table& table) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&table);
+  return {p, p + sizeof(Table)};
+}
+
+TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
+  test::ClearHookTables();
+  test::ResetAllState();
+  InstallAllServices();
+  ExpectFilledButListed("ShellHooks", gShellHooks);
+  ExpectFilledButListed("ViewHooks", gViewHooks);
+  ExpectFilledButListed("NcHooks", gNcHooks);
+  ExpectFilledButListed("ToolTableReadHooks", gToolTableReadHooks);
+  ExpectFilledButListed("MachineSyncHooks", gMachineSyncHooks);
+  ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
+  ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
+}
+
+// A reset puts data back; unwiring the program at run time would leave it
+// without its services until the next start.
+TEST(AppServices, ResetsLeaveTheWiringAlone) {
+  test::ClearHookTables();
+  test::ResetAllState();
+  InstallAllServices();
+  test::ServiceRecorder recorder;  // the shell and the view, as far as a test has them
+  const auto shell = Bytes(gShellHooks);
+  const auto view = Bytes(gViewHooks);
+  const auto nc = Bytes(gNcHooks);
+  const auto toolTable = Bytes(gToolTableReadHooks);
+  const auto readers = Bytes(gDefinitionReaders);
+  const auto ncServices = Bytes(gNcServiceHooks);
+  test::ResetAllState();
+  EXPECT_EQ(Bytes(gShellHooks), shell);
+  EXPECT_EQ(Bytes(gViewHooks), view);
+  EXPECT_EQ(Bytes(gNcHooks), nc);
+  EXPECT_EQ(Bytes(gToolTableReadHooks), toolTable);
+  EXPECT_EQ(Bytes(gDefinitionReaders), readers);
+  EXPECT_EQ(Bytes(gNcServiceHooks), ncServices);
+  ShowMessageBox(nullptr, "still wired", "", kMbOk);
+  EXPECT_EQ(recorder.boxes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvel
