@@ -2,6 +2,8 @@
 
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
+#include "work/dmf_file.h"
+#include "work/model_rotation.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -12,6 +14,8 @@ void ResetWorkState() {
   ResetCutStepState();
   ResetWorkModel();
   ResetRunShared();
+  ResetDmfFileState();
+  ResetModelRotation();
 }
 
 }  // namespace korvel

@@ -69,6 +69,8 @@ struct ShellShared {
   int englishUi = 0;      // 1 English interface, 0 Japanese
   int noDisplayMode = 0;  // 1 in batch runs without display
   WindowHandle mainWindow = nullptr;
+  // MessagePumpEnabled: 1 when long operations call PumpMessagesDuringWork.
+  int messagePumpEnabled = 0;
   // Processors found at start-up; 0 until the program entry asked the system.
   int processorCount = 0;
   int fastRun = 0;            // FastRun: a fast run cuts whole moves on this thread
