@@ -363,8 +363,8 @@ int ReadDmfBody(DmfFile& f) {
   gWorkBox.maxY = gWorkBox.originY + (l.ny - 1) * pitch;
   gWorkBox.topZ = -99999;
 
-  const bool keepLines = gDmfSettings.workDataLevel.keepLineNumbers && gCutLineNumbers.buffer.exists() &&
-                         gCutLineNumbers.buffer.count() >= n;
+  const bool keepLines = gDmfSettings.workDataLevel.keepLineNumbers &&
+                         gCutLineNumbers.buffer.exists() && gCutLineNumbers.buffer.count() >= n;
   std::int32_t* lines = keepLines ? gCutLineNumbers.data() : nullptr;
   const char* readError = "The DMF file could not be read to its end.";
 
@@ -432,7 +432,8 @@ int ReadDmfBody(DmfFile& f) {
 int ReadDmfHeights(DmfFile& f, std::int32_t nx, std::int32_t ny, double* pitch, float* heights) {
   if (!f.stream || !f.headerRead || !heights) return Refuse(f, "The work file cannot be read.");
   const DmfLayout& l = f.layout;
-  if (nx != l.nx || ny != l.ny) return Refuse(f, "The grid of the DMF file is not the one asked for.");
+  if (nx != l.nx || ny != l.ny)
+    return Refuse(f, "The grid of the DMF file is not the one asked for.");
   std::FILE* s = f.stream.get();
   if (fseeko(s, static_cast<off_t>(kDmfHeaderSize), SEEK_SET) != 0)
     return Refuse(f, "The work file cannot be read.");

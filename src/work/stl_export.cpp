@@ -107,8 +107,12 @@ struct GridView {
   std::int64_t nx, ny;
   double ox, oy, pitch;
   float H(std::int64_t ix, std::int64_t iy) const { return h[iy * nx + ix]; }
-  float X(std::int64_t ix) const { return static_cast<float>(ox + static_cast<double>(ix) * pitch); }
-  float Y(std::int64_t iy) const { return static_cast<float>(oy + static_cast<double>(iy) * pitch); }
+  float X(std::int64_t ix) const {
+    return static_cast<float>(ox + static_cast<double>(ix) * pitch);
+  }
+  float Y(std::int64_t iy) const {
+    return static_cast<float>(oy + static_cast<double>(iy) * pitch);
+  }
 };
 
 void SetCorner(StlFaceRecord& f, int i, float x, float y, float z) {
@@ -177,8 +181,8 @@ bool WorkReadyForExport() {
 }
 
 GridView CurrentGrid() {
-  return GridView{gWorkHeights.current, gWorkGrid.nx, gWorkGrid.ny, gWorkBox.originX,
-                  gWorkBox.originY, gWorkGrid.gridPitch};
+  return GridView{gWorkHeights.current, gWorkGrid.nx,     gWorkGrid.ny,
+                  gWorkBox.originX,     gWorkBox.originY, gWorkGrid.gridPitch};
 }
 
 int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_t* covered) {
@@ -368,7 +372,8 @@ int ExportWorkStlOrVrml(int code, std::string_view path) {
   ReplacingFileWriter out;
   if (!out.Open(path)) return 0;
   std::setvbuf(out.stream(), nullptr, _IOFBF, 1 << 20);
-  int r = code == 5 ? ExportVrmlFacets(out, g, covered.get()) : ExportStl(code, out, g, covered.get());
+  int r =
+      code == 5 ? ExportVrmlFacets(out, g, covered.get()) : ExportStl(code, out, g, covered.get());
   if (r != 1) return 0;
   return out.Commit() == 1 ? 1 : 0;
 }

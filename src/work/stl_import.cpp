@@ -383,8 +383,8 @@ int HasDuplicateVertex(const double v1[3], const double v2[3], const double v3[3
   return (same(v1, v2) || same(v1, v3) || same(v2, v3)) ? 1 : 0;
 }
 
-int IsNodeInsideFacetByAngles(const double v1[3], const double v2[3], const double v3[3],
-                              double x, double y) {
+int IsNodeInsideFacetByAngles(const double v1[3], const double v2[3], const double v3[3], double x,
+                              double y) {
   double u[3][2];
   const double* v[3] = {v1, v2, v3};
   for (int i = 0; i < 3; ++i) {
@@ -455,8 +455,8 @@ int DetectStlType(std::string_view path) {
 
 int GetStlMinMax(WindowHandle owner, int kind, std::string_view path) {
   const bool progress = ProgressOn();
-  if (progress) BeginProgress(owner, 0, 0, std::string(path).c_str(), "最大最小チェック",
-                              "Checking Min-Max");
+  if (progress)
+    BeginProgress(owner, 0, 0, std::string(path).c_str(), "最大最小チェック", "Checking Min-Max");
   ExtentsVisitor e;
   e.progress = progress;
   ReadStl(kind, path, e);

@@ -63,8 +63,8 @@ int HasDuplicateVertex(const double v1[3], const double v2[3], const double v3[3
 // vertex or an edge, where the two could differ.
 int IsNodeInsideFacet(const double v1[3], const double v2[3], const double v3[3], double x,
                       double y);
-int IsNodeInsideFacetByAngles(const double v1[3], const double v2[3], const double v3[3],
-                              double x, double y);
+int IsNodeInsideFacetByAngles(const double v1[3], const double v2[3], const double v3[3], double x,
+                              double y);
 
 // The work load from an STL up to its heights: kind 2 is detected (101 is
 // read as binary little-endian as it stands), the grid measured, the arrays

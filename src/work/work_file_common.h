@@ -28,7 +28,8 @@ inline std::uint32_t GetLe32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 inline std::uint64_t GetLe64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(GetLe32(p)) | (static_cast<std::uint64_t>(GetLe32(p + 4)) << 32);
+  return static_cast<std::uint64_t>(GetLe32(p)) |
+         (static_cast<std::uint64_t>(GetLe32(p + 4)) << 32);
 }
 inline void PutLeInt32(std::uint8_t* p, std::int32_t v) {
   PutLe32(p, static_cast<std::uint32_t>(v));

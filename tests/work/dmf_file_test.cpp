@@ -24,7 +24,8 @@ class Bytes {
     return *this;
   }
   Bytes& I32(std::int32_t v) {
-    for (int i = 0; i < 4; ++i) data_ += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      data_ += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
     return *this;
   }
   Bytes& F32(float v) { return I32(std::bit_cast<std::int32_t>(v)); }
@@ -89,9 +90,11 @@ TEST_F(DmfTest, SaveAndLoadGiveTheWorkBitwiseAtEveryLevel) {
           }
           WorkSnapshot before = TakeSnapshot();
           if (saveLevel < 2) std::fill(before.attributes.begin(), before.attributes.end(), 0);
-          if (!(saveLevel == 3 && keepLines)) std::fill(before.lines.begin(), before.lines.end(), 0);
-          if (!changed) std::fill(before.attributes.begin(), before.attributes.end(),
-                                  saveLevel >= 2 ? 0x44 : 0);
+          if (!(saveLevel == 3 && keepLines))
+            std::fill(before.lines.begin(), before.lines.end(), 0);
+          if (!changed)
+            std::fill(before.attributes.begin(), before.attributes.end(),
+                      saveLevel >= 2 ? 0x44 : 0);
           const std::string path = dir.File("work.dmf");
           ASSERT_EQ(WriteDmfFile(path), 1);
 

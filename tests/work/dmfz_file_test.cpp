@@ -77,8 +77,8 @@ TEST_F(DmfzTest, BrokenCompressedFilesAreRefusedAndTheWorkStays) {
   MakeChangedWork(10, 10, 1);
   const WorkSnapshot before = TakeSnapshot();
   const std::string cases[] = {
-      z.substr(0, z.size() / 2),                 // cut short
-      std::string("\x0A"),                       // the first byte alone
+      z.substr(0, z.size() / 2),                                  // cut short
+      std::string("\x0A"),                                        // the first byte alone
       std::string("\x0A\x51\xE5\xC0") + std::string(40, '\xFF'),  // a header of nonsense
   };
   for (const std::string& bytes : cases) {
@@ -89,9 +89,8 @@ TEST_F(DmfzTest, BrokenCompressedFilesAreRefusedAndTheWorkStays) {
   // A stream that decompresses into a broken DMF is refused by the DMF reader.
   std::vector<std::uint8_t> packed;
   const std::string junk = "KORVEL          not a work";
-  ASSERT_EQ(CompressBuffer(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size(),
-                           &packed),
-            1);
+  ASSERT_EQ(
+      CompressBuffer(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size(), &packed), 1);
   EXPECT_EQ(LoadDmfOrDmfzWork(dir.Write("junk.dmfz", std::string(packed.begin(), packed.end()))),
             0);
   ExpectSameWork(before, TakeSnapshot());

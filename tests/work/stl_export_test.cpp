@@ -41,8 +41,10 @@ class StlExportTest : public WorkFileTest {
   // Every written normal agrees with its triangle's winding.
   static void ExpectNormalsFollowTheWinding(const std::vector<Triangle>& t) {
     for (const Triangle& tr : t) {
-      const double u[3] = {tr.v[1][0] - tr.v[0][0], tr.v[1][1] - tr.v[0][1], tr.v[1][2] - tr.v[0][2]};
-      const double w[3] = {tr.v[2][0] - tr.v[0][0], tr.v[2][1] - tr.v[0][1], tr.v[2][2] - tr.v[0][2]};
+      const double u[3] = {tr.v[1][0] - tr.v[0][0], tr.v[1][1] - tr.v[0][1],
+                           tr.v[1][2] - tr.v[0][2]};
+      const double w[3] = {tr.v[2][0] - tr.v[0][0], tr.v[2][1] - tr.v[0][1],
+                           tr.v[2][2] - tr.v[0][2]};
       const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
                            u[0] * w[1] - u[1] * w[0]};
       const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);

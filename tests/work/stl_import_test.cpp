@@ -280,9 +280,9 @@ TEST_F(StlImportTest, NormalsThatDoNotFitAreMendedOrFollowedWithinTheFacet) {
   ASSERT_EQ(CalcModelZFromStl(nullptr, model.data(), kStlBinaryLittle,
                               dir.Write("n2.stl", BinaryStl({odd})), 1),
             1);
-  EXPECT_FLOAT_EQ(model[0], 1.0f);               // d / N.z at the first vertex
-  EXPECT_FLOAT_EQ(model[5 * 11 + 2], 1.0f);      // z = (0.5 - 0.5 x) / 0.8, clamped up to 1
-  EXPECT_EQ(model[10 * 11 + 10], 0.0f);          // a merge model keeps the bottom
+  EXPECT_FLOAT_EQ(model[0], 1.0f);           // d / N.z at the first vertex
+  EXPECT_FLOAT_EQ(model[5 * 11 + 2], 1.0f);  // z = (0.5 - 0.5 x) / 0.8, clamped up to 1
+  EXPECT_EQ(model[10 * 11 + 10], 0.0f);      // a merge model keeps the bottom
 }
 
 TEST_F(StlImportTest, ANodeOnASharedEdgeTakesTheHigherFacet) {
@@ -351,24 +351,27 @@ TEST_F(StlImportTest, HostileFilesNeverCrashOrLeaveNonsense) {
   std::mt19937 gen(9);
   for (int k = 0; k < 30; ++k) {
     std::string random(100 + gen() % 3000, '\0');
-    for (char& c : random) c = static_cast<char>(gen() % 4 == 0 ? "facetvrx 0.1-\n"[gen() % 14] : gen());
+    for (char& c : random)
+      c = static_cast<char>(gen() % 4 == 0 ? "facetvrx 0.1-\n"[gen() % 14] : gen());
     ResetWorkState();
     LoadStlWork(dir.Write("random.stl", random), k % 2 ? kStlAscii : kStlDme);
   }
   // A facet of huge extent on a small work stays within the arrays.
   DefineWork(5, 5, 1, 0, 0);
   std::vector<float> model(25);
-  EXPECT_EQ(CalcModelZFromStl(nullptr, model.data(), kStlBinaryLittle,
-                              dir.Write("huge.stl", BinaryStl({Tri({-1e30f, -1e30f, 1}, {1e30f, -1e30f, 1},
-                                                                   {0, 1e30f, 1})})),
-                              0),
+  EXPECT_EQ(CalcModelZFromStl(
+                nullptr, model.data(), kStlBinaryLittle,
+                dir.Write("huge.stl",
+                          BinaryStl({Tri({-1e30f, -1e30f, 1}, {1e30f, -1e30f, 1}, {0, 1e30f, 1})})),
+                0),
             1);
   for (float v : model) EXPECT_TRUE(v == 1.0f || v == kNoMaterial);
 }
 
 TEST_F(StlImportTest, ModelsLeaveUncoveredNodesUndefinedOrAtTheBottom) {
   DefineWork(11, 11, 1, 10, -3);
-  const std::string path = dir.Write("small.stl", BinaryStl({Tri({0, 0, 4}, {4, 0, 4}, {0, 4, 4})}));
+  const std::string path =
+      dir.Write("small.stl", BinaryStl({Tri({0, 0, 4}, {4, 0, 4}, {0, 4, 4})}));
   std::vector<float> basic(121), merge(121);
   recorder->progress.clear();
   ASSERT_EQ(CalcModelZFromStl(nullptr, basic.data(), kStlBinaryLittle, path, 0), 1);

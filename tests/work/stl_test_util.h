@@ -106,9 +106,12 @@ inline double EnclosedVolume(const std::vector<Triangle>& t) {
     const auto& a = tr.v[0];
     const auto& b = tr.v[1];
     const auto& c = tr.v[2];
-    v += (static_cast<double>(a[0]) * (static_cast<double>(b[1]) * c[2] - static_cast<double>(b[2]) * c[1]) -
-          static_cast<double>(a[1]) * (static_cast<double>(b[0]) * c[2] - static_cast<double>(b[2]) * c[0]) +
-          static_cast<double>(a[2]) * (static_cast<double>(b[0]) * c[1] - static_cast<double>(b[1]) * c[0])) /
+    v += (static_cast<double>(a[0]) *
+              (static_cast<double>(b[1]) * c[2] - static_cast<double>(b[2]) * c[1]) -
+          static_cast<double>(a[1]) *
+              (static_cast<double>(b[0]) * c[2] - static_cast<double>(b[2]) * c[0]) +
+          static_cast<double>(a[2]) *
+              (static_cast<double>(b[0]) * c[1] - static_cast<double>(b[1]) * c[0])) /
          6.0;
   }
   return v;

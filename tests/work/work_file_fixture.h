@@ -76,8 +76,8 @@ inline void MakeChangedWork(int nx, int ny, double pitch, double originX = 12.5,
     for (int ix = 0; ix < nx; ++ix) {
       const std::uint64_t i = static_cast<std::uint64_t>(iy) * nx + ix;
       float z = 20;
-      if (ix > nx / 2) z = 15;                                    // a level terrace
-      if (iy > ny / 2) z = static_cast<float>(10 + 0.25 * ix);    // a ramp along X
+      if (ix > nx / 2) z = 15;                                                 // a level terrace
+      if (iy > ny / 2) z = static_cast<float>(10 + 0.25 * ix);                 // a ramp along X
       if (ix < nx / 4 && iy < ny / 4) z = static_cast<float>(5 + 0.125 * iy);  // a ramp along Y
       if ((ix * 7 + iy * 3) % 11 == 0) z = static_cast<float>(8 + std::sin(ix * 0.7 + iy));
       h[i] = z;
