@@ -129,10 +129,12 @@ int WriteFailureCode(int errorNumber) {
   return (errorNumber == ENOMEM || errorNumber == ENOBUFS) ? -9 : 0;
 }
 
-std::uint64_t ExpectedFileSize(const DmfLayout& l) {
+// In 128 bits, so that no pair of counts can wrap round to a small size.
+unsigned __int128 ExpectedFileSize(const DmfLayout& l) {
   const std::uint64_t extra = AttributeBytes(l.layerCode) + LineNumberBytes(l.layerCode);
-  const std::uint64_t nodes =
-      l.flatFlag == 1 ? 1 : static_cast<std::uint64_t>(l.nx) * static_cast<std::uint64_t>(l.ny);
+  const unsigned __int128 nodes =
+      l.flatFlag == 1 ? 1
+                      : static_cast<unsigned __int128>(l.nx) * static_cast<unsigned __int128>(l.ny);
   return kDmfHeaderSize + nodes * (4 + extra) + kDmfTrailerSize;
 }
 

@@ -127,11 +127,12 @@ void ReadThreeNumbers(const char* line, int len, int from, double out[3]) {
 // the message pump may run after it.
 struct StlVisitor {
   bool progress = false;
-  // Every vertex line (ASCII) and every vertex (binary), as read.
+  // Every vertex line (ASCII) and every vertex (binary), turned when the
+  // model rotation is on.
   virtual bool OnVertex(const double*) { return true; }
-  // A complete facet: at "endloop" with the loop's vertices (ASCII), or a
-  // record (binary).  binary is set for records, which the rasteriser has
-  // already tested for duplicate vertices in single precision.
+  // A complete facet as stored, not turned: at "endloop" with the loop's
+  // vertices (ASCII), or a record (binary).  binary is set for records,
+  // whose duplicate vertices the rasteriser compares in single precision.
   virtual bool OnFacet(const Facet&, bool) { return true; }
   virtual ~StlVisitor() = default;
 };
@@ -165,11 +166,11 @@ void ReadAscii(std::FILE* f, StlVisitor& visitor) {
       case Keyword::kVertex: {
         double p[3];
         ReadThreeNumbers(line, len, at + 6, p);
-        if (ModelRotationOn()) RotatePointAboutAxis(p);
-        pump = visitor.OnVertex(p) && pump;
         // Extra vertices of a loop are ignored.
         if (vertexCount < 3) std::copy(p, p + 3, facet.v[vertexCount]);
         ++vertexCount;
+        if (ModelRotationOn()) RotatePointAboutAxis(p);
+        pump = visitor.OnVertex(p) && pump;
         break;
       }
       case Keyword::kEndLoop:
@@ -353,14 +354,12 @@ struct RasterVisitor : StlVisitor {
 // ---- the preview ----
 
 struct PreviewVisitor : StlVisitor {
-  bool binary = false;
   double ox = 0, oy = 0;
-  bool OnFacet(const Facet& in, bool isRecord) override {
+  bool OnFacet(const Facet& in, bool) override {
     std::int16_t xs[4], ys[4];
     for (int j = 0; j < 3; ++j) {
       double p[3] = {in.v[j][0], in.v[j][1], in.v[j][2]};
-      // ASCII vertices were turned as their lines were read.
-      if (isRecord && ModelRotationOn()) RotatePointAboutAxis(p);
+      if (ModelRotationOn()) RotatePointAboutAxis(p);
       ProjectToScreen(p[0] - ox, p[1] - oy, p[2], &xs[j], &ys[j]);
     }
     xs[3] = xs[0];

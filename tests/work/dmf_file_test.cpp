@@ -311,6 +311,7 @@ TEST_F(DmfRefusalTest, BrokenAndHostileFilesAreRefused) {
       {"negative rows", full(3, -4, 1, 0, 0, 0, 0)},
       {"one column", full(1, 9, 1, 0, 0, 0, 9)},
       {"counts whose product overflows", full(0x7FFFFFFF, 0x7FFFFFFF, 1, 0, 0, 0, 9)},
+      {"counts whose file size overflows", full(0x7FFFFFFF, 0x7FFFFFFF, 1, 0, 5, 0, 9)},
       {"counts larger than the file", full(1000, 1000, 1, 0, 0, 0, 9)},
       {"pitch 0", full(3, 3, 0, 0, 0, 0, 9)},
       {"negative pitch", full(3, 3, -1, 0, 0, 0, 9)},

@@ -411,18 +411,36 @@ TEST_F(StlImportTest, PitsOneNodeWideAreFilled) {
 }
 
 TEST_F(StlImportTest, RotationTurnsTheModelAsItIsRead) {
-  gModelRotation.on = 1;
-  gModelRotation.axis = 2;
-  gModelRotation.cosine = 0;
-  gModelRotation.sine = 1;
-  const std::vector<Triangle> t = {Tri({0, 0, 1}, {10, 0, 1}, {10, 2, 1})};
+  auto turn = []() {
+    gModelRotation.on = 1;
+    gModelRotation.axis = 2;
+    gModelRotation.cosine = 0;
+    gModelRotation.sine = 1;
+  };
+  // A facet sloping up along X turns into one sloping up along Y.
+  const std::vector<Triangle> t = {Tri({0, 0, 1}, {10, 0, 2}, {10, 2, 2}),
+                                   Tri({0, 0, 1}, {10, 2, 2}, {0, 2, 1})};
+  std::vector<float> heights[2];
   for (int kind : {kStlBinaryLittle, kStlAscii}) {
     const std::string bytes = kind == kStlAscii ? AsciiStl(t) : BinaryStl(t);
-    ASSERT_EQ(GetStlMinMax(nullptr, kind, dir.Write("rot.stl", bytes)), 1);
+    const std::string path = dir.Write("rot.stl", bytes);
+    ResetWorkState();
+    turn();
+    ASSERT_EQ(GetStlMinMax(nullptr, kind, path), 1);
     EXPECT_NEAR(gWorkDefinitionBox.minY, 0, 1e-9);
     EXPECT_NEAR(gWorkDefinitionBox.maxY, 10, 1e-9);
     EXPECT_NEAR(gWorkDefinitionBox.minX, -2, 1e-9);
+    ASSERT_EQ(AllocateWorkArrays(1), 1);
+    gWorkArraysAllocated = 1;
+    ASSERT_EQ(CalcWorkZFromStl(nullptr, kind, path), 1);
+    // Node (2, 10) lies at x -1, y 5: turned, the height 1.5 of x 5.
+    EXPECT_NEAR(HeightAt(2, 10), 1.5, 1e-6);
+    EXPECT_NEAR(HeightAt(2, 0), 1.0, 1e-6);
+    EXPECT_NEAR(HeightAt(2, 20), 2.0, 1e-6);
+    heights[kind == kStlAscii].assign(gWorkHeights.current,
+                                      gWorkHeights.current + gWorkGrid.nodeCount);
   }
+  EXPECT_EQ(heights[0], heights[1]);
 }
 
 std::vector<std::vector<std::int16_t>> gOutlines;
