@@ -175,7 +175,11 @@ int WriteDmfFile(std::string_view path) {
 
   std::uint8_t header[kDmfHeaderSize] = {};
   std::memcpy(header, kDmfMagic, 16);
+  // Always the identity: a matrix kept from a file read earlier would make
+  // the next reader take the origin from that file's m3 and m7, not from the
+  // work's own origin.
   DmfHeaderBlock& block = gDmfFileState.headerBlock;
+  block = DmfHeaderBlock{};
   block.m[9] = gWorkBox.originX;
   block.m[10] = gWorkBox.originY;
   block.m[11] = 0;
@@ -325,7 +329,6 @@ int ReadDmfHeader(DmfFile& f, double origin[3], std::int32_t* nx, std::int32_t* 
 
   f.layout = l;
   f.headerRead = 1;
-  gDmfFileState.headerBlock = l.block;
   std::copy(l.origin, l.origin + 3, origin);
   *nx = l.nx;
   *ny = l.ny;
@@ -341,6 +344,7 @@ int ReadDmfBody(DmfFile& f) {
     return Refuse(f, "The work is not allocated for the DMF file.");
   std::FILE* s = f.stream.get();
 
+  gDmfFileState.headerBlock = l.block;
   float* heights = gWorkHeights.bufferA.data();
   std::uint8_t* attributes = gWorkAttributes.bufferA.data();
   gWorkHeights.current = heights;
@@ -440,6 +444,7 @@ int ReadDmfHeights(DmfFile& f, std::int32_t nx, std::int32_t ny, double* pitch, 
   if (fseeko(s, static_cast<off_t>(kDmfHeaderSize), SEEK_SET) != 0)
     return Refuse(f, "The work file cannot be read.");
   if (pitch) *pitch = l.pitch;
+  gDmfFileState.headerBlock = l.block;
   const bool scaled = l.scale != 0;
   gDmfFileState.heightsScaled = scaled ? 1 : 0;
   if (scaled) gDmfFileState.heightScale = static_cast<float>(l.scale);

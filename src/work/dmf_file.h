@@ -8,8 +8,9 @@
 //   offset  size  field
 //   0       16    magic "KORVEL" and ten blanks (not checked when read)
 //   16      96    12 doubles m0..m11: m0..m8 a 3 x 3 matrix by rows (the
-//                 identity), m9, m10, m11 the origin X, Y, Z; a file whose
-//                 matrix is not the identity has its origin in m3, m7, m11
+//                 identity, always, when we write), m9, m10, m11 the origin
+//                 X, Y, Z; a file whose matrix is not the identity has its
+//                 origin in m3, m7, m11
 //   112     4     int32 nx (columns)
 //   116     4     int32 ny (rows)
 //   120     4     int32 2 (ignored)
@@ -48,7 +49,8 @@ struct DmfHeaderBlock {
 
 // What lives between DMF operations for the rest of the run.
 struct DmfFileState {
-  // Written as it stands (origin replaced) and filled by every header read.
+  // The block of the last file read (its matrix tells where its origin
+  // was), or the identity with the origin of the last file written.
   DmfHeaderBlock headerBlock;
   // HeightScale: the scale of integer heights; the last file read with a
   // scale sets it.

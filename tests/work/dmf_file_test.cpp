@@ -181,6 +181,15 @@ TEST_F(DmfTest, AHandMadeFileReadsAsTheLayoutSays) {
   EXPECT_EQ(gWorkBox.bottomZ, -3.5);
   EXPECT_EQ(gWorkState, 2);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(gDmfFileState.headerBlock.m[i], block[i]);
+  // Saved again after a move, the work keeps its new origin: the file gets
+  // the identity, not the old matrix.
+  gWorkBox.originX = 40;
+  gWorkBox.maxX = 41;
+  ASSERT_EQ(WriteDmfFile(dir.File("moved.dmf")), 1);
+  ResetWorkState();
+  ASSERT_EQ(LoadDmfWork(dir.File("moved.dmf")), 1);
+  EXPECT_EQ(gWorkBox.originX, 40);
+  EXPECT_EQ(gWorkBox.originY, -2.25);
 
   // A flat file with integer heights and layer code 0: every node takes the
   // one value, attributes 0; the scale becomes the save scale.
