@@ -4,6 +4,8 @@
 #include "settings/tools/tool_table_reader.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
+#include "work/dmf_file.h"
+#include "work/model_rotation.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -14,6 +16,8 @@ void ResetWorkState() {
   ResetCutStepState();
   ResetWorkModel();
   ResetRunShared();
+  ResetDmfFileState();
+  ResetModelRotation();
 }
 
 void InstallWorkServices() {

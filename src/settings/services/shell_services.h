@@ -71,6 +71,8 @@ struct ShellShared {
   // silent run.
   SharedFlag<int> noDisplayMode = 0;
   WindowHandle mainWindow = nullptr;
+  // MessagePumpEnabled: 1 when long operations call PumpMessagesDuringWork.
+  int messagePumpEnabled = 0;
   // Processors found at start-up; 0 until the program entry asked the system.
   int processorCount = 0;
   // The tool number given with the tool table on the command line (-T file,n);

@@ -120,6 +120,10 @@ void SetToolDisplayViewMode(int mode) {
   if (gViewHooks.setToolDisplayViewMode) gViewHooks.setToolDisplayViewMode(mode);
 }
 
+void DrawStlFacetOutline(const std::int16_t* xs, const std::int16_t* ys, int count) {
+  if (gViewHooks.drawStlFacetOutline) gViewHooks.drawStlFacetOutline(xs, ys, count);
+}
+
 void ResetViewServices() {
   gViewState = ViewState{};
   gHeightColourBands = HeightColourBands{};

@@ -33,6 +33,9 @@ struct ViewHooks {
   void (*drawScreenAxisTriad)() = nullptr;
   // Sets the tool display's view mode (0 after every tool table read).
   void (*setToolDisplayViewMode)(int mode) = nullptr;
+  // Draws a polyline of count view pixels with the red solid display pen into
+  // MainDc: the outline of one facet of the STL preview.
+  void (*drawStlFacetOutline)(const std::int16_t* xs, const std::int16_t* ys, int count) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -52,6 +55,7 @@ void AcquireMainDc();
 void ReleaseMainDc();
 void DrawScreenAxisTriad();
 void SetToolDisplayViewMode(int mode);
+void DrawStlFacetOutline(const std::int16_t* xs, const std::int16_t* ys, int count);
 
 // View state that the settings reader fills at start-up and the view keeps.
 struct ViewState {

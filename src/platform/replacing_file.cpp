@@ -1,0 +1,125 @@
+#include "platform/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace korvel {
+
+namespace {
+
+std::atomic<unsigned> gTemporaryCounter{0};
+
+// The file a name stands for: a link is followed, so that the link stays a
+// link and its file is the one replaced.
+std::string ResolveTarget(std::string_view path) {
+  namespace fs = std::filesystem;
+  std::string target(path);
+  std::error_code ec;
+  if (fs::is_symlink(fs::path(target), ec)) {
+    fs::path real = fs::weakly_canonical(fs::path(target), ec);
+    if (!ec) target = real.string();
+  }
+  return target;
+}
+
+}  // namespace
+
+int ReplacingFileWriter::Open(std::string_view target) {
+  Discard();
+  failed_ = false;
+  errorNumber_ = 0;
+  if (target.empty()) return 0;
+  target_ = ResolveTarget(target);
+  struct stat st {};
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    errorNumber_ = EISDIR;
+    return 0;
+  }
+  // A write-protected file stays as it is, although a rename would replace it.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    errorNumber_ = EACCES;
+    return 0;
+  }
+  std::string dir(DirectoryOf(target_));
+  std::string title(FileTitleOf(target_));
+  // Unique per process and call, so that two saves never share a file.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "." + title + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(gTemporaryCounter.fetch_add(1)) + ".tmp";
+    std::string path = JoinDirAndName(dir, name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      errorNumber_ = errno;
+      return 0;
+    }
+    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+      errorNumber_ = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return 0;
+    }
+    file_.reset(f);
+    temporary_ = path;
+    return 1;
+  }
+  errorNumber_ = EEXIST;
+  return 0;
+}
+
+bool ReplacingFileWriter::Write(const void* data, std::size_t n) {
+  if (!file_ || failed_) return false;
+  if (n == 0) return true;
+  errno = 0;
+  if (std::fwrite(data, 1, n, file_.get()) != n) {
+    Fail(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+void ReplacingFileWriter::Fail(int errorNumber) {
+  if (!failed_) errorNumber_ = errorNumber;
+  failed_ = true;
+}
+
+int ReplacingFileWriter::Commit() {
+  if (!file_) return 0;
+  if (failed_) {
+    Discard();
+    return 0;
+  }
+  errno = 0;
+  int closed = CloseFileChecked(file_);
+  if (!closed) {
+    Fail(errno ? errno : EIO);
+    Discard();
+    return 0;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Fail(errno);
+    Discard();
+    return 0;
+  }
+  temporary_.clear();
+  return 1;
+}
+
+void ReplacingFileWriter::Discard() {
+  file_.reset();
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+}  // namespace korvel

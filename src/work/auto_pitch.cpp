@@ -1,0 +1,43 @@
+#include "work/auto_pitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings/ini/define_settings.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr double kPitchTable[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.025, 0.05, 0.1,
+                                  0.2,   0.25,  0.5,   1.0,  1.5,  2.0,   2.5,  3.0,
+                                  4.0,   5.0,   6.0,   7.0,  8.0,  9.0,   10.0};
+
+// Nodes along one side, in double so that no box can overflow the count.
+double NodesAlong(double length, double pitch) {
+  return std::max(2.0, std::trunc(length / pitch + 1.5));
+}
+
+}  // namespace
+
+double PickAutoPitch(const WorkDefinitionBox& box) {
+  double pitch = gConfiguredPitch;
+  if (!gPitchAuto) return pitch;
+  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  for (double p : kPitchTable) {
+    if (NodesAlong(w, p) * NodesAlong(h, p) <= gAutoPitchCellBudget) {
+      pitch = p;
+      break;
+    }
+  }
+  if (gMinimumWorkPitch > 0 && !(pitch > gMinimumWorkPitch)) pitch = gMinimumWorkPitch;
+  return pitch;
+}
+
+void ChooseAutoPitch() {
+  gConfiguredPitch = PickAutoPitch(gWorkDefinitionBox);
+  gGridPitch = gConfiguredPitch;
+  if (gMovePitchAuto) gMovePitch = gMovePitchFactor * gGridPitch;
+}
+
+}  // namespace korvel
