@@ -49,7 +49,7 @@ void MakeCutWork(int saveLevel) {
   ResetWorkState();
   gDmfSettings.workSaveLevel = saveLevel;
   SetWorkGrid(kSide, kSide, 0.05);
-  gGridPitch = 0.05;
+  gPitchSettings.gridPitch = 0.05;
   gWorkBox = WorkBox{};
   gWorkBox.maxX = gWorkBox.maxY = (kSide - 1) * 0.05;
   gWorkBox.topZ = 30;
@@ -203,8 +203,8 @@ void BM_StlImport(benchmark::State& state) {
   const std::string path = MillionFacetStl();
   ResetSettingsState();
   ResetWorkState();
-  gPitchAuto = 0;
-  gConfiguredPitch = state.range(0) / 100.0;
+  gPitchSettings.pitchAuto = 0;
+  gPitchSettings.configuredPitch = state.range(0) / 100.0;
   gDefineSettings.progressBar = 0;
   for (auto _ : state) {
     if (LoadStlWork(path, kStlAscii) != 1) state.SkipWithError("import failed");

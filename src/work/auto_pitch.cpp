@@ -21,23 +21,23 @@ double NodesAlong(double length, double pitch) {
 }  // namespace
 
 double PickAutoPitch(const WorkDefinitionBox& box) {
-  double pitch = gConfiguredPitch;
-  if (!gPitchAuto) return pitch;
+  double pitch = gPitchSettings.configuredPitch;
+  if (!gPitchSettings.pitchAuto) return pitch;
   const double w = box.maxX - box.minX, h = box.maxY - box.minY;
   for (double p : kPitchTable) {
-    if (NodesAlong(w, p) * NodesAlong(h, p) <= gAutoPitchCellBudget) {
+    if (NodesAlong(w, p) * NodesAlong(h, p) <= gPitchSettings.autoPitchCellBudget) {
       pitch = p;
       break;
     }
   }
-  if (gMinimumWorkPitch > 0 && !(pitch > gMinimumWorkPitch)) pitch = gMinimumWorkPitch;
+  if (gPitchSettings.minimumWorkPitch > 0 && !(pitch > gPitchSettings.minimumWorkPitch)) pitch = gPitchSettings.minimumWorkPitch;
   return pitch;
 }
 
 void ChooseAutoPitch() {
-  gConfiguredPitch = PickAutoPitch(gWorkDefinitionBox);
-  gGridPitch = gConfiguredPitch;
-  if (gMovePitchAuto) gMovePitch = gMovePitchFactor * gGridPitch;
+  gPitchSettings.configuredPitch = PickAutoPitch(gWorkDefinitionBox);
+  gPitchSettings.gridPitch = gPitchSettings.configuredPitch;
+  if (gPitchSettings.movePitchAuto) gPitchSettings.movePitch = gPitchSettings.movePitchFactor * gPitchSettings.gridPitch;
 }
 
 }  // namespace korvel

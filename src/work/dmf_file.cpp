@@ -353,7 +353,7 @@ int ReadDmfBody(DmfFile& f) {
   const double pitch = l.pitch;
   gWorkGrid.gridPitch = pitch;
   gWorkGrid.cellArea = pitch * pitch;
-  gGridPitch = pitch;
+  gPitchSettings.gridPitch = pitch;
   GrowArray<double>& table = gWorkViewArrays.nodeCoordinates;
   const std::uint64_t m = std::min<std::uint64_t>(std::max(l.nx, l.ny), table.count);
   for (std::uint64_t i = 0; i < m; ++i) table.data[i] = static_cast<double>(i) * pitch;
@@ -514,7 +514,7 @@ int LoadDmfWork(std::string_view path, std::string_view shownPath) {
   gWorkBox.originY = origin[1];
   gWorkBox.bottomZ = origin[2];
   SetWorkGrid(nx, ny, f.layout.pitch);
-  gGridPitch = f.layout.pitch;
+  gPitchSettings.gridPitch = f.layout.pitch;
   gWorkDefinitionBox.minX = origin[0];
   gWorkDefinitionBox.minY = origin[1];
   gWorkDefinitionBox.minZ = origin[2];

@@ -480,14 +480,14 @@ int GetStlMinMax(WindowHandle owner, int kind, std::string_view path) {
 
   gWorkDefinitionBox = box;
   ChooseAutoPitch();
-  SetWorkGrid(nx, ny, gGridPitch);
-  SelectCurrentTool(gCurrentToolNumber, 0, gGridPitch);
+  SetWorkGrid(nx, ny, gPitchSettings.gridPitch);
+  SelectCurrentTool(gCurrentToolNumber, 0, gPitchSettings.gridPitch);
   gWorkBox.originX = box.minX;
   gWorkBox.originY = box.minY;
   gWorkBox.bottomZ = box.minZ;
   gWorkBox.topZ = box.maxZ;
-  gWorkBox.maxX = box.minX + (nx - 1) * gGridPitch;
-  gWorkBox.maxY = box.minY + (ny - 1) * gGridPitch;
+  gWorkBox.maxX = box.minX + (nx - 1) * gPitchSettings.gridPitch;
+  gWorkBox.maxY = box.minY + (ny - 1) * gPitchSettings.gridPitch;
   gWorkDefinitionBox.maxX = gWorkBox.maxX;
   gWorkDefinitionBox.maxY = gWorkBox.maxY;
   return 1;

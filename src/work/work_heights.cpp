@@ -59,7 +59,7 @@ int AttachmentSquares() {
 double WindowRadius() {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
-  const int mode = gArborCheckMode;
+  const int mode = gDefineSettings.arborCheckMode;
   if (mode >= 1 && mode <= 4) {
     if (t.attachmentMounted) return g.attachmentHalfWidth[AttachmentSquares()];
     if (t.arbor.defined) {
@@ -77,7 +77,7 @@ double WindowRadius() {
 bool OutlineHeight(float h, double d, double dx, double dy, float* out) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
-  const bool holderCounts = gArborCheckMode != 0;
+  const bool holderCounts = gDefineSettings.arborCheckMode != 0;
   if (d <= g.bottomTangentRadiusSq || d <= g.sideTangentRadiusSq || d <= g.upperRadiusSq) {
     *out = GetToolProfileHeightSq(h, h + g.cornerCentreHeight, d);
     return true;
@@ -157,7 +157,7 @@ float GetMaxWorkHeightUnderTool(const ToolClearanceQuery& q) {
     return static_cast<float>(q.s);
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
-  const int mode = gArborCheckMode;
+  const int mode = gDefineSettings.arborCheckMode;
   const bool attachment = t.attachmentMounted != 0;
   const float* H = gWorkHeights.current;
   const double* table = gWorkViewArrays.nodeCoordinates.data.get();
@@ -206,7 +206,7 @@ float GetMaxWorkHeightAlongSegment(const double p[3], const double q[3]) {
   float h = floor;
   if (p[0] == q[0] || p[1] == q[1]) {
     const double l = std::hypot(qx - px, qy - py);
-    double steps = gMovePitch > 0 ? std::ceil(l / gMovePitch) : 1;
+    double steps = gPitchSettings.movePitch > 0 ? std::ceil(l / gPitchSettings.movePitch) : 1;
     if (!(steps >= 1)) steps = 1;
     steps = std::min(steps, 2147483647.0);
     const std::int64_t n = static_cast<std::int64_t>(steps);

@@ -74,6 +74,7 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ViewHooks, releaseMainDc, "view"),
     KORVEL_LATER(ViewHooks, drawScreenAxisTriad, "view"),
     KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
+    KORVEL_LATER(ViewHooks, drawStlFacetOutline, "view"),
     KORVEL_LATER(NcServiceHooks, editorMoveCursor, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, editorJumpToLine, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),

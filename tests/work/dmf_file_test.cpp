@@ -107,11 +107,11 @@ TEST_F(DmfTest, SaveAndLoadGiveTheWorkBitwiseAtEveryLevel) {
           EXPECT_EQ(gWorkBox.lowestZ, -5);
           EXPECT_EQ(gWorkBox.topZ, 20);
           EXPECT_EQ(gDmfFileState.heightsScaled, integer);
-          EXPECT_EQ(gGridPitch, 0.5);
+          EXPECT_EQ(gPitchSettings.gridPitch, 0.5);
           EXPECT_DOUBLE_EQ(gWorkViewArrays.nodeCoordinates.data[36], 18.0);
           EXPECT_EQ(gWorkDefinitionBox.maxX, gWorkBox.maxX);
           EXPECT_EQ(gWorkDefinitionBox.minZ, -5);
-          EXPECT_TRUE(recorder->boxes.empty());
+          EXPECT_TRUE(recorder_->boxes.empty());
         }
       }
     }
@@ -255,7 +255,7 @@ TEST_F(DmfTest, CheckTellsHowAFileMissesTheWork) {
   EXPECT_EQ(CheckDmfMatchesWork(file(3, 4, 10, 8, std::nextafter(0.25, 1.0))), 4);
   EXPECT_EQ(CheckDmfMatchesWork(dir.File("missing.dmf")), 1);
   EXPECT_EQ(CheckDmfMatchesWork(dir.Write("short.dmf", "KORVEL")), 1);
-  EXPECT_TRUE(recorder->boxes.empty());
+  EXPECT_TRUE(recorder_->boxes.empty());
 }
 
 TEST_F(DmfTest, ReadingHeightsAloneFillsTheCallersArray) {
@@ -289,10 +289,10 @@ class DmfRefusalTest : public WorkFileTest {
   }
   // The load refuses the file with a message and leaves the work alone.
   void ExpectRefused(const std::string& bytes, const char* caption = "Data error") {
-    const std::size_t boxes = recorder->boxes.size();
+    const std::size_t boxes = recorder_->boxes.size();
     EXPECT_LE(LoadDmfWork(dir.Write("bad.dmf", bytes)), 0);
-    ASSERT_EQ(recorder->boxes.size(), boxes + 1);
-    EXPECT_EQ(recorder->boxes.back().caption, caption);
+    ASSERT_EQ(recorder_->boxes.size(), boxes + 1);
+    EXPECT_EQ(recorder_->boxes.back().caption, caption);
     ExpectSameWork(before, TakeSnapshot());
   }
   WorkSnapshot before;
@@ -358,12 +358,12 @@ TEST_F(DmfRefusalTest, AFlatFileTooLargeForMemoryIsRefusedBeforeAnythingChanges)
   Bytes b = Header(2000000000, 2000000000, 1, 1, 0, 0, 1);
   b.F32(1).I32(0).I32(1).F32(0);
   ExpectRefused(b.str(), "Work Size");
-  EXPECT_EQ(recorder->boxes.back().text, "Memory over! Try again!");
+  EXPECT_EQ(recorder_->boxes.back().text, "Memory over! Try again!");
 }
 
 TEST_F(DmfRefusalTest, MissingFileIsReported) {
   EXPECT_EQ(LoadDmfWork(dir.File("nowhere.dmf")), 0);
-  ASSERT_EQ(recorder->boxes.size(), 1u);
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
   ExpectSameWork(before, TakeSnapshot());
 }
 
@@ -409,9 +409,9 @@ TEST_F(DmfTest, LoadUsesTheNewPitchForTheToolAndClampsToTheBottomWhenAsked) {
   ASSERT_EQ(WriteDmfFile(path), 1);
   ResetWorkState();
   gDmfSettings.bottomFilter = 1;
-  gGridPitch = 1;
+  gPitchSettings.gridPitch = 1;
   ASSERT_EQ(LoadDmfWork(path), 1);
-  EXPECT_EQ(gGridPitch, 0.25);
+  EXPECT_EQ(gPitchSettings.gridPitch, 0.25);
   EXPECT_EQ(gWorkGrid.cellArea, 0.0625);
   EXPECT_EQ(gWorkHeights.current[5], -5);
   EXPECT_EQ(gWorkHeights.current[1], -5);  // no material is raised to the bottom too

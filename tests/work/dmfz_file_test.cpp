@@ -46,7 +46,7 @@ TEST_F(DmfzTest, CompressedSaveAndLoadGiveTheWorkBack) {
   ASSERT_EQ(LoadDmfOrDmfzWork(path), 1);
   ExpectSameWork(before, TakeSnapshot());
   ExpectNoTemporaryLeft();
-  EXPECT_TRUE(recorder->boxes.empty());
+  EXPECT_TRUE(recorder_->boxes.empty());
   // A compressed file named ".DMF" loads all the same.
   std::filesystem::rename(path, dir.File("renamed.DMF"));
   ResetWorkState();
@@ -61,9 +61,9 @@ TEST_F(DmfzTest, APlainFileNamedDmfzIsRefused) {
   MakeChangedWork(10, 10, 1);
   const WorkSnapshot before = TakeSnapshot();
   EXPECT_EQ(LoadDmfOrDmfzWork(dir.File("plain.dmfz")), 0);
-  ASSERT_EQ(recorder->boxes.size(), 1u);
-  EXPECT_EQ(recorder->boxes[0].text, "Broken Data?");
-  EXPECT_EQ(recorder->boxes[0].caption, "Warning");
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].text, "Broken Data?");
+  EXPECT_EQ(recorder_->boxes[0].caption, "Warning");
   ExpectSameWork(before, TakeSnapshot());
   // A missing file counts as not compressed; as ".DMF" it cannot be opened.
   EXPECT_EQ(LoadDmfOrDmfzWork(dir.File("missing.dmf")), 0);
@@ -85,7 +85,7 @@ TEST_F(DmfzTest, BrokenCompressedFilesAreRefusedAndTheWorkStays) {
     EXPECT_EQ(LoadDmfOrDmfzWork(dir.Write("bad.dmfz", bytes)), 0);
     ExpectSameWork(before, TakeSnapshot());
   }
-  EXPECT_EQ(recorder->boxes.size(), 3u);
+  EXPECT_EQ(recorder_->boxes.size(), 3u);
   // A stream that decompresses into a broken DMF is refused by the DMF reader.
   std::vector<std::uint8_t> packed;
   const std::string junk = "KORVEL          not a work";
@@ -94,7 +94,7 @@ TEST_F(DmfzTest, BrokenCompressedFilesAreRefusedAndTheWorkStays) {
   EXPECT_EQ(LoadDmfOrDmfzWork(dir.Write("junk.dmfz", std::string(packed.begin(), packed.end()))),
             0);
   ExpectSameWork(before, TakeSnapshot());
-  EXPECT_EQ(recorder->boxes.back().caption, "Data error");
+  EXPECT_EQ(recorder_->boxes.back().caption, "Data error");
 }
 
 TEST_F(DmfzTest, AFailedCompressedSaveKeepsTheEarlierFile) {
@@ -103,9 +103,9 @@ TEST_F(DmfzTest, AFailedCompressedSaveKeepsTheEarlierFile) {
   EXPECT_NE(SaveWorkFile(kSaveDmf, path), 1);
   ::chmod(path.c_str(), 0644);
   EXPECT_EQ(ReadWholeFile(path), "earlier contents");
-  ASSERT_EQ(recorder->boxes.size(), 1u);
-  EXPECT_EQ(recorder->boxes[0].text, "Write Error");
-  EXPECT_EQ(recorder->boxes[0].caption, "Disk Over?");
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].text, "Write Error");
+  EXPECT_EQ(recorder_->boxes[0].caption, "Disk Over?");
   ExpectNoTemporaryLeft();
 }
 

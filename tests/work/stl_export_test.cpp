@@ -226,9 +226,9 @@ TEST_F(StlExportTest, FailedExportsAreReportedAndKeepTheOldFile) {
   }
   ::chmod(old.c_str(), 0644);
   EXPECT_EQ(ReadWholeFile(old), "earlier export");
-  ASSERT_EQ(recorder->boxes.size(), 5u);
-  EXPECT_EQ(recorder->boxes[0].text, "Write Error");
-  EXPECT_EQ(recorder->boxes[0].caption, "Disk Over?");
+  ASSERT_EQ(recorder_->boxes.size(), 5u);
+  EXPECT_EQ(recorder_->boxes[0].text, "Write Error");
+  EXPECT_EQ(recorder_->boxes[0].caption, "Disk Over?");
   EXPECT_EQ(ExportWorkStlOrVrml(2, dir.File("missing/folder/x.stl")), 0);
   // Nothing to export without a work.
   ResetWorkState();

@@ -64,8 +64,8 @@ class StlImportTest : public WorkFileTest {
  protected:
   void SetUp() override {
     WorkFileTest::SetUp();
-    gPitchAuto = 0;
-    gConfiguredPitch = 0.5;
+    gPitchSettings.pitchAuto = 0;
+    gPitchSettings.configuredPitch = 0.5;
   }
 };
 
@@ -221,7 +221,7 @@ TEST_F(StlImportTest, AHemisphereGivesTheSphereHeights) {
       for (std::size_t i = 0; i < now.size(); ++i) ASSERT_NEAR(now[i], reference[i], 1e-5);
     }
   }
-  EXPECT_TRUE(recorder->boxes.empty());
+  EXPECT_TRUE(recorder_->boxes.empty());
 }
 
 TEST_F(StlImportTest, ABoxGivesItsTopEverywhere) {
@@ -309,12 +309,12 @@ TEST_F(StlImportTest, FilesWithoutFacetsAreRefusedAndTheWorkStays) {
   };
   for (const std::string& bytes : cases) {
     EXPECT_EQ(LoadStlWork(dir.Write("empty.stl", bytes), kStlAscii), 0);
-    ASSERT_FALSE(recorder->boxes.empty());
-    EXPECT_EQ(recorder->boxes.back().text, "Data Destroyed!");
-    EXPECT_EQ(recorder->boxes.back().caption, "Data error");
+    ASSERT_FALSE(recorder_->boxes.empty());
+    EXPECT_EQ(recorder_->boxes.back().text, "Data Destroyed!");
+    EXPECT_EQ(recorder_->boxes.back().caption, "Data error");
     ExpectSameWork(before, TakeSnapshot());
   }
-  EXPECT_EQ(recorder->boxes.size(), 4u);
+  EXPECT_EQ(recorder_->boxes.size(), 4u);
 }
 
 TEST_F(StlImportTest, HostileFilesNeverCrashOrLeaveNonsense) {
@@ -373,7 +373,7 @@ TEST_F(StlImportTest, ModelsLeaveUncoveredNodesUndefinedOrAtTheBottom) {
   const std::string path =
       dir.Write("small.stl", BinaryStl({Tri({0, 0, 4}, {4, 0, 4}, {0, 4, 4})}));
   std::vector<float> basic(121), merge(121);
-  recorder->progress.clear();
+  recorder_->progress.clear();
   ASSERT_EQ(CalcModelZFromStl(nullptr, basic.data(), kStlBinaryLittle, path, 0), 1);
   ASSERT_EQ(CalcModelZFromStl(nullptr, merge.data(), kStlBinaryLittle, path, 1), 1);
   EXPECT_EQ(basic[0], 4.0f);
@@ -381,11 +381,11 @@ TEST_F(StlImportTest, ModelsLeaveUncoveredNodesUndefinedOrAtTheBottom) {
   EXPECT_EQ(merge[120], -3.0f);
   EXPECT_EQ(gWorkState, 1);  // the work itself is not changed
   EXPECT_EQ(HeightAt(0, 0), 10.0f);
-  ASSERT_GE(recorder->progress.size(), 2u);
-  EXPECT_EQ(recorder->progress[0].captionJa, "基準Z値算出");
-  EXPECT_EQ(recorder->progress[0].captionEn, "Calculating Basic Z-Value");
+  ASSERT_GE(recorder_->progress.size(), 2u);
+  EXPECT_EQ(recorder_->progress[0].captionJa, "基準Z値算出");
+  EXPECT_EQ(recorder_->progress[0].captionEn, "Calculating Basic Z-Value");
   bool mergeCaption = false;
-  for (const ProgressCall& p : recorder->progress)
+  for (const ProgressCall& p : recorder_->progress)
     mergeCaption = mergeCaption || p.captionEn == "Calculating Merge Z-Value";
   EXPECT_TRUE(mergeCaption);
 }
@@ -456,7 +456,7 @@ void RecordOutline(const std::int16_t* xs, const std::int16_t* ys, int count) {
 TEST_F(StlImportTest, PreviewDrawsEveryFacetThroughTheView) {
   DefineWork(3, 3, 1, 0, 0);
   gWorkBox.originX = 100;
-  recorder->projectScale = 1;
+  recorder_->projectScale = 1;
   const auto saved = gViewHooks.drawStlFacetOutline;
   gViewHooks.drawStlFacetOutline = RecordOutline;
   gOutlines.clear();
@@ -479,20 +479,20 @@ TEST_F(StlImportTest, ProgressAndThePumpFollowTheSettings) {
   gShellShared.messagePumpEnabled = 1;
   const std::string path = dir.Write("box.stl", BinaryStl(Box(3, 3, 3)));
   ASSERT_EQ(LoadStlWork(path, kStlAscii), 1);
-  EXPECT_GT(recorder->pumpCalls, 0);
+  EXPECT_GT(recorder_->pumpCalls, 0);
   std::int64_t added = 0;
-  for (const ProgressCall& p : recorder->progress)
+  for (const ProgressCall& p : recorder_->progress)
     if (p.what == "add") added += p.value;
   // Twice the file: once measured, once rasterised.
   EXPECT_EQ(added, 2 * static_cast<std::int64_t>(84 + 12 * 50));
-  EXPECT_EQ(recorder->progress.front().captionEn, "Checking Min-Max");
-  recorder->progress.clear();
+  EXPECT_EQ(recorder_->progress.front().captionEn, "Checking Min-Max");
+  recorder_->progress.clear();
   gDefineSettings.progressBar = 0;
   gShellShared.messagePumpEnabled = 0;
-  const int pumps = recorder->pumpCalls;
+  const int pumps = recorder_->pumpCalls;
   ASSERT_EQ(LoadStlWork(path, kStlAscii), 1);
-  EXPECT_TRUE(recorder->progress.empty());
-  EXPECT_EQ(recorder->pumpCalls, pumps);
+  EXPECT_TRUE(recorder_->progress.empty());
+  EXPECT_EQ(recorder_->pumpCalls, pumps);
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ TEST_F(HeightQueryTest, TheHolderCountsOnlyWhenTheCheckAsksForIt) {
   q.x = 15;
   q.y = 15;
   q.s = -100;
-  gArborCheckMode = 0;
+  gDefineSettings.arborCheckMode = 0;
   EXPECT_FLOAT_EQ(GetMaxWorkHeightUnderTool(q), -100.0f);
-  gArborCheckMode = 3;
+  gDefineSettings.arborCheckMode = 3;
   EXPECT_FLOAT_EQ(GetMaxWorkHeightUnderTool(q), -40.0f);
 }
 
@@ -103,10 +103,10 @@ TEST_F(HeightQueryTest, TheShoulderRisesWithTheGridRadii) {
   q.x = 10;
   q.y = 10;
   q.s = -100;
-  gArborCheckMode = 3;
+  gDefineSettings.arborCheckMode = 3;
   EXPECT_FLOAT_EQ(GetMaxWorkHeightUnderTool(q), -2.5f);
   // Without the holder check only the cutting part counts.
-  gArborCheckMode = 0;
+  gDefineSettings.arborCheckMode = 0;
   EXPECT_FLOAT_EQ(GetMaxWorkHeightUnderTool(q), -100.0f);
 }
 
@@ -144,7 +144,7 @@ TEST_F(HeightQueryTest, AxisParallelMovesFollowTheToolAtEveryMovePitch) {
   DefineWork(41, 5, 0.5, 0, -5);
   Fill(0);
   SetFlat(0.1);
-  gMovePitch = 3;
+  gPitchSettings.movePitch = 3;
   // Length 10 at move pitch 3: samples at 0, 2.5, 5, 7.5 and 10.
   Set(5, 0, 8);  // x 2.5
   Set(6, 0, 9);  // x 3.0, between samples
@@ -159,7 +159,7 @@ TEST_F(HeightQueryTest, EscapeHeightsNeverFallBelowTheMovesOwnEnds) {
   DefineWork(21, 21, 1, 0, -5);
   Fill(3);
   SetFlat(1);
-  gMovePitch = 1;
+  gPitchSettings.movePitch = 1;
   gCurrentWorkOffset[2] = 5;
   gActiveTool.activeShift = 2;
   // Wholly outside the grid, axis-parallel and diagonal: the higher end tip
