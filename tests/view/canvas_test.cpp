@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -415,6 +416,65 @@ TEST(CanvasText, StatusFieldBordersAndTabParts) {
   EXPECT_EQ(c.ColourAt(0, 0), dark);
   EXPECT_EQ(c.ColourAt(199, 19), light);
   EXPECT_EQ(c.ColourAt(100, 10), face);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The fill rule written out pixel by pixel: a pixel's corner point counts
+// every edge whose half-open row range holds it and whose crossing lies at or
+// left of it; odd counts over the whole batch are inside.
+bool InsideByRule(const std::vector<std::vector<CanvasPoint>>& batch, int x, int y) {
+  int count = 0;
+  for (const auto& poly : batch) {
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      CanvasPoint a = poly[i], b = poly[(i + 1) % poly.size()];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      if (y < a.y || y >= b.y) continue;
+      const long long lhs = static_cast<long long>(x - a.x) * (b.y - a.y);
+      const long long rhs = static_cast<long long>(y - a.y) * (b.x - a.x);
+      if (lhs >= rhs) ++count;
+    }
+  }
+  return count % 2 == 1;
+}
+
+TEST(CanvasPolygon, RandomBatchesFollowTheRuleExactly) {
+  // Small facets (the fast path), larger and concave polygons (the general
+  // path), some crossing the clip, in batches of one to five.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> count(1, 5), corners(3, 6), size(1, 3);
+  const CanvasRect clip{3, 2, 37, 29};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::vector<CanvasPoint>> batch(count(random));
+    std::vector<CanvasPoint> points;
+    std::vector<int> counts;
+    for (auto& poly : batch) {
+      const int spread = size(random) == 1 ? 30 : 7;
+      std::uniform_int_distribution<int> cx(-2, 40), d(-spread, spread);
+      const int x0 = cx(random), y0 = cx(random) - 5;
+      const int n = spread == 7 ? 3 + size(random) % 2 : corners(random);
+      for (int i = 0; i < n; ++i) poly.push_back({x0 + d(random), y0 + d(random)});
+      points.insert(points.end(), poly.begin(), poly.end());
+      counts.push_back(n);
+    }
+    Canvas c(40, 32);
+    c.SetClip(clip);
+    c.FillPolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()), kInk);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+        const bool want = inClip && InsideByRule(batch, x, y);
+        ASSERT_EQ(c.ColourAt(x, y) == kInk, want)
+            << "round " << round << " pixel " << x << "," << y << "\n"
+            << Picture(c);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ Canvas::~Canvas() = default;
 bool Canvas::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const int stride = (width + 3) & ~3;
+  const std::size_t n = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   try {
     pixels_.assign(n, PixelFromColour(0));
     scratch_->parity.assign(n, 0);
@@ -28,19 +29,20 @@ bool Canvas::Resize(int width, int height) {
     pixels_.shrink_to_fit();
     scratch_->parity.clear();
     scratch_->parity.shrink_to_fit();
-    width_ = height_ = 0;
+    width_ = height_ = stride_ = 0;
     clip_ = {};
     return false;
   }
   width_ = width;
   height_ = height;
+  stride_ = stride;
   clip_ = bounds();
   return true;
 }
 
 std::uint32_t Canvas::ColourAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return ColourFromPixel(pixels_[static_cast<std::size_t>(y) * width_ + x]);
+  return ColourFromPixel(pixels_[static_cast<std::size_t>(y) * stride_ + x]);
 }
 
 void Canvas::SetClip(const CanvasRect& clip) {
@@ -55,7 +57,7 @@ void Canvas::ClearClip() {
 }
 
 void Canvas::FillSpan(int y, int x0, int x1, std::uint32_t pixel) {
-  std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+  std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * stride_;
   std::fill(row + x0, row + x1, pixel);
 }
 
@@ -104,8 +106,8 @@ void Canvas::CopyFrom(const Canvas& source, const CanvasRect& sourceRect, int x,
   for (long long i = 0; i < h; ++i) {
     const long long r = upward ? h - 1 - i : i;
     const std::uint32_t* from =
-        source.pixels_.data() + static_cast<std::size_t>(sy0 + r) * source.width_ + sx0;
-    std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dy0 + r) * width_ + dx0;
+        source.pixels_.data() + static_cast<std::size_t>(sy0 + r) * source.stride_ + sx0;
+    std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dy0 + r) * stride_ + dx0;
     std::memmove(to, from, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
   }
 }

@@ -65,8 +65,9 @@ class Canvas {
   CanvasRect bounds() const { return {0, 0, width_, height_}; }
   std::uint32_t* pixels() { return pixels_.data(); }
   const std::uint32_t* pixels() const { return pixels_.data(); }
-  // Pixels per row.
-  int stride() const { return width_; }
+  // Pixels per row: the width rounded up to a multiple of 4, so that every
+  // row starts on a 16-byte boundary.
+  int stride() const { return stride_; }
   // The colour at a pixel; 0 outside the buffer.
   std::uint32_t ColourAt(int x, int y) const;
 
@@ -124,6 +125,7 @@ class Canvas {
 
   int width_ = 0;
   int height_ = 0;
+  int stride_ = 0;
   std::vector<std::uint32_t> pixels_;
   CanvasRect clip_;
   Pen pen_;

@@ -13,13 +13,19 @@ struct CanvasSpan {
   int y, x0, x1;
 };
 
+// The rows of a small polygon of a batch, 8 pixels from its left column.
+struct CanvasBox {
+  int x0, y0, rows;
+};
+
 struct Canvas::Scratch {
-  // One byte per pixel, all zero between calls: the even-odd parity of a
-  // batch while it is being filled.
-  std::vector<std::uint8_t> parity;
+  // One word per pixel, laid out as the pixels, all zero between calls: the
+  // even-odd parity of a batch while it is being filled.
+  std::vector<std::uint32_t> parity;
   std::vector<int> rowCounts;
   std::vector<int> crossings;
   std::vector<CanvasSpan> spans;
+  std::vector<CanvasBox> boxes;
 };
 
 }  // namespace korvel

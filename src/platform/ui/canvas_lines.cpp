@@ -143,7 +143,7 @@ void Canvas::DrawSegment(int x0, int y0, int x1, int y1) {
   const CanvasRect c = clip_;
   auto plot = [&](std::int64_t x, std::int64_t y, std::uint32_t pixel) {
     if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-      pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] = pixel;
+      pixels_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x)] = pixel;
     }
   };
   for (std::int64_t i = lo; i <= hi; ++i) {
@@ -176,7 +176,7 @@ void Canvas::CircleOutline(int cx, int cy, int r) {
   const std::uint32_t pixel = PixelFromColour(pen_.colour);
   auto plot = [&](std::int64_t x, std::int64_t y) {
     if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-      pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] = pixel;
+      pixels_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x)] = pixel;
     }
   };
   // For 0 <= t <= u the point at offset t along one axis has offset u, the

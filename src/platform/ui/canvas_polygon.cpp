@@ -12,6 +12,10 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvel {
 namespace {
 
@@ -40,6 +44,74 @@ void SortRow(int* first, int* last) {
   }
 }
 
+// The facets of the view are a few pixels across: polygons of few vertices,
+// few rows and moderate coordinates take this path, with every crossing of a
+// row in a small fixed array.  For |coordinates| below 2^24 the numerator of
+// a crossing stays below 2^53, where the double quotient of two integers is
+// never rounded across an integer, so its ceiling is exact.
+constexpr int kSmallVertices = 4;
+constexpr int kSmallRows = 32;
+constexpr std::int32_t kSmallCoordinate = 1 << 24;
+
+template <class Emit>
+bool SmallPolygonSpans(const CanvasPoint* p, int n, int top, int bottom, const CanvasRect& clip,
+                       Emit&& emit) {
+  const int h = bottom - top;
+  if (n > kSmallVertices || h > kSmallRows) return false;
+  for (int i = 0; i < n; ++i) {
+    if (p[i].x > kSmallCoordinate || p[i].x < -kSmallCoordinate || p[i].y > kSmallCoordinate ||
+        p[i].y < -kSmallCoordinate) {
+      return false;
+    }
+  }
+  int xs[kSmallRows][kSmallVertices];
+  int counts[kSmallRows];
+  for (int k = 0; k < h; ++k) counts[k] = 0;
+  const int left = clip.left, right = clip.right;
+  for (int i = 0; i < n; ++i) {
+    int xa = p[i].x, ya = p[i].y;
+    int xb = p[i + 1 == n ? 0 : i + 1].x, yb = p[i + 1 == n ? 0 : i + 1].y;
+    if (ya == yb) continue;
+    if (ya > yb) {
+      std::swap(xa, xb);
+      std::swap(ya, yb);
+    }
+    const int r0 = std::max(ya, top), r1 = std::min(yb, bottom);
+    const int dx = xb - xa, dy = yb - ya;
+    if (dy == 1) {
+      if (r0 < r1) {
+        int& c = counts[r0 - top];
+        xs[r0 - top][c++] = std::clamp(xa, left, right);
+      }
+      continue;
+    }
+    const double step = static_cast<double>(dx);
+    const double div = static_cast<double>(dy);
+    for (int y = r0; y < r1; ++y) {
+      const double q = static_cast<double>(y - ya) * step / div;
+      int x = static_cast<int>(q);  // toward zero, then up to the ceiling
+      x += q > x ? 1 : 0;
+      x += xa;
+      int& c = counts[y - top];
+      xs[y - top][c++] = std::clamp(x, left, right);
+    }
+  }
+  for (int k = 0; k < h; ++k) {
+    int* row = xs[k];
+    const int c = counts[k];
+    if (c == 2) {
+      const int a = std::min(row[0], row[1]), b = std::max(row[0], row[1]);
+      if (a < b) emit(top + k, a, b);
+    } else if (c > 2) {
+      SortRow(row, row + c);
+      for (int j = 0; j + 1 < c; j += 2) {
+        if (row[j] < row[j + 1]) emit(top + k, row[j], row[j + 1]);
+      }
+    }
+  }
+  return true;
+}
+
 // Calls emit(y, x0, x1) for every non-empty span of the polygon's even-odd
 // fill inside clip, row by row from the top.
 template <class Emit>
@@ -54,6 +126,7 @@ void ForEachPolygonSpan(const CanvasPoint* p, int n, const CanvasRect& clip,
   const int top = static_cast<int>(std::max<std::int64_t>(ymin, clip.top));
   const int bottom = static_cast<int>(std::min<std::int64_t>(ymax, clip.bottom));
   if (top >= bottom) return;
+  if (SmallPolygonSpans(p, n, top, bottom, clip, emit)) return;
   const int h = bottom - top;
 
   // Crossings per row, as a difference array over each edge's rows.
@@ -93,11 +166,35 @@ void ForEachPolygonSpan(const CanvasPoint* p, int n, const CanvasRect& clip,
     const std::int64_t dy = static_cast<std::int64_t>(b->y) - a->y;
     const std::int64_t dx = static_cast<std::int64_t>(b->x) - a->x;
     // x at row y is a.x + (y - a.y) dx / dy = a.x + q + r / dy, 0 <= r < dy.
-    const Int128 num = static_cast<Int128>(r0 - static_cast<std::int64_t>(a->y)) * dx;
-    std::int64_t q = FloorDiv(num, dy);
-    std::int64_t r = static_cast<std::int64_t>(num - static_cast<Int128>(q) * dy);
-    const std::int64_t dq = FloorDiv(dx, dy);
-    const std::int64_t dr = dx - dq * dy;
+    const std::int64_t rows = r0 - static_cast<std::int64_t>(a->y);
+    std::int64_t q, r, dq, dr;
+    if (dy == 1) {
+      q = rows * dx;
+      r = 0;
+      dq = dx;
+      dr = 0;
+    } else {
+      if (rows < (std::int64_t{1} << 31) && dx < (std::int64_t{1} << 31) &&
+          dx > -(std::int64_t{1} << 31)) {
+        const std::int64_t num = rows * dx;
+        q = num / dy;
+        r = num - q * dy;
+      } else {
+        const Int128 num = static_cast<Int128>(rows) * dx;
+        q = FloorDiv(num, dy);
+        r = static_cast<std::int64_t>(num - static_cast<Int128>(q) * dy);
+      }
+      if (r < 0) {
+        --q;
+        r += dy;
+      }
+      dq = dx / dy;
+      dr = dx - dq * dy;
+      if (dr < 0) {
+        --dq;
+        dr += dy;
+      }
+    }
     for (int y = r0; y < r1; ++y) {
       const std::int64_t x = std::clamp<std::int64_t>(a->x + q + (r != 0 ? 1 : 0), left, right);
       crossings[rowCounts[y - top]++] = static_cast<int>(x);
@@ -122,11 +219,112 @@ void ForEachPolygonSpan(const CanvasPoint* p, int n, const CanvasRect& clip,
   }
 }
 
+#if defined(__SSE2__)
+// Facets of a few pixels, wholly inside the clip, are filled without a
+// branch per edge or per row: every pixel of an 8-pixel window of the row is
+// tested against every edge at once.  Pixel (x, y) counts edge a-b (a above
+// b) when a.y <= y < b.y and (x - a.x)(b.y - a.y) >= (y - a.y)(b.x - a.x),
+// the crossing rule above in integer form; the odd counts are inside.
+constexpr int kTinyWidth = 8;
+constexpr int kTinyRows = 16;
+
+// Calls row(y, x0, inside masks of columns x0 .. x0 + 7) for each row of the
+// polygon; false when it is not tiny or not wholly inside the clip.
+template <class Row>
+bool TinyPolygonRows(const CanvasPoint* p, int n, const CanvasRect& clip, int stride,
+                     CanvasBox* box, Row&& row) {
+  if (n < 3 || n > 4) return false;
+  int xmin = p[0].x, xmax = p[0].x, ymin = p[0].y, ymax = p[0].y;
+  for (int i = 1; i < n; ++i) {
+    xmin = std::min(xmin, p[i].x);
+    xmax = std::max(xmax, p[i].x);
+    ymin = std::min(ymin, p[i].y);
+    ymax = std::max(ymax, p[i].y);
+  }
+  if (xmin < clip.left || xmax > clip.right || ymin < clip.top || ymax > clip.bottom) return false;
+  const int x0 = xmin;
+  if (xmax - xmin > kTinyWidth || ymax - ymin > kTinyRows || x0 + kTinyWidth > stride) {
+    return false;
+  }
+  box->x0 = x0;
+  box->y0 = ymin;
+  box->rows = ymax - ymin;
+  if (xmax == xmin) box->rows = 0;
+  if (box->rows == 0) return true;
+
+  // One edge: its test values at the window's two halves on the current
+  // row, their change per row, and its rows.
+  struct Edge {
+    __m128i e0, e1, step;
+    int yLo;
+    unsigned rows;
+  };
+  auto makeEdge = [&](CanvasPoint a0, CanvasPoint b0) {
+    const bool flip = a0.y > b0.y;
+    const int xa = flip ? b0.x : a0.x, ya = flip ? b0.y : a0.y;
+    const int xb = flip ? a0.x : b0.x, yb = flip ? a0.y : b0.y;
+    const int dy = yb - ya, dx = xb - xa;
+    const int e = (x0 - xa) * dy - (ymin - ya) * dx;
+    const __m128i first = _mm_add_epi32(_mm_set1_epi32(e), _mm_set_epi32(3 * dy, 2 * dy, dy, 0));
+    return Edge{first, _mm_add_epi32(first, _mm_set1_epi32(4 * dy)), _mm_set1_epi32(dx), ya,
+                static_cast<unsigned>(dy)};
+  };
+  Edge ea = makeEdge(p[0], p[1]);
+  Edge eb = makeEdge(p[1], p[2]);
+  Edge ec = makeEdge(p[2], n == 3 ? p[0] : p[3]);
+  // A triangle's fourth edge runs from its first vertex to itself: never
+  // active.
+  Edge ed = makeEdge(n == 3 ? p[0] : p[3], p[0]);
+  const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
+  const __m128i wv = _mm_set1_epi32(xmax - xmin);
+  const __m128i cols0 = _mm_cmpgt_epi32(wv, lanes);
+  const __m128i cols1 = _mm_cmpgt_epi32(wv, _mm_add_epi32(lanes, _mm_set1_epi32(4)));
+  const __m128i minusOne = _mm_set1_epi32(-1);
+  for (int y = ymin; y < ymax; ++y) {
+    __m128i in0 = _mm_setzero_si128(), in1 = in0;
+    auto test = [&](Edge& g) {
+      const __m128i active = _mm_set1_epi32(static_cast<unsigned>(y - g.yLo) < g.rows ? -1 : 0);
+      in0 = _mm_xor_si128(in0, _mm_and_si128(active, _mm_cmpgt_epi32(g.e0, minusOne)));
+      in1 = _mm_xor_si128(in1, _mm_and_si128(active, _mm_cmpgt_epi32(g.e1, minusOne)));
+      g.e0 = _mm_sub_epi32(g.e0, g.step);
+      g.e1 = _mm_sub_epi32(g.e1, g.step);
+    };
+    test(ea);
+    test(eb);
+    test(ec);
+    test(ed);
+    row(y, x0, _mm_and_si128(in0, cols0), _mm_and_si128(in1, cols1));
+  }
+  return true;
+}
+
+__m128i Blend(__m128i mask, __m128i ink, __m128i old) {
+  return _mm_or_si128(_mm_and_si128(mask, ink), _mm_andnot_si128(mask, old));
+}
+#endif
+
 }  // namespace
 
 void Canvas::FillPolygon(const CanvasPoint* points, int count, std::uint32_t colour) {
   if (!points) return;
   const std::uint32_t pixel = PixelFromColour(colour);
+#if defined(__SSE2__)
+  {
+    const __m128i ink = _mm_set1_epi32(static_cast<int>(pixel));
+    std::uint32_t* base = pixels_.data();
+    const int stride = stride_;
+    CanvasBox box;
+    if (TinyPolygonRows(
+            points, count, clip_, stride, &box, [&](int y, int x0, __m128i in0, __m128i in1) {
+              auto* out =
+                  reinterpret_cast<__m128i*>(base + static_cast<std::size_t>(y) * stride + x0);
+              _mm_storeu_si128(out, Blend(in0, ink, _mm_loadu_si128(out)));
+              _mm_storeu_si128(out + 1, Blend(in1, ink, _mm_loadu_si128(out + 1)));
+            })) {
+      return;
+    }
+  }
+#endif
   ForEachPolygonSpan(points, count, clip_, scratch_->rowCounts, scratch_->crossings,
                      [&](int y, int x0, int x1) { FillSpan(y, x0, x1, pixel); });
 }
@@ -139,27 +337,56 @@ void Canvas::FillPolyPolygon(const CanvasPoint* points, const int* counts, int p
     return;
   }
   // The parity of a pixel under the whole batch is the exclusive or of its
-  // parities under each polygon.  The first pass toggles them, the second
-  // paints the odd pixels and clears the mask behind it.
+  // parities under each polygon.  The first pass toggles them in the mask,
+  // the second paints the odd pixels and clears the mask behind it.
   Scratch& s = *scratch_;
   s.spans.clear();
-  std::uint8_t* parity = s.parity.data();
-  const int w = width_;
+  s.boxes.clear();
+  std::uint32_t* parity = s.parity.data();
+  const int stride = stride_;
   const CanvasPoint* p = points;
   for (int i = 0; i < polygonCount; ++i) {
     const int n = std::max(counts[i], 0);
+#if defined(__SSE2__)
+    CanvasBox box;
+    if (TinyPolygonRows(p, n, clip_, stride, &box, [&](int y, int x0, __m128i in0, __m128i in1) {
+          auto* m = reinterpret_cast<__m128i*>(parity + static_cast<std::size_t>(y) * stride + x0);
+          _mm_storeu_si128(m, _mm_xor_si128(_mm_loadu_si128(m), in0));
+          _mm_storeu_si128(m + 1, _mm_xor_si128(_mm_loadu_si128(m + 1), in1));
+        })) {
+      if (box.rows > 0) s.boxes.push_back(box);
+      p += n;
+      continue;
+    }
+#endif
     ForEachPolygonSpan(p, n, clip_, s.rowCounts, s.crossings, [&](int y, int x0, int x1) {
       s.spans.push_back({y, x0, x1});
-      std::uint8_t* m = parity + static_cast<std::size_t>(y) * w;
-      for (int x = x0; x < x1; ++x) m[x] ^= 1;
+      std::uint32_t* m = parity + static_cast<std::size_t>(y) * stride;
+      for (int x = x0; x < x1; ++x) m[x] = ~m[x];
     });
     p += n;
   }
   const std::uint32_t pixel = PixelFromColour(colour);
   std::uint32_t* base = pixels_.data();
+#if defined(__SSE2__)
+  const __m128i ink = _mm_set1_epi32(static_cast<int>(pixel));
+  const __m128i zero = _mm_setzero_si128();
+  for (const CanvasBox& b : s.boxes) {
+    for (int y = b.y0; y < b.y0 + b.rows; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * stride + b.x0;
+      auto* m = reinterpret_cast<__m128i*>(parity + at);
+      auto* out = reinterpret_cast<__m128i*>(base + at);
+      for (int k = 0; k < 2; ++k) {
+        const __m128i mask = _mm_loadu_si128(m + k);
+        _mm_storeu_si128(out + k, Blend(mask, ink, _mm_loadu_si128(out + k)));
+        _mm_storeu_si128(m + k, zero);
+      }
+    }
+  }
+#endif
   for (const CanvasSpan& span : s.spans) {
-    const std::size_t row = static_cast<std::size_t>(span.y) * w;
-    std::uint8_t* m = parity + row;
+    const std::size_t row = static_cast<std::size_t>(span.y) * stride;
+    std::uint32_t* m = parity + row;
     std::uint32_t* out = base + row;
     for (int x = span.x0; x < span.x1; ++x) {
       if (m[x]) {

@@ -94,7 +94,7 @@ void Canvas::DrawText(int x, int y, std::string_view text) {
   if (backgroundMode_ == BackgroundMode::kOpaque) {
     FillRect({x, y, x + metrics.horizontalAdvance(s), y + metrics.height()}, backgroundColour_);
   }
-  QImage image(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, width_ * 4,
+  QImage image(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, stride_ * 4,
                QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -137,7 +137,7 @@ void Canvas::DrawStatusText(const CanvasRect& rect, std::string_view text, Field
   const CanvasRect inner{rect.left + inset, rect.top, rect.right - inset, rect.bottom};
   const CanvasRect textClip = Intersect(inner, area);
   if (!textClip.empty()) {
-    QImage image(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, width_ * 4,
+    QImage image(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, stride_ * 4,
                  QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
