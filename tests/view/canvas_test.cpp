@@ -479,3 +479,53 @@ TEST(CanvasPolygon, RandomBatchesFollowTheRuleExactly) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST(CanvasPolygon, MeshBatchesFollowTheRuleExactly) {
+  // Facets of a jittered grid sharing their corners, a strip of them per
+  // batch, as the painter sends them; some split into triangles.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> jitter(-1, 1), split(0, 3);
+  const int columns = 14, rows = 9;
+  std::vector<CanvasPoint> nodes;
+  for (int cy = 0; cy <= rows; ++cy) {
+    for (int cx = 0; cx <= columns; ++cx) {
+      nodes.push_back({2 + 3 * cx + cy + jitter(random), 36 - 3 * cy - cx / 3 + jitter(random)});
+    }
+  }
+  auto node = [&](int cx, int cy) { return nodes[cy * (columns + 1) + cx]; };
+  Canvas c(50, 40);
+  for (int cy = 0; cy < rows; ++cy) {
+    std::vector<std::vector<CanvasPoint>> batch;
+    for (int cx = 0; cx < columns; ++cx) {
+      const CanvasPoint p00 = node(cx, cy), p10 = node(cx + 1, cy);
+      const CanvasPoint p11 = node(cx + 1, cy + 1), p01 = node(cx, cy + 1);
+      if (split(random) == 0) {
+        batch.push_back({p00, p10, p01});
+        batch.push_back({p11, p01, p10});
+      } else {
+        batch.push_back({p00, p10, p11, p01});
+      }
+    }
+    std::vector<CanvasPoint> points;
+    std::vector<int> counts;
+    for (const auto& poly : batch) {
+      points.insert(points.end(), poly.begin(), poly.end());
+      counts.push_back(static_cast<int>(poly.size()));
+    }
+    c.FillRect(c.bounds(), kPaper);
+    c.FillPolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()), kInk);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 50; ++x) {
+        ASSERT_EQ(c.ColourAt(x, y) == kInk, InsideByRule(batch, x, y))
+            << "strip " << cy << " pixel " << x << "," << y << "\n"
+            << Picture(c);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test

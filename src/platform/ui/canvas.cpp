@@ -23,12 +23,9 @@ bool Canvas::Resize(int width, int height) {
   const std::size_t n = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   try {
     pixels_.assign(n, PixelFromColour(0));
-    scratch_->parity.assign(n, 0);
   } catch (const std::bad_alloc&) {
     pixels_.clear();
     pixels_.shrink_to_fit();
-    scratch_->parity.clear();
-    scratch_->parity.shrink_to_fit();
     width_ = height_ = stride_ = 0;
     clip_ = {};
     return false;

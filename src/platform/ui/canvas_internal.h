@@ -13,19 +13,21 @@ struct CanvasSpan {
   int y, x0, x1;
 };
 
-// The rows of a small polygon of a batch, 8 pixels from its left column.
+// The rows of a small polygon, 8 pixels from its left column.
 struct CanvasBox {
   int x0, y0, rows;
 };
 
 struct Canvas::Scratch {
-  // One word per pixel, laid out as the pixels, all zero between calls: the
-  // even-odd parity of a batch while it is being filled.
-  std::vector<std::uint32_t> parity;
   std::vector<int> rowCounts;
   std::vector<int> crossings;
   std::vector<CanvasSpan> spans;
-  std::vector<CanvasBox> boxes;
+  std::vector<CanvasSpan> sorted;
+  // Per row of the buffer, for the batch being filled (by its serial): the
+  // hull of its spans so far.
+  std::vector<std::uint32_t> rowStamp;
+  std::vector<int> rowLo, rowHi;
+  std::uint32_t serial = 0;
 };
 
 }  // namespace korvel

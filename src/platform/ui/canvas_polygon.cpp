@@ -8,6 +8,7 @@
 // the buffer cost nothing beyond the rows and columns of the clip.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_internal.h"
@@ -301,7 +302,58 @@ bool TinyPolygonRows(const CanvasPoint* p, int n, const CanvasRect& clip, int st
 __m128i Blend(__m128i mask, __m128i ink, __m128i old) {
   return _mm_or_si128(_mm_and_si128(mask, ink), _mm_andnot_si128(mask, old));
 }
+
+// Paints the inside pixels of an 8-pixel window row.  A run of pixels (the
+// usual case) is written with plain stores, overlapping where it is not a
+// whole number of blocks: reading the pixels first would wait for the last
+// facet's writes to the same pixels.
+void PaintRow(std::uint32_t* row, __m128i in0, __m128i in1, __m128i ink) {
+  const unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in0))) |
+                     (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in1))) << 4);
+  if (m == 0) return;
+  const int l = __builtin_ctz(m);
+  const int len = 32 - __builtin_clz(m) - l;
+  if (m == ((1u << len) - 1) << l) {
+    std::uint32_t* p = row + l;
+    if (len >= 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), ink);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + len - 4), ink);
+    } else if (len >= 2) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), ink);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p + len - 2), ink);
+    } else {
+      *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ink));
+    }
+    return;
+  }
+  auto* out = reinterpret_cast<__m128i*>(row);
+  _mm_storeu_si128(out, Blend(in0, ink, _mm_loadu_si128(out)));
+  _mm_storeu_si128(out + 1, Blend(in1, ink, _mm_loadu_si128(out + 1)));
+}
 #endif
+
+// Pixels x0 .. x1 - 1 of a row in one colour; short runs with a few plain
+// stores, overlapping where needed.
+inline void PaintSpan(std::uint32_t* row, int x0, int x1, std::uint32_t pixel) {
+  const int len = x1 - x0;
+  std::uint32_t* p = row + x0;
+#if defined(__SSE2__)
+  if (len <= 8) {
+    const __m128i ink = _mm_set1_epi32(static_cast<int>(pixel));
+    if (len >= 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), ink);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + len - 4), ink);
+    } else if (len >= 2) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), ink);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p + len - 2), ink);
+    } else if (len == 1) {
+      *p = pixel;
+    }
+    return;
+  }
+#endif
+  std::fill(p, p + len, pixel);
+}
 
 }  // namespace
 
@@ -314,13 +366,10 @@ void Canvas::FillPolygon(const CanvasPoint* points, int count, std::uint32_t col
     std::uint32_t* base = pixels_.data();
     const int stride = stride_;
     CanvasBox box;
-    if (TinyPolygonRows(
-            points, count, clip_, stride, &box, [&](int y, int x0, __m128i in0, __m128i in1) {
-              auto* out =
-                  reinterpret_cast<__m128i*>(base + static_cast<std::size_t>(y) * stride + x0);
-              _mm_storeu_si128(out, Blend(in0, ink, _mm_loadu_si128(out)));
-              _mm_storeu_si128(out + 1, Blend(in1, ink, _mm_loadu_si128(out + 1)));
-            })) {
+    if (TinyPolygonRows(points, count, clip_, stride, &box,
+                        [&](int y, int x0, __m128i in0, __m128i in1) {
+                          PaintRow(base + static_cast<std::size_t>(y) * stride + x0, in0, in1, ink);
+                        })) {
       return;
     }
   }
@@ -337,63 +386,119 @@ void Canvas::FillPolyPolygon(const CanvasPoint* points, const int* counts, int p
     return;
   }
   // The parity of a pixel under the whole batch is the exclusive or of its
-  // parities under each polygon.  The first pass toggles them in the mask,
-  // the second paints the odd pixels and clears the mask behind it.
+  // parities under each polygon.  Each polygon's rows are gathered as spans;
+  // spans of one row that do not overlap (neighbouring facets, the usual
+  // case) are painted as they are, overlapping ones by their end points.
   Scratch& s = *scratch_;
   s.spans.clear();
-  s.boxes.clear();
-  std::uint32_t* parity = s.parity.data();
-  const int stride = stride_;
+  int ymin = std::numeric_limits<int>::max(), ymax = std::numeric_limits<int>::min();
+  // Whether two spans of a row may overlap, from the hull of the row's spans
+  // so far: exact while they join into one run, cautious once a row has a
+  // gap.
+  if (s.rowStamp.size() != static_cast<std::size_t>(height_)) {
+    s.rowStamp.assign(static_cast<std::size_t>(height_), 0);
+    s.rowLo.assign(static_cast<std::size_t>(height_), 0);
+    s.rowHi.assign(static_cast<std::size_t>(height_), 0);
+    s.serial = 0;
+  }
+  if (++s.serial == 0) {
+    std::fill(s.rowStamp.begin(), s.rowStamp.end(), 0);
+    s.serial = 1;
+  }
+  const std::uint32_t serial = s.serial;
+  bool mayOverlap = false;
+  auto add = [&](int y, int x0, int x1) {
+    s.spans.push_back({y, x0, x1});
+    ymin = std::min(ymin, y);
+    ymax = std::max(ymax, y);
+    int& lo = s.rowLo[y];
+    int& hi = s.rowHi[y];
+    if (s.rowStamp[y] != serial) {
+      s.rowStamp[y] = serial;
+      lo = x0;
+      hi = x1;
+    } else if (x1 <= lo) {
+      lo = x0;
+    } else if (x0 >= hi) {
+      hi = x1;
+    } else {
+      mayOverlap = true;
+    }
+  };
   const CanvasPoint* p = points;
   for (int i = 0; i < polygonCount; ++i) {
     const int n = std::max(counts[i], 0);
 #if defined(__SSE2__)
     CanvasBox box;
-    if (TinyPolygonRows(p, n, clip_, stride, &box, [&](int y, int x0, __m128i in0, __m128i in1) {
-          auto* m = reinterpret_cast<__m128i*>(parity + static_cast<std::size_t>(y) * stride + x0);
-          _mm_storeu_si128(m, _mm_xor_si128(_mm_loadu_si128(m), in0));
-          _mm_storeu_si128(m + 1, _mm_xor_si128(_mm_loadu_si128(m + 1), in1));
+    if (TinyPolygonRows(p, n, clip_, stride_, &box, [&](int y, int x0, __m128i in0, __m128i in1) {
+          unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in0))) |
+                       (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in1))) << 4);
+          while (m != 0) {
+            const int l = __builtin_ctz(m);
+            const int len = __builtin_ctz(~(m >> l));
+            add(y, x0 + l, x0 + l + len);
+            m &= ~(((1u << len) - 1) << l);
+          }
         })) {
-      if (box.rows > 0) s.boxes.push_back(box);
       p += n;
       continue;
     }
 #endif
-    ForEachPolygonSpan(p, n, clip_, s.rowCounts, s.crossings, [&](int y, int x0, int x1) {
-      s.spans.push_back({y, x0, x1});
-      std::uint32_t* m = parity + static_cast<std::size_t>(y) * stride;
-      for (int x = x0; x < x1; ++x) m[x] = ~m[x];
-    });
+    ForEachPolygonSpan(p, n, clip_, s.rowCounts, s.crossings, add);
     p += n;
   }
+  if (s.spans.empty()) return;
   const std::uint32_t pixel = PixelFromColour(colour);
   std::uint32_t* base = pixels_.data();
-#if defined(__SSE2__)
-  const __m128i ink = _mm_set1_epi32(static_cast<int>(pixel));
-  const __m128i zero = _mm_setzero_si128();
-  for (const CanvasBox& b : s.boxes) {
-    for (int y = b.y0; y < b.y0 + b.rows; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * stride + b.x0;
-      auto* m = reinterpret_cast<__m128i*>(parity + at);
-      auto* out = reinterpret_cast<__m128i*>(base + at);
-      for (int k = 0; k < 2; ++k) {
-        const __m128i mask = _mm_loadu_si128(m + k);
-        _mm_storeu_si128(out + k, Blend(mask, ink, _mm_loadu_si128(out + k)));
-        _mm_storeu_si128(m + k, zero);
-      }
+  const std::size_t stride = static_cast<std::size_t>(stride_);
+  if (!mayOverlap) {
+    for (const CanvasSpan& span : s.spans) {
+      PaintSpan(base + static_cast<std::size_t>(span.y) * stride, span.x0, span.x1, pixel);
     }
+    return;
   }
-#endif
-  for (const CanvasSpan& span : s.spans) {
-    const std::size_t row = static_cast<std::size_t>(span.y) * stride;
-    std::uint32_t* m = parity + row;
-    std::uint32_t* out = base + row;
-    for (int x = span.x0; x < span.x1; ++x) {
-      if (m[x]) {
-        out[x] = pixel;
-        m[x] = 0;
+
+  // Spans by row, each row in the order the polygons gave them.
+  const int rows = ymax - ymin + 1;
+  s.rowCounts.assign(static_cast<std::size_t>(rows) + 1, 0);
+  for (const CanvasSpan& span : s.spans) ++s.rowCounts[span.y - ymin + 1];
+  for (int k = 0; k < rows; ++k) s.rowCounts[k + 1] += s.rowCounts[k];
+  s.sorted.resize(s.spans.size());
+  for (const CanvasSpan& span : s.spans) s.sorted[s.rowCounts[span.y - ymin]++] = span;
+  auto byStart = [](const CanvasSpan& a, const CanvasSpan& b) { return a.x0 < b.x0; };
+  std::size_t begin = 0;
+  for (int k = 0; k < rows; ++k) {
+    const std::size_t end = static_cast<std::size_t>(s.rowCounts[k]);
+    if (begin == end) continue;
+    CanvasSpan* first = s.sorted.data() + begin;
+    CanvasSpan* last = s.sorted.data() + end;
+    // A strip of facets gives a row's spans in rising or falling order.
+    if (!std::is_sorted(first, last, byStart)) {
+      std::reverse(first, last);
+      if (!std::is_sorted(first, last, byStart)) std::sort(first, last, byStart);
+    }
+    std::uint32_t* row = base + static_cast<std::size_t>(first->y) * stride;
+    bool disjoint = true;
+    for (const CanvasSpan* q = first; q + 1 < last; ++q) {
+      if (q->x1 > q[1].x0) {
+        disjoint = false;
+        break;
       }
     }
+    if (disjoint) {
+      for (const CanvasSpan* q = first; q < last; ++q) PaintSpan(row, q->x0, q->x1, pixel);
+    } else {
+      s.crossings.clear();
+      for (const CanvasSpan* q = first; q < last; ++q) {
+        s.crossings.push_back(q->x0);
+        s.crossings.push_back(q->x1);
+      }
+      std::sort(s.crossings.begin(), s.crossings.end());
+      for (std::size_t j = 0; j + 1 < s.crossings.size(); j += 2) {
+        PaintSpan(row, s.crossings[j], s.crossings[j + 1], pixel);
+      }
+    }
+    begin = end;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
+#include <memory>
 
 #include "platform/ui/canvas.h"
 
@@ -30,7 +31,7 @@ bool EnsureGuiApplication() {
   static char name[] = "korvel";
   static char* argv[] = {name, nullptr};
   // Kept to the end of the process, as an application object is.
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
   return app != nullptr;
 }
 
