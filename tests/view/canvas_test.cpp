@@ -380,6 +380,19 @@ TEST(CanvasText, TextTakesTheTextColourOnlyAndStaysInTheClip) {
   EXPECT_GT(c.TextWidth("被切削材"), c.TextWidth("ab"));
 }
 
+TEST(CanvasText, TextFromJapaneseWindowsFilesReadsAsItsCharacters) {
+  Canvas utf8(120, 30), cp932(120, 30);
+  for (Canvas* c : {&utf8, &cp932}) {
+    c->SetFont(14);
+    c->SetTextColour(kInk);
+    c->SetBackgroundMode(BackgroundMode::kTransparent);
+  }
+  utf8.DrawText(2, 2, "テスト");
+  cp932.DrawText(2, 2, "\x83\x65\x83\x58\x83\x67");  // the same word in CP932
+  EXPECT_FALSE(Inked(utf8).empty());
+  EXPECT_EQ(Inked(utf8), Inked(cp932));
+}
+
 TEST(CanvasText, OpaqueTextFillsItsBox) {
   Canvas c(80, 30);
   c.SetFont(12);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "settings/ini/define_settings.h"
+#include "settings/services/shell_services.h"
 #include "view/screen_axis_triad.h"
 #include "view_fixture.h"
 
@@ -213,6 +214,31 @@ TEST_F(ProjectionTest, ClickRecentresOnTheNodeOrWithControlOnTheWork) {
   ViewClickRecenter(nullptr);
   EXPECT_DOUBLE_EQ(gViewState.centre[0], 5.5);
   EXPECT_DOUBLE_EQ(gViewState.zoom, zoom);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST_F(ViewTest, WithoutDisplayOnlyTheProjectionWorks) {
+  MakeWork(11, 11, 1, [](int, int) { return 0.0f; });
+  FitView(0, 0);
+  const double zoom = gViewState.zoom;
+  gShellShared.noDisplayMode = 1;
+  gViewState.azimuth = 90;
+  UpdateViewRotation();
+  EXPECT_DOUBLE_EQ(gViewState.azimuthCopy, 0);
+  gViewState.centre[0] = 99;
+  ViewCenterOnWork();
+  ZoomToFit();
+  EXPECT_DOUBLE_EQ(gViewState.centre[0], 99);
+  EXPECT_DOUBLE_EQ(gViewState.zoom, zoom);
+  std::int16_t sx, sy;
+  ProjectToScreen(99, 0, 0, &sx, &sy);  // through the hook the cut kernels use
+  EXPECT_EQ(sx, 540);
+  gShellShared.noDisplayMode = 0;
 }
 
 }  // namespace

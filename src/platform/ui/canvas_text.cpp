@@ -35,17 +35,18 @@ bool EnsureGuiApplication() {
   return app != nullptr;
 }
 
-// UTF-8 when the bytes are valid UTF-8, else Shift_JIS, as texts from
-// Japanese Windows machines are.
+// UTF-8 when the bytes are valid UTF-8, else CP932, as texts from Japanese
+// Windows machines are.
 QString DecodeText(std::string_view text) {
   const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString s = utf8.decode(bytes);
   if (!utf8.hasError()) return s;
-  QStringDecoder sjis("Shift_JIS");
-  if (sjis.isValid()) {
-    s = sjis.decode(bytes);
-    if (!sjis.hasError()) return s;
+  for (const char* name : {"CP932", "Shift_JIS"}) {
+    QStringDecoder japanese(name);
+    if (!japanese.isValid()) continue;
+    s = japanese.decode(bytes);
+    if (!japanese.hasError()) return s;
   }
   return QString::fromLatin1(bytes);
 }
