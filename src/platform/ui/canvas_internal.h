@@ -18,6 +18,11 @@ struct CanvasBox {
   int x0, y0, rows;
 };
 
+struct RowHull {
+  std::uint32_t stamp = 0;
+  int lo = 0, hi = 0;
+};
+
 struct Canvas::Scratch {
   std::vector<int> rowCounts;
   std::vector<int> crossings;
@@ -25,8 +30,7 @@ struct Canvas::Scratch {
   std::vector<CanvasSpan> sorted;
   // Per row of the buffer, for the batch being filled (by its serial): the
   // hull of its spans so far.
-  std::vector<std::uint32_t> rowStamp;
-  std::vector<int> rowLo, rowHi;
+  std::vector<RowHull> rowHulls;
   std::uint32_t serial = 0;
 };
 

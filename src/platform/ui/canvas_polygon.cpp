@@ -391,36 +391,29 @@ void Canvas::FillPolyPolygon(const CanvasPoint* points, const int* counts, int p
   // case) are painted as they are, overlapping ones by their end points.
   Scratch& s = *scratch_;
   s.spans.clear();
-  int ymin = std::numeric_limits<int>::max(), ymax = std::numeric_limits<int>::min();
   // Whether two spans of a row may overlap, from the hull of the row's spans
   // so far: exact while they join into one run, cautious once a row has a
   // gap.
-  if (s.rowStamp.size() != static_cast<std::size_t>(height_)) {
-    s.rowStamp.assign(static_cast<std::size_t>(height_), 0);
-    s.rowLo.assign(static_cast<std::size_t>(height_), 0);
-    s.rowHi.assign(static_cast<std::size_t>(height_), 0);
+  if (s.rowHulls.size() != static_cast<std::size_t>(height_)) {
+    s.rowHulls.assign(static_cast<std::size_t>(height_), {});
     s.serial = 0;
   }
   if (++s.serial == 0) {
-    std::fill(s.rowStamp.begin(), s.rowStamp.end(), 0);
+    std::fill(s.rowHulls.begin(), s.rowHulls.end(), RowHull{});
     s.serial = 1;
   }
   const std::uint32_t serial = s.serial;
+  RowHull* hulls = s.rowHulls.data();
   bool mayOverlap = false;
   auto add = [&](int y, int x0, int x1) {
     s.spans.push_back({y, x0, x1});
-    ymin = std::min(ymin, y);
-    ymax = std::max(ymax, y);
-    int& lo = s.rowLo[y];
-    int& hi = s.rowHi[y];
-    if (s.rowStamp[y] != serial) {
-      s.rowStamp[y] = serial;
-      lo = x0;
-      hi = x1;
-    } else if (x1 <= lo) {
-      lo = x0;
-    } else if (x0 >= hi) {
-      hi = x1;
+    RowHull& h = hulls[y];
+    if (h.stamp != serial) {
+      h = {serial, x0, x1};
+    } else if (x1 <= h.lo) {
+      h.lo = x0;
+    } else if (x0 >= h.hi) {
+      h.hi = x1;
     } else {
       mayOverlap = true;
     }
@@ -459,6 +452,11 @@ void Canvas::FillPolyPolygon(const CanvasPoint* points, const int* counts, int p
   }
 
   // Spans by row, each row in the order the polygons gave them.
+  int ymin = s.spans[0].y, ymax = ymin;
+  for (const CanvasSpan& span : s.spans) {
+    ymin = std::min(ymin, span.y);
+    ymax = std::max(ymax, span.y);
+  }
   const int rows = ymax - ymin + 1;
   s.rowCounts.assign(static_cast<std::size_t>(rows) + 1, 0);
   for (const CanvasSpan& span : s.spans) ++s.rowCounts[span.y - ymin + 1];
