@@ -2,6 +2,7 @@
 
 #include "nc/nc_state.h"
 #include "settings/services/settings_state.h"
+#include "view/view_state.h"
 #include "work/work_state.h"
 
 namespace korvel {
@@ -10,6 +11,7 @@ void InstallAllServices() {
   InstallSettingsServices();
   InstallWorkServices();
   InstallNcServices();
+  InstallViewServices();
 }
 
 }  // namespace korvel

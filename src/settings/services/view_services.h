@@ -65,6 +65,12 @@ struct ViewState {
   float initialAzimuth = 315.0f;
   float initialElevation = 45.0f;
   double sinAzimuth = 0, cosAzimuth = 1, sinElevation = 0, cosElevation = 1;
+  // The angles as the last rotation update took them; the projection's
+  // special cases test these.
+  double azimuthCopy = 315.0, elevationCopy = 45.0;
+  double negSinElevation = 0;
+  // Unit vector from the model toward the viewer.
+  double viewVector[3] = {0, 0, 1};
   double zoom = 1.0;  // pixels per unit
   double centre[3] = {0, 0, 0};
   double offsetX = 0, offsetY = 0;
@@ -85,19 +91,39 @@ struct HeightColourBands {
 };
 extern HeightColourBands gHeightColourBands;
 
-// The unit light vector and its azimuth and elevation in degrees.
+// The unit light vector and its azimuth and elevation in degrees (the
+// elevation is the angle from +Z), and what a vertical light drag keeps.
 struct LightDirection {
   double x = 0, y = 0, z = 1;
   double azimuth = 0, elevation = 0;
+  double viewFrameAngle = 0, relativeAzimuth = 0;
+  double alongPart = 0, acrossPart = 0;
+  double tilt = 0, tiltLength = 0;
+  int lastDragMode = 1;
 };
 extern LightDirection gLightDirection;
 
 // How densely the painter draws the grid.
 // The painter's display grid: rows and columns that are multiples of step
 // (plus the last ones) are drawn, within the visible node range.
+struct DisplayGridAxisOrder {
+  int startNode = 0, endNode = 0, startCell = 0, endCell = 0;
+  int cellStep = 1, nodeStep = 1;
+};
 struct DisplayGrid {
   int step = 1;
+  int stepOfLastRender = 1;
+  // The visible node range.
   int minColumn = 0, maxColumn = 0, minRow = 0, maxRow = 0;
+  // Displayed nodes per axis and the width in nodes of each axis's last cell.
+  int columns = 0, rows = 0;
+  int columnsMinus1 = 0, columnsMinus2 = 0, columnsPlus2 = 0;
+  int rowsMinus1 = 0, rowsMinus2 = 0, rowsPlus2 = 0;
+  int remainderX = 1, remainderY = 1;
+  // Far side first, per axis.
+  DisplayGridAxisOrder orderX, orderY;
+  // First and last visible display cell of each axis, in draw order.
+  int visibleStartColumn = 0, visibleEndColumn = 0, visibleStartRow = 0, visibleEndRow = 0;
   int optimizeDrawing = 2;       // 2 YES, 1 NO_OLD, 0 NO
   int paintOptimizeDrawing = 2;  // the copy the painter works with
   float optimizeDots = 3.0f;     // target spacing of drawn nodes in pixels
