@@ -1,0 +1,46 @@
+// The real program under a real X server: it starts on the samples, shows
+// its window, is closed by a termination request (which the window layer
+// turns into the close box) and ends with code 0.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace korvel {
+namespace {
+
+bool HaveXvfb() {
+  return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed here (CI installs it)";
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::directory_iterator(KORVEL_SAMPLES_DIR))
+    fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+  std::string script = dir.Write("run.sh",
+                                 "cd \"$1\" || exit 90\n"
+                                 "\"$2\" & pid=$!\n"
+                                 "sleep 3\n"
+                                 "kill -0 $pid || exit 91\n"
+                                 "kill -TERM $pid\n"
+                                 "wait $pid\n"
+                                 "echo $? > \"$1/exit-code\"\n");
+  std::string command = "timeout 120 xvfb-run -a env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb sh '" +
+                        script + "' '" + dir.path() + "' '" KORVEL_PROGRAM "' >'" + dir.path() +
+                        "/output' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  std::string output = test::ReadWholeFile(dir.File("output"));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_EQ(test::ReadWholeFile(dir.File("exit-code")), "0\n") << output;
+}
+
+}  // namespace
+}  // namespace korvel
