@@ -32,9 +32,14 @@ TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
                                  "kill -TERM $pid\n"
                                  "wait $pid\n"
                                  "echo $? > \"$1/exit-code\"\n");
-  std::string command = "timeout 120 xvfb-run -a env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb sh '" +
-                        script + "' '" + dir.path() + "' '" KORVEL_PROGRAM "' >'" + dir.path() +
-                        "/output' 2>&1";
+  // Under the leak checker, what the X platform's system libraries keep is
+  // not counted against the program.
+  std::string command =
+      "timeout 120 xvfb-run -a env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "
+      "LSAN_OPTIONS=suppressions=" KORVEL_TEST_DATA_DIR
+      "/lsan-suppressions.txt"
+      " sh '" +
+      script + "' '" + dir.path() + "' '" KORVEL_PROGRAM "' >'" + dir.path() + "/output' 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   std::string output = test::ReadWholeFile(dir.File("output"));

@@ -582,6 +582,9 @@ class StatusBarWidget : public QWidget {
  public:
   StatusBarWidget(WindowHandle h, QWidget* parent) : QWidget(parent), handle_(h) {
     setFixedHeight(fontMetrics().height() + 8);
+    // Opaque, so that drawing the bar never repaints the client area under
+    // it (that would reach the window procedure as a paint of its own).
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
@@ -1473,6 +1476,7 @@ WindowHandle CreateProgressBar(WindowHandle parent, const Rect& rect, const char
   WindowObject* w = Register(std::move(object));
   auto* bar = new QProgressBar(p->widget);
   bar->setTextVisible(false);
+  bar->setAutoFillBackground(true);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setGeometry(rect.left, rect.top, std::max(1, rect.Width()), std::max(1, rect.Height()));
