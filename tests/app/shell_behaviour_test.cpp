@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -187,6 +189,34 @@ TEST_F(ShellBehaviour, TheSidePanelsWaitHiddenUntilAsked) {
   EXPECT_EQ(gShellWindows.toolDisplayWindow, nullptr);
   EXPECT_EQ(GetMenuItemCount(gShellWindows.viewPopupMenu), 21);
   (void)w;
+}
+
+TEST_F(ShellBehaviour, PlugInItemsGoInByPositionAndTheCountsFromTheEndFollow) {
+  WindowHandle w = Start();
+  MenuHandle menu = GetMenu(w);
+  MenuHandle cutting = GetSubMenu(menu, kMenuCutting);
+  InsertMenuItemAt(w, menu, kMenuCutting, 6, IDM_PLUGIN_SIMULATION_1, "Sim", 1);
+  EXPECT_EQ(GetMenuItemId(cutting, 6), IDM_PLUGIN_SIMULATION_1);
+  EXPECT_EQ(GetMenuState(cutting, 6, kMfByPosition) & kMfGrayed, kMfGrayed);
+  int n = GetMenuItemCount(cutting);
+  EXPECT_EQ(GetMenuItemId(cutting, n - 14), IDM_RUN_TIP_PATH);
+  EXPECT_EQ(GetMenuItemId(cutting, n - 1), IDM_RUN_OPTIMIZE_NC);
+}
+
+int ThreadCount() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.exists();
+  return n;
+}
+
+TEST_F(ShellBehaviour, StartAndShutdownLeaveNoThreadBehind) {
+  start_->Write("a.nc", "G0X0\n");
+  int before = ThreadCount();
+  Start("-X2 a.nc");
+  EXPECT_TRUE(BatchThreadCreated());
+  SendMessage(window_, kWmCommand, IDM_EXIT, 0);
+  EXPECT_EQ(Shutdown(), 0);
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 class EnglishShell : public test::ShellStart {

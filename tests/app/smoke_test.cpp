@@ -47,5 +47,29 @@ TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
   EXPECT_EQ(test::ReadWholeFile(dir.File("exit-code")), "0\n") << output;
 }
 
+// Without any display the program takes the offscreen platform by itself.
+TEST(Smoke, WithoutADisplayKorvelRunsOffscreenByItself) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::directory_iterator(KORVEL_SAMPLES_DIR))
+    fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+  std::string script = dir.Write("run.sh",
+                                 "cd \"$1\" || exit 90\n"
+                                 "\"$2\" & pid=$!\n"
+                                 "sleep 2\n"
+                                 "kill -0 $pid || exit 91\n"
+                                 "kill -TERM $pid\n"
+                                 "wait $pid\n"
+                                 "echo $? > \"$1/exit-code\"\n");
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM sh '" + script +
+                        "' '" + dir.path() + "' '" KORVEL_PROGRAM "' >'" + dir.path() +
+                        "/output' 2>&1";
+  int status = std::system(command.c_str());
+  std::string output = test::ReadWholeFile(dir.File("output"));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_EQ(test::ReadWholeFile(dir.File("exit-code")), "0\n") << output;
+}
+
 }  // namespace
 }  // namespace korvel

@@ -21,6 +21,7 @@ struct Recorded {
   std::atomic<int> userCalls{0};
   std::atomic<bool> inHandler{false};
   bool closeDestroys = true;
+  std::vector<std::string> dropped;
 };
 Recorded* gRec = nullptr;
 
@@ -34,6 +35,8 @@ LResult RecordingProc(WindowHandle w, unsigned msg, WParam wp, LParam lp) {
     return static_cast<LResult>(wp * 2);
   }
   if (msg == kWmClose && !gRec->closeDestroys) return 0;
+  if (msg == kWmDropFiles)
+    for (int i = 0; i < DroppedFileCount(wp); ++i) gRec->dropped.push_back(DroppedFilePath(wp, i));
   return DefWindowProc(w, msg, wp, lp);
 }
 
@@ -44,6 +47,7 @@ class WindowLayer : public ::testing::Test {
     MainWindowOptions o;
     o.proc = &RecordingProc;
     o.title = "test";
+    o.acceptFiles = true;
     o.width = 400;
     o.height = 300;
     window_ = CreateMainFrame(o);
@@ -216,6 +220,43 @@ TEST_F(WindowLayer, StatusBarPartsTextsAndProgressBars) {
   DestroyWindow(window_);
   EXPECT_FALSE(IsWindow(bar));
   EXPECT_FALSE(IsWindow(progress));
+}
+
+TEST_F(WindowLayer, KeysArriveAsVirtualKeysWithTheirCharactersAndAcceleratorsAsCommands) {
+  ShowWindow(window_, kSwShowNormal);
+  ProcessPendingEvents();
+  AcceleratorTable table;
+  std::string error;
+  ASSERT_TRUE(LoadAcceleratorsFromText(FindEmbeddedResource("accel109")->Text(), &table, &error));
+  SetActiveAccelerators(&table);
+  rec_.messages.clear();
+  for (const char* key : {"F5", "a", "Escape", "Alt+?", "Ctrl+Z"})
+    ASSERT_TRUE(SimulateKeyPress(window_, key));
+  ProcessPendingEvents();
+  SetActiveAccelerators(nullptr);
+  std::vector<std::pair<unsigned, WParam>> got;
+  for (const Message& m : rec_.messages)
+    if (m.message != kWmPaint && m.message != kWmSetFocus && m.message != kWmKillFocus)
+      got.push_back({m.message, m.wParam});
+  const std::vector<std::pair<unsigned, WParam>> expected = {
+      {kWmKeyDown, 0x74},  {kWmKeyUp, 0x74},      {kWmKeyDown, 'A'},
+      {kWmChar, 'a'},      {kWmKeyUp, 'A'},       {kWmKeyDown, kVkEscape},
+      {kWmChar, 0x1B},     {kWmKeyUp, kVkEscape}, {kWmCommand, MakeWParam(104, 1)},
+      {kWmSysKeyUp, 0xBF}, {kWmKeyDown, 'Z'},     {kWmChar, 'z'},
+      {kWmKeyUp, 'Z'}};
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(WindowLayer, DroppedFilesAreReadableWhileTheirMessageIsHandled) {
+  ShowWindow(window_, kSwShowNormal);
+  ProcessPendingEvents();
+  ASSERT_TRUE(SimulateFileDrop(window_, {"/tmp/a.nc", "/tmp/b c.mac"}, 10, 10));
+  ProcessPendingEvents();
+  EXPECT_EQ(rec_.dropped, (std::vector<std::string>{"/tmp/a.nc", "/tmp/b c.mac"}));
+  WParam drop = 0;
+  for (const Message& m : rec_.messages)
+    if (m.message == kWmDropFiles) drop = m.wParam;
+  EXPECT_EQ(DroppedFileCount(drop), 0) << "gone once handled";
 }
 
 TEST(MessageBoxes, TheResponderAnswersInOrderAndAnUnexpectedBoxIsReported) {

@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +142,8 @@ struct Queued {
   Message msg;
   char32_t character = 0;  // key presses: the character the key gives
   std::shared_ptr<SendWaiter> waiter;
+  // Work another thread hands to the user-interface thread (a message box).
+  std::function<LResult()> task;
 };
 
 // Registry: written on the user-interface thread, read from any thread.
@@ -174,9 +178,12 @@ WindowObject* Find(WindowHandle h) {
   return it == gWindows.end() ? nullptr : it->second.get();
 }
 
+// Alive: registered and not being destroyed, both seen under the lock so
+// that other threads may ask while the user-interface thread destroys.
 WindowObject* FindAlive(WindowHandle h) {
-  WindowObject* w = Find(h);
-  return w && !w->destroying ? w : nullptr;
+  std::lock_guard lock(gRegistryMutex);
+  auto it = gWindows.find(reinterpret_cast<std::uintptr_t>(h));
+  return it == gWindows.end() || it->second->destroying ? nullptr : it->second.get();
 }
 
 WindowObject* FindKind(WindowHandle h, Kind kind) {
@@ -234,6 +241,11 @@ void FreeDrop(WParam id) {
 // One message taken from the queue, dispatched as the loop does: an
 // accelerator becomes its command, a key press also gives its character.
 void Deliver(Queued& q) {
+  if (q.task) {
+    LResult r = q.task();
+    if (q.waiter) q.waiter->Finish(r);
+    return;
+  }
   if (q.waiter) {
     q.waiter->Finish(CallProc(q.msg.window, q.msg.message, q.msg.wParam, q.msg.lParam));
     return;
@@ -299,7 +311,14 @@ void Drain() {
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
-    if (e->type() == kWakeEvent) {
+    // The wake event was made by another thread under the queue's lock;
+    // reading it under the same lock makes the hand-over visible.
+    bool wake;
+    {
+      std::lock_guard lock(gQueueMutex);
+      wake = e->type() == kWakeEvent;
+    }
+    if (wake) {
       Drain();
       return true;
     }
@@ -910,7 +929,10 @@ void DestroyWindow(WindowHandle h) {
   if (w->kind == Kind::Frame || w->kind == Kind::Tool) CallProc(h, kWmDestroy, 0, 0);
   w = Find(h);
   if (!w) return;
-  w->destroying = true;
+  {
+    std::lock_guard lock(gRegistryMutex);
+    w->destroying = true;
+  }
   std::vector<WindowHandle> children = w->children;
   for (WindowHandle c : children) DestroyWindow(c);
   w->timers.clear();
@@ -1213,7 +1235,6 @@ int RunMessageLoop(const AcceleratorTable* accelerators) {
     Drain();
     if (!gQuit.load()) QApplication::exec();
   }
-  gAccelerators = nullptr;
   return gQuitCode.load();
 }
 
@@ -1350,6 +1371,52 @@ std::string DroppedFilePath(WParam drop, int index) {
   if (it == gDrops.end() || index < 0 || index >= static_cast<int>(it->second->paths.size()))
     return {};
   return it->second->paths[static_cast<std::size_t>(index)];
+}
+
+// --- Input as a user gives it -----------------------------------------------------
+
+bool SimulateKeyPress(WindowHandle h, const char* key) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !w->client || !key) return false;
+  QKeySequence seq = QKeySequence::fromString(QString::fromUtf8(key), QKeySequence::PortableText);
+  if (seq.isEmpty()) return false;
+  QKeyCombination combo = seq[0];
+  int k = combo.key();
+  Qt::KeyboardModifiers mods = combo.keyboardModifiers();
+  QString text;
+  if (k >= 0x20 && k < 0x7F) {
+    QChar c(k);
+    text = (mods & Qt::ShiftModifier) ? c.toUpper() : c.toLower();
+  } else if (k == Qt::Key_Escape) {
+    text = QChar(0x1B);
+  } else if (k == Qt::Key_Return) {
+    text = QChar('\r');
+  }
+  QKeyEvent press(QEvent::KeyPress, k, mods, text);
+  QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+  QCoreApplication::sendEvent(w->client, &press);
+  if (FindAlive(h) && w->client) QCoreApplication::sendEvent(w->client, &release);
+  return true;
+}
+
+bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int x, int y) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !w->widget) return false;
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+  mime.setUrls(urls);
+  // As a drag does: it enters, then drops.
+  QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->widget, &drop);
+  return true;
+}
+
+void SetActiveAccelerators(const AcceleratorTable* table) {
+  gAccelerators = table;
 }
 
 // --- Pixels -------------------------------------------------------------------------
@@ -1592,11 +1659,23 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, unsign
     return DefaultMessageBoxAnswer(style);
   }
   if (IsUserInterfaceThread()) return ShowQtBox(owner, record.text, record.caption, style);
-  int answer = DefaultMessageBoxAnswer(style);
-  QMetaObject::invokeMethod(
-      gDispatcher, [&] { answer = ShowQtBox(owner, record.text, record.caption, style); },
-      Qt::BlockingQueuedConnection);
-  return answer;
+  // Another thread: the box is shown by the user-interface thread, and this
+  // one waits for the answer as a sent message waits.
+  auto waiter = std::make_shared<SendWaiter>();
+  {
+    std::lock_guard lock(gQueueMutex);
+    Queued q;
+    q.task = [owner, record, style] {
+      return static_cast<LResult>(ShowQtBox(owner, record.text, record.caption, style));
+    };
+    q.waiter = waiter;
+    gSent.push_back(std::move(q));
+    WakeLocked();
+  }
+  std::unique_lock lock(waiter->mutex);
+  waiter->done.wait(lock, [&] { return waiter->finished; });
+  return waiter->finished && waiter->result ? static_cast<int>(waiter->result)
+                                            : DefaultMessageBoxAnswer(style);
 }
 
 int FontInternalLeading(int cellHeight) {

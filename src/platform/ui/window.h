@@ -299,6 +299,19 @@ int GetKeyState(int virtualKey);
 int DroppedFileCount(WParam drop);
 std::string DroppedFilePath(WParam drop, int index);
 
+// --- Input as a user gives it -------------------------------------------------
+
+// A key pressed and released on the window as the keyboard gives it, named
+// as a key sequence is written ("F5", "Alt+?", "Shift+F1", "Escape", "a").
+// The press goes the way of every key: the accelerators, then WM_KEYDOWN
+// and the character.  False for a name that is no key.
+bool SimulateKeyPress(WindowHandle window, const char* key);
+// Files dropped on the window at a client point.
+bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y);
+// The accelerators applied to key presses outside RunMessageLoop (which
+// sets its own).
+void SetActiveAccelerators(const AcceleratorTable* table);
+
 // --- Showing pixels -----------------------------------------------------------
 
 // A 32-bit pixel buffer: 0xAARRGGBB per pixel, rows stride pixels apart.
