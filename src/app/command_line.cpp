@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/shell_state.h"
+#include "app/system_information.h"
 #include "platform/file_io.h"
 #include "settings/files/line_scan.h"
 #include "settings/ini/define_settings.h"
@@ -258,9 +259,9 @@ void TakeFileArgument(std::string_view t, std::size_t* p) {
       b.workPath = token;
     }
   } else if (EndsWithNoCase(token, ".lnk")) {
-    // Shell shortcuts do not exist here (links are followed by the file
-    // system itself): one that reaches us cannot be resolved and is ignored.
-    Problem("shortcut ignored: " + token);
+    // Links are followed by the file system itself; a shell shortcut file
+    // cannot be resolved here and is ignored.
+    if (!ResolveShortcut(&token)) Problem("shortcut ignored: " + token);
   } else {
     TakeNcArgument(t, start, p, quoted, token);
   }

@@ -124,7 +124,7 @@ LResult OnCreate(WindowHandle window) {
   MenuHandle menu = GetMenu(window);
   gShellWindows.mainMenu = menu;
   LocalizeMenusFromMessageFile(menu);
-  InitPluginsAndMenus(window, reinterpret_cast<korvel::MenuHandle>(menu), gShellShared.englishUi);
+  InitPluginsAndMenus(window, menu, gShellShared.englishUi);
   UpdateMenuChecks(menu);
 
   // The English interface takes the system's character set, the Japanese

@@ -11,6 +11,7 @@ ShellRunState gShellRunState;
 MacroState gMacroState;
 ShellFiles gShellFiles;
 StrokeBuffers gStrokeBuffers;
+WheelSupport gWheelSupport;
 
 namespace {
 
@@ -51,6 +52,7 @@ void ResetShellState() {
   gMacroState = MacroState{};
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
+  gWheelSupport = WheelSupport{};
 }
 
 }  // namespace korvel

@@ -99,6 +99,14 @@ struct MacroState {
 };
 extern MacroState gMacroState;
 
+// How the mouse wheel reaches the window: 2, the system's own wheel
+// messages (there is no wheel driver window to ask for registered ones).
+struct WheelSupport {
+  int mode = 2;          // WheelSupportMode: 0 none, 1 driver messages, 2 system wheel
+  int rollMessage = -1;  // WheelRollMessage
+};
+extern WheelSupport gWheelSupport;
+
 // The files and names the title and the commands use.
 struct ShellFiles {
   std::string ncFilePath;  // NcFilePath

@@ -214,6 +214,7 @@ WindowHandle StartKorvel(const StartOptions& options) {
   OpenMessageFile(std::string(DirectoryOf(gCommandLineSettings.programName)));
   LoadPlugins();
   // The system's own wheel messages; there is no wheel driver window here.
+  gWheelSupport = WheelSupport{};
   std::string commandLine = options.commandLine;
   if (commandLine.empty() && options.useArgv)
     commandLine = JoinArguments(options.argc, options.argv);
@@ -274,6 +275,7 @@ int ShutdownKorvel(int quitCode) {
   FreeWorkArrays();
   FreeBasicModelGrid();
   gStrokeBuffers = StrokeBuffers{};
+  UnloadThemeApi();
   FreeSounds();
   FreeNcProgramImage();
   EndBatchThread();

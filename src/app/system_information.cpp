@@ -118,6 +118,20 @@ void CheckDesktopComposition(int code, int* capable, int* enabled) {
   if (enabled) *enabled = 0;
 }
 
+int LoadThemeApi() {
+  return 0;
+}
+
+void EnableDialogTheme(WindowHandle) {}
+
+void UnloadThemeApi() {}
+
+void DetectLegacyWindows(std::string*, int*) {}
+
+int ResolveShortcut(std::string*) {
+  return 0;
+}
+
 int SetMainThreadIdealProcessor(int index, int processorCount) {
   if (index < 0 || processorCount <= 1 || index >= processorCount) return 0;
   cpu_set_t set;

@@ -43,6 +43,20 @@ void FrameOffsetsForOsVersion(int osCode, int border, int* first, int* second);
 // library does not exist here).
 void CheckDesktopComposition(int osCode, int* capable, int* enabled);
 
+// Visual styles: there is no theme library to load, so dialogs keep the
+// toolkit's own look; LoadThemeApi answers 0 and the others do nothing.
+int LoadThemeApi();
+void EnableDialogTheme(WindowHandle dialog);
+void UnloadThemeApi();
+
+// The older-system markers are registry keys; there is no registry, so the
+// suffix and level are left as they were.
+void DetectLegacyWindows(std::string* suffix, int* level);
+
+// Shell shortcut files do not exist here: a path is never resolved (0) and
+// stays as it was.
+int ResolveShortcut(std::string* path);
+
 // Binds the user-interface thread to the processor index when it is valid
 // for processorCount; nothing otherwise.  1 when it was bound.
 int SetMainThreadIdealProcessor(int index, int processorCount);

@@ -211,12 +211,19 @@ int ThreadCount() {
 
 TEST_F(ShellBehaviour, StartAndShutdownLeaveNoThreadBehind) {
   start_->Write("a.nc", "G0X0\n");
-  int before = ThreadCount();
-  Start("-X2 a.nc");
-  EXPECT_TRUE(BatchThreadCreated());
-  SendMessage(window_, kWmCommand, IDM_EXIT, 0);
-  EXPECT_EQ(Shutdown(), 0);
-  EXPECT_EQ(ThreadCount(), before);
+  // The toolkit and the checkers keep threads of their own once they have
+  // made them; every start after the first must end with the same count.
+  int after[3] = {0, 0, 0};
+  for (int round = 0; round < 3; ++round) {
+    Start("-X2 a.nc");
+    EXPECT_TRUE(BatchThreadCreated());
+    SendMessage(window_, kWmCommand, IDM_EXIT, 0);
+    EXPECT_EQ(Shutdown(), 0);
+    EXPECT_FALSE(BatchThreadCreated());
+    after[round] = ThreadCount();
+  }
+  EXPECT_EQ(after[1], after[0]);
+  EXPECT_EQ(after[2], after[0]);
 }
 
 class EnglishShell : public test::ShellStart {
