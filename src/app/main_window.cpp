@@ -129,7 +129,7 @@ LResult OnCreate(WindowHandle window) {
 
   // The English interface takes the system's character set, the Japanese
   // one always Shift_JIS.
-  l.uiCharset = gShellShared.englishUi ? 1 : 128;
+  l.uiCharset = gShellShared.englishUi ? 0 : 128;
   l.panelFontHeight = PanelFontHeightFor(l.panelFontHeight, FontInternalLeading(13));
 
   LayOutView(window);

@@ -171,13 +171,19 @@ TEST_F(ShellBehaviour, AnOperatorAbortOfASilentRunEndsWithMinusOne) {
 TEST_F(ShellBehaviour, TheCommandLinePlacementIsUsedAndAnUnreachableOneIsNot) {
   WindowHandle w = Start("-(20,30,500,400)");
   Rect frame;
-  GetWindowRect(w, &frame);
-  EXPECT_EQ(frame.left, 20);
-  EXPECT_EQ(frame.top, 30);
+  int state = 0;
+  ASSERT_TRUE(GetNormalPlacement(w, &frame, &state));
+  EXPECT_EQ(frame, (Rect{20, 30, 520, 430}));
+  EXPECT_EQ(state, kSwShowNormal);
+  // The settings write-back reads the same place back.
+  WindowPlacement saved;
+  ASSERT_EQ(GetWindowPlacement(w, &saved), 1);
+  EXPECT_EQ(saved.left, 20);
+  EXPECT_EQ(saved.bottom, 430);
   SendMessage(w, kWmClose, 0, 0);
   Shutdown();
   w = Start("-(5000,0,500,400)");
-  GetWindowRect(w, &frame);
+  GetNormalPlacement(w, &frame, &state);
   EXPECT_LT(frame.left, 800) << "placed where the screen shows it";
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +25,18 @@ TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
   namespace fs = std::filesystem;
   for (const auto& e : fs::directory_iterator(KORVEL_SAMPLES_DIR))
     fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+  // A saved place for the window, which it must take and write back.
+  std::string ini = test::ReadWholeFile(dir.File("korvel.ini"));
+  for (auto [from, to] : {std::pair{"DISPLAY=0", "DISPLAY=1"},
+                          {"X=-1", "X=60"},
+                          {"Y=-1", "Y=50"},
+                          {"WIDE=-1", "WIDE=640"},
+                          {"HEIGHT=-1", "HEIGHT=480"}}) {
+    std::size_t at = ini.find(std::string("\n") + from + "\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    ini.replace(at + 1, std::strlen(from), to);
+  }
+  dir.Write("korvel.ini", ini);
   std::string script = dir.Write("run.sh",
                                  "cd \"$1\" || exit 90\n"
                                  "\"$2\" & pid=$!\n"
@@ -45,6 +58,10 @@ TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
   std::string output = test::ReadWholeFile(dir.File("output"));
   ASSERT_EQ(WEXITSTATUS(status), 0) << output;
   EXPECT_EQ(test::ReadWholeFile(dir.File("exit-code")), "0\n") << output;
+  std::string saved = test::ReadWholeFile(dir.File("korvel.ini"));
+  for (const char* line : {"\nX=60\n", "\nY=50\n", "\nWIDE=640\n", "\nHEIGHT=480\n"})
+    EXPECT_NE(saved.find(line), std::string::npos)
+        << line << saved.substr(saved.find("[Save]"), 200);
 }
 
 // Without any display the program takes the offscreen platform by itself.

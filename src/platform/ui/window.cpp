@@ -892,8 +892,13 @@ WindowHandle CreateMainFrame(const MainWindowOptions& o) {
                     : QRect(0, 0, 800, 600);
   int width = o.width == kUseDefault ? avail.width() * 3 / 4 : o.width;
   int height = o.height == kUseDefault ? avail.height() * 3 / 4 : o.height;
-  frame->resize(std::max(1, width), std::max(1, height));
-  if (o.x != kUseDefault && o.y != kUseDefault) frame->move(o.x, o.y);
+  // A placement is the window's area inside its frame, as the normal
+  // placement reports it, so that a saved place comes back where it was
+  // whatever frame the desktop draws around it.
+  if (o.x != kUseDefault && o.y != kUseDefault)
+    frame->setGeometry(o.x, o.y, std::max(1, width), std::max(1, height));
+  else
+    frame->resize(std::max(1, width), std::max(1, height));
   w->presented = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
   w->presented.fill(frame->palette().color(QPalette::Window));
 
@@ -1069,8 +1074,8 @@ bool GetNormalPlacement(WindowHandle h, Rect* frame, int* showState) {
   if (!w || !w->widget) return false;
   QWidget* widget = w->widget;
   if (frame)
-    *frame = ToRect(widget->normalGeometry().isValid() ? widget->normalGeometry()
-                                                       : widget->frameGeometry());
+    *frame =
+        ToRect(widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry());
   if (showState)
     *showState = widget->isMinimized()   ? kSwShowMinimized
                  : widget->isMaximized() ? kSwMaximize

@@ -214,7 +214,8 @@ std::string GetWindowClassName(WindowHandle window);
 bool GetClientRect(WindowHandle window, Rect* out);
 // The window's frame in screen coordinates.
 bool GetWindowRect(WindowHandle window, Rect* out);
-// The restored frame of a minimised or maximised window, and its state
+// The restored place of a minimised or maximised window (its area inside
+// the frame, the same measure CreateMainFrame takes), and its state
 // (kSwShowNormal, kSwShowMinimized, kSwMaximize).
 bool GetNormalPlacement(WindowHandle window, Rect* frame, int* showState);
 bool IsIconic(WindowHandle window);
