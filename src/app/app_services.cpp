@@ -1,5 +1,6 @@
 #include "app/app_services.h"
 
+#include "app/shell_hooks.h"
 #include "nc/nc_state.h"
 #include "settings/services/settings_state.h"
 #include "view/view_state.h"
@@ -12,6 +13,7 @@ void InstallAllServices() {
   InstallWorkServices();
   InstallNcServices();
   InstallViewServices();
+  InstallAppServices();
 }
 
 }  // namespace korvel

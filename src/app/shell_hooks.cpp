@@ -1,0 +1,162 @@
+#include "app/shell_hooks.h"
+
+#include "app/command_ids.h"
+#include "app/progress.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/title.h"
+#include "nc/interpreter_state.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/shell_services.h"
+#include "work/work_model.h"
+
+namespace korvel {
+
+namespace {
+
+// What may run inside a long handler: nothing that closes the window, which
+// must outlive the handler; those wait in the queue until it has returned.
+bool MayRunInsideWork(const Message& m) {
+  switch (m.message) {
+    case kWmClose:
+    case kWmDestroy:
+    case kWmUser:
+      return false;
+    case kWmCommand:
+      return LoWord(m.wParam) != IDM_EXIT;
+    case kWmSysCommand:
+      return (m.wParam & 0xFFF0) != kScClose;
+    default:
+      return true;
+  }
+}
+
+int HookMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  return MessageBox(owner, text, caption, style);
+}
+
+void HookBeginProgress(WindowHandle owner, int kind, std::int64_t count, const char* path,
+                       const char* ja, const char* en) {
+  shell::BeginProgress(owner, kind, count > 0 ? static_cast<std::uint64_t>(count) : 0, path, ja,
+                       en);
+}
+
+void HookAddMainProgress(std::int64_t n) {
+  if (n > 0) shell::AddMainProgress(static_cast<std::uint64_t>(n));
+}
+
+void HookPlaySound(const char* name, int loop) {
+  if (name) PlayShellSound(name, loop != 0);
+}
+
+void HookTitle() {
+  if (gShellWindows.mainWindow) UpdateMainWindowTitle(gShellWindows.mainWindow);
+}
+
+void HookInsertMenuItem(WindowHandle window, korvel::MenuHandle menu, int top, int position, int id,
+                        const char* text, int grayed) {
+  MenuHandle drop = GetSubMenu(menu, top);
+  if (!drop) return;
+  InsertMenuItem(drop, position, grayed ? kMfGrayed : kMfEnabled, static_cast<unsigned>(id), text);
+  DrawMenuBar(window);
+}
+
+void HookSetFocus(WindowHandle window) {
+  SetFocus(window);
+}
+
+int HookRunActive() {
+  return gCuttingMode > 0 || gRunPaused || gShellRunState.workerOperationActive.load() ? 1 : 0;
+}
+
+void HookPaintToolDisplay() {
+  if (gShellWindows.toolDisplayWindow) SendMessage(gShellWindows.toolDisplayWindow, kWmPaint, 0, 0);
+}
+
+void HookControllerBrush(std::uint32_t colour) {
+  gShellFiles.controllerNameColour = colour;
+}
+
+void HookRepaint() {
+  WindowHandle w = gShellWindows.mainWindow;
+  if (!w) return;
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+}
+
+int HookIconic(WindowHandle w) {
+  return IsIconic(w) ? 1 : 0;
+}
+
+int HookPlacement(WindowHandle w, WindowPlacement* out) {
+  Rect frame;
+  int state = 0;
+  if (!GetNormalPlacement(w, &frame, &state)) return 0;
+  out->showState = state;
+  out->left = frame.left;
+  out->top = frame.top;
+  out->right = frame.right;
+  out->bottom = frame.bottom;
+  return 1;
+}
+
+int HookMonitors() {
+  return ScreenCount();
+}
+
+}  // namespace
+
+}  // namespace korvel
+
+namespace korvel::shell {
+
+void PumpMessagesDuringWork() {
+  ShellRunState& run = gShellRunState;
+  std::int64_t now = ShellClockMs();
+  if (static_cast<std::uint64_t>(now - run.lastPumpTime) <= 3000u) return;
+  Message m;
+  if (PeekMessage(&m, &MayRunInsideWork)) {
+    // Timer ticks come again by themselves; with the old input method a
+    // message is taken out only so that it cannot pile up.
+    bool dispatch =
+        m.message != kWmTimer && gOsVersion.build >= 19041 && gDefineSettings.imeVersionNew;
+    if (dispatch) {
+      ++run.handlerDepth;
+      DispatchMessage(m);
+      --run.handlerDepth;
+    }
+  }
+  run.lastPumpTime = now;
+}
+
+}  // namespace korvel::shell
+
+namespace korvel {
+
+void InstallAppServices() {
+  ShellHooks& h = gShellHooks;
+  h.messageBox = &HookMessageBox;
+  h.beginProgress = &HookBeginProgress;
+  h.addMainProgress = &HookAddMainProgress;
+  h.stepProgressCount = [] { shell::StepProgressCount(); };
+  h.updateProgress = [](int force) { shell::UpdateProgress(force); };
+  h.hideProgress = [] { shell::HideProgress(); };
+  h.pumpMessagesDuringWork = [] { shell::PumpMessagesDuringWork(); };
+  h.playSound = &HookPlaySound;
+  h.stopSound = [] { StopShellSound(); };
+  h.updateMainWindowTitle = &HookTitle;
+  h.insertMenuItem = &HookInsertMenuItem;
+  h.setKeyboardFocus = &HookSetFocus;
+  h.isRunActive = &HookRunActive;
+  h.paintToolDisplayDialog = &HookPaintToolDisplay;
+  h.renewControllerNameBrush = &HookControllerBrush;
+  h.repaintMainWindow = &HookRepaint;
+  h.isWindowIconic = &HookIconic;
+  h.getWindowPlacement = &HookPlacement;
+  h.monitorCount = &HookMonitors;
+}
+
+}  // namespace korvel

@@ -1,0 +1,58 @@
+#include "app/shell_state.h"
+
+#include <chrono>
+
+namespace korvel {
+
+ShellWindows gShellWindows;
+ShellLayout gShellLayout;
+ShellBackBuffer gShellBackBuffer;
+ShellRunState gShellRunState;
+MacroState gMacroState;
+ShellFiles gShellFiles;
+StrokeBuffers gStrokeBuffers;
+WheelSupport gWheelSupport;
+
+namespace {
+
+std::int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t (*gClock)() = &SteadyMs;
+
+}  // namespace
+
+std::int64_t ShellClockMs() {
+  return gClock();
+}
+
+void SetShellClock(std::int64_t (*clock)()) {
+  gClock = clock ? clock : &SteadyMs;
+}
+
+void ResetShellState() {
+  gShellWindows = ShellWindows{};
+  gShellLayout = ShellLayout{};
+  gShellBackBuffer = ShellBackBuffer{};
+  ShellRunState& r = gShellRunState;
+  r.runSliceLength = r.sliceLengthByWindow = 200;
+  r.idleResumeBudget = 0;
+  r.runSliceBreak = r.externalWaitActive = r.externalWaitMCode = r.goBlinkPhase = 0;
+  r.radiusOffsetAlarm = r.pauseAlarmState = 0;
+  r.workerOperationActive = 0;
+  r.batchExitCode = 0;
+  r.resizeSettlePending = 0;
+  r.lastResizeTick = 0;
+  r.viewRedrawRequest = r.infoPanelRedrawRequest = 0;
+  r.messagePumpEnabled = 0;
+  r.lastPumpTime = 0;
+  r.handlerDepth = 0;
+  gMacroState = MacroState{};
+  gShellFiles = ShellFiles{};
+  gStrokeBuffers = StrokeBuffers{};
+  gWheelSupport = WheelSupport{};
+}
+
+}  // namespace korvel

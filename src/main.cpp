@@ -1,0 +1,6 @@
+// korvel: the program entry.
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+  return korvel::RunKorvel(argc, argv);
+}

@@ -1,0 +1,373 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell_state.h"
+#include "app/startup.h"
+#include "settings/services/run_state.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/shell_services.h"
+#include "support/temp_dir.h"
+#include "work/run_shared.h"
+
+namespace korvel {
+namespace {
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllSubsystems();
+    dir_.Write("a.nc", "G0X0\n");
+    dir_.Write("b.nc", "G0X0\n");
+    std::filesystem::create_directory(dir_.File("my nc"));
+    dir_.Write("my nc/c.nc", "G0X0\n");
+    cwd_ = std::make_unique<test::ScopedCurrentDir>(dir_.path());
+  }
+  void TearDown() override {
+    cwd_.reset();
+    ResetAllSubsystems();
+  }
+  const CommandLineBatch& B() const { return gCommandLineBatch; }
+  const CommandLineSettings& C() const { return gCommandLineSettings; }
+  bool NoDisplay() const { return gShellShared.noDisplayMode != 0; }
+  bool Iconic() const { return gCutRunState.mainWindowIconic != 0; }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::ScopedCurrentDir> cwd_;
+};
+
+struct Case {
+  const char* line;
+  std::function<void(const CommandLineBatch&, const CommandLineSettings&)> check;
+};
+
+TEST_F(CommandLine, ATableOfCommandLinesGivesTheirSettings) {
+  const std::vector<Case> cases = {
+      {"a.nc b.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(gShellFiles.ncFilePath, "b.nc");
+         EXPECT_EQ(b.ncGiven, 1);
+         EXPECT_EQ(b.runMode, -1);
+         EXPECT_EQ(b.batchPending, 1);
+       }},
+      {"a.nc missing.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(gShellFiles.ncFilePath, "");
+         ASSERT_EQ(b.problems.size(), 1u);
+         EXPECT_NE(b.problems[0].find("missing.nc"), std::string::npos);
+       }},
+      {"my nc/c.nc -X2",
+       [](auto& b, auto&) {
+         EXPECT_EQ(gShellFiles.ncFilePath, "my nc/c.nc");
+         EXPECT_EQ(b.runMode, 2);
+       }},
+      // A misspelt name does not swallow the switches after it.
+      {"misspelt.nc -X5 -O out.stl",
+       [](auto& b, auto&) {
+         EXPECT_EQ(gShellFiles.ncFilePath, "");
+         EXPECT_EQ(b.runMode, 5);
+         EXPECT_EQ(b.batchErrorExit, 1);
+         EXPECT_EQ(b.saveWorkPath, "out.stl");
+         EXPECT_EQ(b.saveWorkFormat, 2);
+       }},
+      {"-X4ns2 a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.runMode, 4);
+         EXPECT_EQ(b.simulationPlugin, 2);
+         EXPECT_EQ(b.noReportFiles, 1);
+         EXPECT_EQ(b.fastRun, 0);
+       }},
+      {"-X4f a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.runMode, 4);
+         EXPECT_EQ(b.fastRun, 1);
+         EXPECT_EQ(b.noReportFiles, 0);
+       }},
+      {"-X5fn a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.fastRun, 1);
+         EXPECT_EQ(b.noEventLists, 1);
+       }},
+      {"-X 6s a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.runMode, 6);
+         EXPECT_EQ(b.simulationPlugin, 1);
+       }},
+      {"-X6",
+       [this](auto& b, auto&) {
+         EXPECT_EQ(b.runMode, -1);
+         EXPECT_EQ(b.batchErrorExit, 1);
+         EXPECT_TRUE(NoDisplay());
+         EXPECT_TRUE(Iconic());
+       }},
+      {"-D work -XR 2 -O out.stl",
+       [this](auto& b, auto&) {
+         EXPECT_EQ(b.workPath, "work.DMF");
+         EXPECT_EQ(b.rotateMode, 2);
+         EXPECT_EQ(b.saveWorkPath, "out.stl");
+         EXPECT_EQ(b.saveWorkFormat, 2);
+         EXPECT_EQ(b.runMode, -1);
+         EXPECT_TRUE(NoDisplay());
+       }},
+      {"-D work -XR 2",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.rotateMode, 0);
+         EXPECT_EQ(b.workGiven, 1);
+         EXPECT_EQ(b.batchPending, 1);
+       }},
+      {"-D w.dmf -XA L model -O out.dmf",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.mergeMode, -1);
+         EXPECT_EQ(b.mergeModelPath, "model.DMF");
+         EXPECT_EQ(b.saveWorkFormat, 1);
+       }},
+      {"-T atc,7",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.toolTablePath, "atc.TTL");
+         EXPECT_EQ(c.initialToolNumber, 7);
+         EXPECT_EQ(gShellShared.commandLineToolNumber, 7);
+       }},
+      {"-XD0.05N3K,1.5 -D w -O o",
+       [](auto& b, auto& c) {
+         const DifferenceSettings& d = gDifferenceSettings;
+         EXPECT_EQ(d.side, 1);
+         EXPECT_DOUBLE_EQ(d.margin, 0.05);
+         EXPECT_EQ(d.direction, 1);
+         EXPECT_EQ(d.markByPen, 1);
+         EXPECT_EQ(d.pen, 3);
+         EXPECT_EQ(d.clearUnmarked, 0);
+         EXPECT_DOUBLE_EQ(d.growthRadius, 1.5);
+         EXPECT_EQ(b.differencePaint, 1);
+         EXPECT_EQ(c.differenceArgumentsGiven, 1);
+       }},
+      {"-D(100,50,30,0,0,-10)",
+       [](auto& b, auto& c) {
+         const WorkDefinitionBox& box = gWorkDefinitionBox;
+         EXPECT_EQ(box.maxX, 100);
+         EXPECT_EQ(box.maxZ, 30);
+         EXPECT_EQ(box.minZ, -10);
+         EXPECT_EQ(c.workBoxGiven, 1);
+         EXPECT_EQ(b.workPath, "");
+       }},
+      {"-(10,20,800,600)",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.windowPlacementGiven, 1);
+         EXPECT_EQ(c.windowX, 10);
+         EXPECT_EQ(c.windowY, 20);
+         EXPECT_EQ(c.windowWidth, 800);
+         EXPECT_EQ(c.windowHeight, 600);
+       }},
+      {"-G3 -F 15",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.processorIndex, 3);
+         EXPECT_EQ(gShellLayout.panelFontHeight, 15);
+       }},
+      {"-S(1,2.5,-3) -P(0.5,0.25)",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.controlPointGiven, 1);
+         EXPECT_EQ(gToolPosition.controlPoint[1], 2.5);
+         EXPECT_EQ(gToolPosition.controlPoint[2], -3);
+         EXPECT_EQ(gPitchSettings.gridPitch, 0.5);
+         EXPECT_EQ(gPitchSettings.movePitch, 0.25);
+       }},
+      {"-IC colors -I setup",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.colorFilePath, "colors.CTC");
+         EXPECT_EQ(c.settingsFileName, "setup.INI");
+       }},
+      {"-ICfoo",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.settingsFileName, "Cfoo.INI");
+         EXPECT_EQ(c.colorFileGiven, 0);
+       }},
+      {"-V6 a.nc",
+       [this](auto& b, auto&) {
+         EXPECT_EQ(b.verifyMode, 6);
+         EXPECT_TRUE(NoDisplay());
+       }},
+      {"-X2 -V6 a.nc", [](auto& b, auto&) { EXPECT_EQ(b.verifyMode, 1); }},
+      {"-VA",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.verifyMode, 1);
+         EXPECT_EQ(b.verifyAfterRun, 1);
+       }},
+      {"-Q -Z9 /W",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.batchPending, 0);
+         EXPECT_TRUE(b.problems.empty());
+       }},
+      {"\"unterminated.nc",
+       [](auto& b, auto&) {
+         ASSERT_FALSE(b.problems.empty());
+         EXPECT_NE(b.problems[0].find("quote"), std::string::npos);
+       }},
+      {"-D w -O out.stl,b",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.saveWorkPath, "out.stl");
+         EXPECT_EQ(b.saveWorkFormat, 3);
+       }},
+      {"-D w -O \"my out.stl\",b2",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.saveWorkPath, "my out.stl");
+         EXPECT_EQ(b.saveWorkFormat, 4);
+       }},
+      {"-D w -O out.wrl,z", [](auto& b, auto&) { EXPECT_EQ(b.saveWorkFormat, 6); }},
+      {"-D w -O out",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.saveWorkPath, "out.DMF");
+         EXPECT_EQ(b.saveWorkFormat, 1);
+       }},
+      {"-DX(10,20,30) w",
+       [](auto& b, auto&) {
+         const ModelRotation& r = b.modelRotation;
+         EXPECT_EQ(r.on, 1);
+         EXPECT_EQ(r.axis, 0);
+         EXPECT_EQ(r.pivot[0], 10);
+         EXPECT_NEAR(r.sine, 0.5, 1e-12);
+         EXPECT_EQ(b.workPath, "w.DMF");
+       }},
+      {"-DZ w.stl",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.modelRotation.axis, 2);
+         EXPECT_NEAR(b.modelRotation.sine, 1.0, 1e-12);
+         EXPECT_EQ(b.workPath, "w.stl");
+       }},
+      {"-DPX101 w",
+       [](auto& b, auto&) {
+         const LoadAndReverse& r = b.loadAndReverse;
+         EXPECT_EQ(r.axis, 1);
+         EXPECT_EQ(r.keep[0], 1);
+         EXPECT_EQ(r.keep[1], 0);
+         EXPECT_EQ(r.keep[2], 1);
+       }},
+      {"-XO N2,0.5 -D w -O o",
+       [](auto& b, auto& c) {
+         EXPECT_EQ(b.offsetMode, 2);
+         EXPECT_EQ(gDefineSettings.offsetValue, 0.5f);
+         EXPECT_EQ(c.offsetRequested, 1);
+       }},
+      {"-XP 12C -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.penStrip, 12); }},
+      {"-XP AC -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.penStrip, 16); }},
+      {"-XP P -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.paintMode, 1); }},
+      {"w.dmf a.nc -X0 -O o.dmf",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.runMode, 0);
+         EXPECT_EQ(b.saveWorkFormat, 0);
+       }},
+      {"-D w -O o.stl",
+       [this](auto& b, auto&) {
+         EXPECT_EQ(b.saveWorkFormat, 2);
+         EXPECT_TRUE(Iconic());
+       }},
+      {"a.nc -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.saveWorkFormat, 0); }},
+      {"job.mac -X2 a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.macroGiven, 1);
+         EXPECT_EQ(b.macroFilePath, "job.mac");
+         EXPECT_EQ(b.batchPending, 1);
+       }},
+      {"setup.ini other.ini tools.ttl hanuc.ctl oguma.mtl colors.ctc",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.settingsFileName, "setup.ini");
+         EXPECT_EQ(c.toolTablePath, "tools.ttl");
+         EXPECT_EQ(c.controllerTablePath, "hanuc.ctl");
+         EXPECT_EQ(c.machineTablePath, "oguma.mtl");
+         EXPECT_EQ(c.colorFilePath, "colors.ctc");
+       }},
+      {"link.lnk",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.ncGiven, 0);
+         EXPECT_EQ(b.problems.size(), 1u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetAllSubsystems();
+    ParseCommandLine(c.line);
+    c.check(gCommandLineBatch, gCommandLineSettings);
+  }
+}
+
+TEST_F(CommandLine, AnAbsolutePathIsAFileAndASlashWordIsASwitch) {
+  std::string abs = dir_.File("a.nc");
+  ParseCommandLine(abs + " /X2");
+  EXPECT_EQ(gShellFiles.ncFilePath, abs);
+  EXPECT_EQ(B().runMode, 2);
+}
+
+TEST_F(CommandLine, OverLongArgumentsAreRefusedWithAMessage) {
+  ParseCommandLine(std::string(1100, 'x') + ".nc");
+  EXPECT_EQ(B().ncGiven, 0);
+  ASSERT_EQ(B().problems.size(), 1u);
+  ResetAllSubsystems();
+  ParseCommandLine("-T " + std::string(300, 't'));
+  EXPECT_EQ(C().toolTableGiven, 0);
+  EXPECT_EQ(B().problems.size(), 1u);
+}
+
+TEST_F(CommandLine, ArgumentsAreJoinedAsTheSystemGivesThem) {
+  const char* argv[] = {"korvel", "my nc/c.nc", "-X2", "-O", "\"a b\",b"};
+  std::string line = JoinArguments(5, argv);
+  EXPECT_EQ(line, "\"my nc/c.nc\" -X2 -O \"a b\",b");
+  ParseCommandLine(line);
+  EXPECT_EQ(gShellFiles.ncFilePath, "my nc/c.nc");
+  EXPECT_EQ(B().saveWorkFormat, 1);
+}
+
+TEST_F(CommandLine, DifferenceArgumentsAloneAndWithTextAfterThem) {
+  gDifferenceSettings.side = -1;
+  EXPECT_EQ(ParseDiffArguments("0.05N3K,1.5"), 0);
+  EXPECT_EQ(gDifferenceSettings.side, -1) << "no sign leaves the area";
+  EXPECT_EQ(ParseDiffArguments("+0.2"), 0);
+  EXPECT_EQ(gDifferenceSettings.side, 1);
+  EXPECT_EQ(gDifferenceSettings.direction, 0);
+  EXPECT_EQ(gDifferenceSettings.markByPen, 0);
+  EXPECT_EQ(ParseDiffArguments("-0.1 H P ,2 more"), 1);
+  EXPECT_EQ(gDifferenceSettings.side, -1);
+  EXPECT_DOUBLE_EQ(gDifferenceSettings.growthRadius, 2.0);
+}
+
+TEST_F(CommandLine, InterferenceLettersSetTheFourCheckModes) {
+  struct Row {
+    const char* text;
+    int modes[4];
+  };
+  const Row rows[] = {{" NNNN", {0, 0, 0, 0}}, {"YOOO", {1, 1, 1, 1}}, {"SCYY", {2, 2, 2, 2}},
+                      {"NYSS", {0, 3, 3, 3}},  {"XSXQ", {0, 4, 0, 0}}, {"Y", {1, 0, 0, 0}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    ParseInterferenceCheckOptions(r.text);
+    EXPECT_EQ(gDefineSettings.toolInterferenceMode, r.modes[0]);
+    EXPECT_EQ(gDefineSettings.arborCheckMode, r.modes[1]);
+    EXPECT_EQ(gDefineSettings.heightCheckMode, r.modes[2]);
+    EXPECT_EQ(gDefineSettings.chipWidthCheckMode, r.modes[3]);
+  }
+}
+
+TEST_F(CommandLine, FolderMacrosAndMacroPathArguments) {
+  gOutputSettings.ncDir = "/nc/";
+  gDmfSettings.dmfDir = "/work/";
+  std::string out;
+  EXPECT_TRUE(ExpandPathMacros("$(NCDIR)a.nc $(workdir)w.dmf $(other)x", &out));
+  EXPECT_EQ(out, "/nc/a.nc /work/w.dmf x");
+  EXPECT_FALSE(ExpandPathMacros("$(averyveryverylongname)x", &out));
+  EXPECT_EQ(out, "");
+
+  EXPECT_EQ(ParseMacroPathArgument("x.nc\n", &out), std::string::npos) << "needs a blank first";
+  std::string_view line = " \"$(ncdir)my prog.nc\" rest\n";
+  EXPECT_EQ(ParseMacroPathArgument(line, &out), line.find(" rest"));
+  EXPECT_EQ(out, "/nc/my prog.nc");
+  EXPECT_EQ(ParseMacroPathArgument("\tplain.nc\n", &out), 10u);
+  EXPECT_EQ(out, "plain.nc");
+  EXPECT_EQ(ParseMacroPathArgument("  \n", &out), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel
