@@ -27,7 +27,7 @@ ReaderPluginState gReaderPlugin;
 namespace {
 
 // The work area each reader library gets passed through with every block.
-unsigned char gReaderWorkAreas[kPluginSlots][kReaderWorkAreaSize];
+alignas(16) unsigned char gReaderWorkAreas[kPluginSlots][kReaderWorkAreaSize];
 
 // Room beyond the declared name size, so that a plug-in that writes no
 // terminator (or too much) still leaves a terminated text within our buffer.
