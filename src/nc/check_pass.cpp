@@ -218,7 +218,7 @@ bool GatherMoveStatistics() {
 }
 
 // One pass of the loop.  false: stop (an NC error).
-bool CheckOneMove(int mode) {
+bool CheckOneMove(int mode, bool progress) {
   InterpreterModalState& m = gInterpreterModalState;
   CurrentMove& mv = gCurrentMove;
   NextMove();
@@ -237,7 +237,7 @@ bool CheckOneMove(int mode) {
   if (m.LengthCancelState == 1) return true;
   if (m.LengthCancelState == 2) m.LengthCancelState = 0;
   FinishBlockTarget();
-  if (NcProgressCounts()) UpdateProgress(0);
+  if (progress && NcProgressCounts()) UpdateProgress(0);
   ToolPosition& tool = gToolPosition;
   for (int a = 0; a < 3; ++a) {
     tool.previousControlPoint[a] = tool.controlPoint[a];
@@ -293,7 +293,7 @@ void RunNcDataCheck(WindowHandle window) {
   ResetInterpreter();
   UniqueFile file;
   if (OpenProgram(file)) {
-    while (r.EndState < 2 && CheckOneMove(mode)) {
+    while (r.EndState < 2 && CheckOneMove(mode, progress)) {
     }
   } else {
     // Nothing to read: no move, and no start code met.
