@@ -29,13 +29,13 @@ void ExpectBox(const double lo[3], const double hi[3], std::initializer_list<dou
 TEST_F(CheckPassTest, LengthsOfLinesArcsAndHelices) {
   start_[2] = 10;
   Check(
-      "G00 X0 Y0 Z2\n"      // 8 rapid
-      "G01 Z-1 F300\n"      // 3
-      "G01 X20\n"           // 20
-      "G03 X30 Y10 I0 J10\n"  // quarter circle of radius 10
+      "G00 X0 Y0 Z2\n"             // 8 rapid
+      "G01 Z-1 F300\n"             // 3
+      "G01 X20\n"                  // 20
+      "G03 X30 Y10 I0 J10\n"       // quarter circle of radius 10
       "G03 X20 Y20 Z-3 I-10 J0\n"  // quarter circle rising -2
-      "G01 X20 Y20\n"       // stays: nothing
-      "G00 Z50\n");         // 53 rapid
+      "G01 X20 Y20\n"              // stays: nothing
+      "G00 Z50\n");                // 53 rapid
   const RunStatistics& s = S();
   EXPECT_EQ(gNcErrorCode, 0);
   const double quarter = 10 * kPi / 2;

@@ -85,10 +85,10 @@ TEST_F(CheckPassTest, ACornerStopsAndAFeedChangeHandsTheLowerFeedOn) {
 
   Check("G01 X50 F6000\nX100 F3000\n");
   const double a = 0.1f;
-  EXPECT_NEAR(S().TIME2,
-              MoveTimeWithAcceleration(50, 0, 100, 50, a) +
-                  MoveTimeWithAcceleration(50, 50, 50, 0, a),
-              1e-12);
+  EXPECT_NEAR(
+      S().TIME2,
+      MoveTimeWithAcceleration(50, 0, 100, 50, a) + MoveTimeWithAcceleration(50, 50, 50, 0, a),
+      1e-12);
 }
 
 TEST_F(CheckPassTest, MovesJoinUpToTheSmoothAngle) {

@@ -97,7 +97,6 @@ __attribute__((destructor)) void OnUnload() {
 
 }  // namespace
 
-
 #if defined(PLUGIN_PROGRAM) || defined(PLUGIN_ANSWERS)
 // The words of a tool, a length or a holder as the test files and comments
 // write them:
@@ -229,10 +228,10 @@ ArborAnswer gArbor;
 double gStart[3] = {0, 0, 0};
 bool gHasStart = false;
 }  // namespace
-EXPORT void ReadTool(std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
-                     float*, char*, float*, std::int32_t*) __asm__(FORM PREFIX "TOOL");
-EXPORT void ReadToolLen(std::int32_t*, float*, float*, float*, float*) __asm__(FORM PREFIX
-                                                                               "TOOLLEN");
+EXPORT void ReadTool(std::int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,
+                     char*, float*, std::int32_t*) __asm__(FORM PREFIX "TOOL");
+EXPORT void ReadToolLen(std::int32_t*, float*, float*, float*,
+                        float*) __asm__(FORM PREFIX "TOOLLEN");
 EXPORT void ReadArbor(std::int32_t*, std::int32_t*, std::int32_t*, float*, float*,
                       std::int32_t*) __asm__(FORM PREFIX "ARBOR");
 EXPORT void ReadStartPoint(double*) __asm__(FORM PREFIX "STARTPOINT");
@@ -274,8 +273,7 @@ void ReadTool(std::int32_t* type, float* diameter, float* a, float* flatRadius, 
   GiveTool(gTool, type, diameter, a, flatRadius, ballRadius, firstAngle, c, d, length, name, shift,
            pen);
 }
-void ReadToolLen(std::int32_t* flag, float* length, float* length2, float* length2a,
-                 float* extra) {
+void ReadToolLen(std::int32_t* flag, float* length, float* length2, float* length2a, float* extra) {
   Log("TOOLLEN");
   GiveLength(gLength, flag, length, length2, length2a, extra);
 }
@@ -453,8 +451,8 @@ const char* FindInFile(const char* path, const char* tag, char* line, int size) 
   return found;
 }
 void AnswerTool(const char* text, std::int32_t* type, float* diameter, float* a, float* flatRadius,
-                float* ballRadius, float* firstAngle, float* c, float* d, float* length,
-                char* name, float* shift, std::int32_t* pen, std::int32_t* answer, const char* log) {
+                float* ballRadius, float* firstAngle, float* c, float* d, float* length, char* name,
+                float* shift, std::int32_t* pen, std::int32_t* answer, const char* log) {
   int given = 0;
   ToolAnswer t;
   const char* p = Find(text, "(KOTOOL ", &given);
@@ -492,11 +490,11 @@ void AnswerArbor(const char* text, std::int32_t* defined, std::int32_t* form, st
 }
 }  // namespace
 EXPORT void NcComTool(char*, std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
-                      float*, char*, float*, std::int32_t*, std::int32_t*) __asm__(KEY_FORM PREFIX
-                                                                                   "TOOL");
+                      float*, char*, float*, std::int32_t*,
+                      std::int32_t*) __asm__(KEY_FORM PREFIX "TOOL");
 EXPORT void NcComToolF(char*, std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
-                       float*, char*, float*, std::int32_t*, std::int32_t*) __asm__(FORM PREFIX
-                                                                                    "TOOLF");
+                       float*, char*, float*, std::int32_t*,
+                       std::int32_t*) __asm__(FORM PREFIX "TOOLF");
 EXPORT void NcComToolLen(char*, std::int32_t*, float*, float*, float*, float*,
                          std::int32_t*) __asm__(FORM PREFIX "TOOLLEN");
 EXPORT void NcComToolLenF(char*, std::int32_t*, float*, float*, float*, float*,
@@ -514,8 +512,8 @@ void NcComTool(char* text, std::int32_t* type, float* diameter, float* a, float*
              pen, answer, "TOOL");
 }
 void NcComToolF(char* path, std::int32_t* type, float* diameter, float* a, float* flatRadius,
-                float* ballRadius, float* firstAngle, float* c, float* d, float* length,
-                char* name, float* shift, std::int32_t* pen, std::int32_t* answer) {
+                float* ballRadius, float* firstAngle, float* c, float* d, float* length, char* name,
+                float* shift, std::int32_t* pen, std::int32_t* answer) {
   char line[512];
   AnswerTool(FindInFile(path, "(KOTOOL ", line, sizeof line), type, diameter, a, flatRadius,
              ballRadius, firstAngle, c, d, length, name, shift, pen, answer, "TOOLF");
