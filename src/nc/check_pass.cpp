@@ -305,8 +305,11 @@ void RunNcDataCheck(WindowHandle window) {
   CloseProgram(file);
   if (!gActiveTool.temporaryToolActive) {
     gCurrentToolNumber = savedCurrent;
-    SelectCurrentTool(savedCurrent, 1, 0.0);
-    SelectCurrentTool(savedCurrent, 0, gPitchSettings.gridPitch);
+    // Slot 0 was emptied by the reset: a plug-in tool of before is gone.
+    if (ToolDefined(savedCurrent) && gToolTable.tools[savedCurrent].type >= 0) {
+      SelectCurrentTool(savedCurrent, 1, 0.0);
+      SelectCurrentTool(savedCurrent, 0, gPitchSettings.gridPitch);
+    }
     gPreparedToolNumber = savedPrepared;
   }
   if (mode == kCheckData) FlushPendingMoveTime();

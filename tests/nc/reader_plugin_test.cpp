@@ -329,6 +329,14 @@ TEST_F(PluginGlueTest, AReaderProgramRunsAsTheSameProgramFromAFile) {
     EXPECT_NEAR(s.MIN[a], fileStats.MIN[a], 1e-9);
   }
   EXPECT_EQ(Count("koread", "CLOSE"), 2);
+
+  // A pass without the reader after it never makes the emptied slot 0 the
+  // active tool.
+  gReaderPlugin.readerIndex = -1;
+  gCurrentToolNumber = 0;
+  Check(kGCode);
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_GE(gActiveTool.tool.type, 0);
 }
 
 TEST_F(PluginGlueTest, TheReaderSuppliesTheToolItsLengthHolderAndStartPoint) {
