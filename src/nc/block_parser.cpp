@@ -11,6 +11,7 @@
 #include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/files/line_scan.h"
@@ -252,6 +253,7 @@ int GWord(Scan& s, int i) {
   const int digitsEnd = IntegerEnd(t, i + 1);
   if (family == kFamilyOsp && (g == 274 || g == 283 || g == 284)) g -= 200;
   m.CurrentGCode = g;
+  MarkUsedGCode(g);
   const int normal = m.NormalAxis;
 
   switch (g) {
@@ -529,6 +531,7 @@ int MWord(Scan& s, int i) {
   const int next = NumberEnd(t, i + 1);
   if (used == 0) return next;
   m.CurrentMCode = code;
+  MarkUsedMCode(code);
   const int digitsEnd = IntegerEnd(t, i + 1);
   switch (code) {
     case 3:

@@ -184,11 +184,14 @@ int ReadNextBlock() {
     if (gNcServiceHooks.readerHasTotalBlock && gNcServiceHooks.readerHasTotalBlock()) {
       AddMainProgress(1);
     }
+    if (!ok) {
+      // The end of the path is no line of it.
+      ReachProgramEnd();
+      return 0;
+    }
     r.MainLine = reported != 0 ? reported : r.MainLine + 1;
     if (m.CompensationState == 0) r.LinesRead = reported != 0 ? reported : r.LinesRead + 1;
-    if (ok) return 1;
-    ReachProgramEnd();
-    return 0;
+    return 1;
   }
 
   const ControllerSettings& c = gControllerSettings;

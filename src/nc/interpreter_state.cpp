@@ -6,6 +6,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/reader_plugin_glue.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
@@ -129,6 +130,7 @@ void ResetInterpreter() {
   // Slot 0 receives plug-in tools; it starts empty unless the NC-communication
   // plug-in defined the tools of the whole file beforehand.
   if (!gWholeFileToolsDefined && gToolTable.IsSlot(0)) EmptyNcToolSlot();
+  StartPluginToolsForRun();
 
   r.StartCodeSeen = (c.endOfRecordChar == ' ' || ReaderPluginSelected()) ? 1 : 0;
 

@@ -44,6 +44,12 @@
 //                                gOptionalSkipSwitches     commands, the skip dialog
 // nc/nc_errors.h
 //   NcErrorCode (*)              gNcErrorCode              the interpreter
+// nc/run_statistics.h
+//   CheckPassActive              gCheckPassActive          the check pass; the motion
+//                                                          producer reads
+// nc/check_pass.h
+//   the interference list        gInterferenceList         the run's step checks; the run
+//                                                          end closes
 //
 // The shell's own fields (the slice and resume state, GoPressed, RunEnding,
 // ExternalWaitActive, SilentMode, ...) live in the shell's RunState; RunEnding

@@ -40,6 +40,7 @@ struct LaterSlot {
 // The slots InstallAllServices leaves empty, with who fills them.  A subsystem
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
+    KORVEL_LATER(ShellHooks, openWithShell, "shell"),
     KORVEL_LATER(ViewHooks, redrawDamagedRegion, "view"),
     KORVEL_LATER(ViewHooks, allocToolMesh, "view"),
     KORVEL_LATER(ViewHooks, buildToolDisplayProfile, "view"),
@@ -60,12 +61,7 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, progressBarOn, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, activeToolDiameter, "shell: tool change"),
     KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, readerPluginSelected, "nc: reader plug-in glue"),
-    KORVEL_LATER(NcServiceHooks, readPluginBlock, "nc: reader plug-in glue"),
-    KORVEL_LATER(NcServiceHooks, readerHasTotalBlock, "nc: reader plug-in glue"),
-    KORVEL_LATER(NcServiceHooks, defineToolFromBlock, "nc: NC-communication plug-in glue"),
     KORVEL_LATER(NcServiceHooks, readNurbsBlock, "nc: NURBS reader"),
-    KORVEL_LATER(NcServiceHooks, restartProcessStatistics, "nc: run statistics"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
 };
 

@@ -60,6 +60,9 @@ struct ShellHooks {
   int (*isWindowIconic)(WindowHandle window) = nullptr;
   int (*getWindowPlacement)(WindowHandle window, WindowPlacement* out) = nullptr;
   int (*monitorCount)() = nullptr;
+  // Opens a file with the shell's default verb (an event list at a run end);
+  // the shell leaves it unopened when the batch run asked for no opening.
+  void (*openWithShell)(WindowHandle owner, const char* path) = nullptr;
 };
 
 extern ShellHooks gShellHooks;
