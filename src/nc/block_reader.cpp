@@ -44,7 +44,8 @@ int ReadIntAt(const char* s, int* consumed) {
 
 void CopyBounded(char* dst, int size, std::string_view src) {
   int n = static_cast<int>(src.size()) < size - 1 ? static_cast<int>(src.size()) : size - 1;
-  std::memcpy(dst, src.data(), static_cast<size_t>(n));
+  // An empty view may hold no pointer at all (a path without a folder part).
+  if (n > 0) std::memcpy(dst, src.data(), static_cast<size_t>(n));
   dst[n] = '\0';
 }
 
@@ -67,6 +68,7 @@ void CloseInnermostLevel() {
 int ReadOneLine() {
   NcReadState& r = gNcReadState;
   if (r.SubDepth == 0) {
+    if (r.MainLine == 0 && r.NcFile) SkipUtf8ByteOrderMark(r.NcFile);
     int n = r.NcFile ? ReadTextLine(r.NcFile, r.BlockText, kLinePiece + 1) : -1;
     if (n < 0) {
       r.BlockText[0] = '\0';
@@ -482,6 +484,7 @@ int LoadNcProgramImage() {
     image.loadedFileTime = FileTime{};
     return 0;
   }
+  SkipUtf8ByteOrderMark(file.get());
   CopyBounded(r.SubFolder, kSubPathSize, DirectoryOf(r.NcPath));
   const bool osp =
       gControllerSettings.controllerFamily == kFamilyOsp || gControllerSettings.ospDialect != 0;
@@ -673,6 +676,7 @@ int EnterFileSubprogram(std::string_view name, bool noteMissing) {
     size = std::ftell(level.SubFile.get());
     std::rewind(level.SubFile.get());
   }
+  SkipUtf8ByteOrderMark(level.SubFile.get());
   BeginSubprogramProgress(r.SubPath, size < 0 ? 0 : size);
   return 1;
 }

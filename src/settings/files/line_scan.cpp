@@ -11,6 +11,7 @@ namespace korvel {
 bool DefinitionFileReader::Open(std::string_view path) {
   owned_ = OpenFileStream(path, "r");
   file_ = owned_.get();
+  SkipUtf8ByteOrderMark(file_);
   return file_ != nullptr;
 }
 

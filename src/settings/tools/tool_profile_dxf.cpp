@@ -111,6 +111,7 @@ int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* se
   if (leftOut) *leftOut = 0;
   UniqueFile file = OpenFileStream(path, "r");
   if (!file) return -1;
+  SkipUtf8ByteOrderMark(file.get());
 
   enum Collecting { kNothing, kLineType, kLine, kArc };
   Collecting collecting = kNothing;
