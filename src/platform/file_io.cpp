@@ -33,14 +33,19 @@ int CloseFileChecked(UniqueFile& file) {
   return ok ? 1 : 0;
 }
 
-int ReadTextLine(std::FILE* f, char* buf, int capacity) {
-  if (!f || !buf || capacity < 2) return -1;
+namespace {
+
+// The line rule of ReadTextLine over any source of bytes: next() gives the
+// next byte or EOF, unget(c) puts one byte back.
+template <typename Next, typename Unget>
+int ReadTextLineWith(Next next, Unget unget, char* buf, int capacity) {
+  if (!buf || capacity < 2) return -1;
   int n = 0;
   int c = 0;
-  while (n < capacity - 1 && (c = std::getc(f)) != EOF) {
+  while (n < capacity - 1 && (c = next()) != EOF) {
     if (c == '\r') {
-      int next = std::getc(f);
-      if (next != '\n' && next != EOF) std::ungetc(next, f);
+      int following = next();
+      if (following != '\n' && following != EOF) unget(following);
       buf[n++] = '\n';
       break;
     }
@@ -50,6 +55,23 @@ int ReadTextLine(std::FILE* f, char* buf, int capacity) {
   buf[n] = '\0';
   if (n == 0 && c == EOF) return -1;
   return n;
+}
+
+}  // namespace
+
+int ReadTextLine(std::FILE* f, char* buf, int capacity) {
+  if (!f) return -1;
+  return ReadTextLineWith([f] { return std::getc(f); }, [f](int c) { std::ungetc(c, f); }, buf,
+                          capacity);
+}
+
+int ReadTextLine(std::string_view text, std::size_t* pos, char* buf, int capacity) {
+  if (!pos) return -1;
+  auto next = [&]() -> int {
+    return *pos < text.size() ? static_cast<unsigned char>(text[(*pos)++]) : EOF;
+  };
+  return ReadTextLineWith(
+      next, [&](int) { --*pos; }, buf, capacity);
 }
 
 void SkipUtf8ByteOrderMark(std::FILE* f) {

@@ -33,6 +33,9 @@ int CloseFileChecked(UniqueFile& file);
 // ours.  A longer physical line arrives in pieces.  Returns the length
 // stored, or -1 at the end of the file.
 int ReadTextLine(std::FILE* f, char* buf, int capacity);
+// The same over text in memory, from *pos on; *pos ends past the bytes the
+// line took.
+int ReadTextLine(std::string_view text, std::size_t* pos, char* buf, int capacity);
 
 // Steps over the UTF-8 byte-order mark that some editors put at the start of
 // a text; a stream without one is left where it was.  Call it before the

@@ -22,6 +22,11 @@ std::set<std::string> gOwnWaitFiles;
 
 constexpr const char* kNumberChars = "1234567890-.\n";
 
+// The only keywords that begin as a short offset line does (a letter and a
+// number character); they are tested before the short lines are.
+constexpr std::string_view kDCodeValue = "D-CODE VALUE";
+constexpr std::string_view kHCodeValue = "H-CODE VALUE";
+
 // The first of "1234567890-.\n" from the cursor, or the end of the text.
 int SkipToNumberChar(const char* line, int cursor) {
   const char* p = std::strpbrk(line + cursor, kNumberChars);
@@ -386,9 +391,9 @@ void HandleControllerLine(const char* line) {
       while (*eq == ' ') ++eq;
       cs.endOfRecordChar = *eq;
     }
-  } else if (is("D-CODE VALUE")) {
+  } else if (is(kDCodeValue)) {
     if (MatchKeyword(line, skip(end), "AUTO")) cs.dCodeValueAuto = 1;
-  } else if (is("H-CODE VALUE")) {
+  } else if (is(kHCodeValue)) {
     if (MatchKeyword(line, skip(end), "AUTO")) cs.hCodeValueAuto = 1;
   } else if (is("RUN TYPE")) {
     if (MatchKeyword(line, skip(end), "MEMORY")) {
@@ -438,6 +443,11 @@ void FinishControllerRead(int workCoordinateIndex) {
 }
 
 }  // namespace
+
+int ShortOffsetLineEntry(const char* line, char* letter) {
+  if (MatchKeyword(line, 0, kDCodeValue) || MatchKeyword(line, 0, kHCodeValue)) return -2;
+  return ShortMemoryLineEntry(line, letter);
+}
 
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -161,23 +161,31 @@ void HandleMemoryLine(const char* line, int cursor) {
   }
 }
 
-bool HandleShortMemoryLine(const char* line) {
-  OffsetKind kind;
+int ShortMemoryLineEntry(const char* line, char* letter) {
+  static constexpr char kLetters[] = {'D', 'H', 'F'};
   int end = 0;
-  if ((end = MatchKeyword(line, 0, "D"))) {
-    kind = OffsetKind::kD;
-  } else if ((end = MatchKeyword(line, 0, "H"))) {
-    kind = OffsetKind::kH;
-  } else if ((end = MatchKeyword(line, 0, "F"))) {
-    kind = OffsetKind::kF;
-  } else {
-    return false;
+  for (char l : kLetters) {
+    if ((end = MatchKeyword(line, 0, std::string_view(&l, 1)))) {
+      *letter = l;
+      break;
+    }
   }
+  if (!end) return -2;
   // The number must follow the letter at once.
   int cursor = 0;
   ParseFirstNumber(cursor, line);
-  if (cursor != end || line[end] == '\n') return false;
-  HandleOffsetEntry(kind, line, end);
+  if (cursor != end || line[end] == '\n') return -2;
+  const int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+  return (n >= 0 && n < kToolOffsetEntries) ? n : -1;
+}
+
+bool HandleShortMemoryLine(const char* line) {
+  char letter = 0;
+  if (ShortMemoryLineEntry(line, &letter) == -2) return false;
+  const OffsetKind kind = letter == 'D'   ? OffsetKind::kD
+                          : letter == 'H' ? OffsetKind::kH
+                                          : OffsetKind::kF;
+  HandleOffsetEntry(kind, line, 1);
   return true;
 }
 

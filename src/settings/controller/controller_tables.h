@@ -116,6 +116,9 @@ void HandleMemoryLine(const char* line, int cursor);
 // A line starting with D, H or F directly followed by a number; false (and
 // nothing changed) for any other line.
 bool HandleShortMemoryLine(const char* line);
+// For such a line its letter (upper case) and the entry it names: -1 when the
+// entry lies outside the table, -2 when the line is no short offset line.
+int ShortMemoryLineEntry(const char* line, char* letter);
 void HandleReplaceTypeLine(const char* line, int cursor);
 void HandleReplaceLine(const char* line, int cursor);
 
