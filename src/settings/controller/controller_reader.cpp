@@ -119,8 +119,7 @@ void ReadCheckRadiusOffset(const char* line, int cursor) {
 // count: a trailing comma or an empty line adds no switch.
 void ReadOptionalBlockSkip(const char* line, int cursor) {
   ControllerSettings& cs = gControllerSettings;
-  auto turnOn = [&](float v) {
-    int n = TruncateToInt(v);
+  auto turnOn = [&](int n) {
     if (n < 1) n = 1;
     if (n < kBlockSkipSwitchCount) cs.blockSkipSwitches[n] = 1;
   };
@@ -128,13 +127,13 @@ void ReadOptionalBlockSkip(const char* line, int cursor) {
   auto isNumberAt = [&](int at) {
     return line[at] != '\0' && std::strchr("1234567890-.", line[at]) != nullptr;
   };
-  float v = ParseFirstNumberF(cursor, line);
+  int v = ParseFirstInt(cursor, line);
   if (isNumberAt(cursor)) turnOn(v);
   for (;;) {
     const char* comma = std::strchr(line + cursor, ',');
     if (!comma) break;
     int commaAt = static_cast<int>(comma - line);
-    v = ParseNextNumberF(cursor, line);
+    v = ParseNextInt(cursor, line);
     if (cursor > commaAt && isNumberAt(cursor)) turnOn(v);
     if (cursor <= commaAt) cursor = commaAt + 1;
   }
@@ -250,8 +249,8 @@ void HandleControllerLine(const char* line) {
   } else if (is("NAME COLOR")) {
     c = end + 1;
     std::int32_t v[6];
-    v[0] = TruncateToInt(ParseFirstNumberF(c, line));
-    for (int i = 1; i < 6; ++i) v[i] = TruncateToInt(ParseNextNumberF(c, line));
+    v[0] = ParseFirstInt(c, line);
+    for (int i = 1; i < 6; ++i) v[i] = ParseNextInt(c, line);
     for (int i = 0; i < 3; ++i) {
       cs.nameTextColor[i] = v[i];
       cs.nameBackColor[i] = v[i + 3];

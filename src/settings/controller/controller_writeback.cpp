@@ -128,7 +128,7 @@ int OffsetEntryOf(const char* line, int kind, int*) {
   int c = AfterMemory(line);
   if (c >= 0) {
     if (!(c = MatchKeyword(line, c, std::string_view(&letter, 1)))) return -1;
-    int n = TruncateToInt(ParseFirstNumberF(c, line));
+    int n = ParseFirstInt(c, line);
     return (n >= 0 && n < kToolOffsetEntries) ? n : -1;
   }
   // A short line (D1 7.0) sets its entry as a MEMORY line does: left as it
@@ -164,11 +164,11 @@ int WorkEntryOf(const char* line, int, int* g5Digit) {
   int n;
   if (int end = MatchKeyword(line, c, "WK")) {
     c = end;
-    n = TruncateToInt(ParseFirstNumberF(c, line));
+    n = ParseFirstInt(c, line);
     *g5Digit = 0;
   } else if ((end = MatchKeyword(line, c, "G5"))) {
     c = end;
-    int digit = TruncateToInt(ParseFirstNumberF(c, line));
+    int digit = ParseFirstInt(c, line);
     if (digit < -1000000) return -1;
     n = digit - 3;
     // The reader takes the values two characters past the digit's start: a

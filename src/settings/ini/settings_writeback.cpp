@@ -1,5 +1,6 @@
 #include "settings/ini/settings_writeback.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/file_io.h"
@@ -131,8 +132,18 @@ int SaveSettingsToIni(WindowHandle mainWindow) {
   }
   SetInt(p, "Save", "BACKGROUND", s.background);
   if (s.background == 1) SetColor(p, "BACKGROUND", kColorBackground);
-  p.Set("DMFdata", "INITIAL SIZE", FormatWorkBoxSpec());
-  p.Set("DMFdata", "INITIAL SIZE2", FormatWorkAnchorSpec());
+  // A box with a value no file can hold keeps the text the file has: "inf"
+  // would read back as no number and shift the fields behind it.
+  const WorkDefinitionBox& box = gWorkDefinitionBox;
+  bool finiteBox = true;
+  for (double v : {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ})
+    finiteBox = finiteBox && std::isfinite(v);
+  bool finiteAnchor = true;
+  for (const WorkAnchorAxis& a : gWorkAnchorSpec.axis)
+    finiteAnchor = finiteAnchor && std::isfinite(a.size) && std::isfinite(a.lowMargin) &&
+                   std::isfinite(a.highMargin);
+  if (finiteBox) p.Set("DMFdata", "INITIAL SIZE", FormatWorkBoxSpec());
+  if (finiteAnchor) p.Set("DMFdata", "INITIAL SIZE2", FormatWorkAnchorSpec());
 
   if (readable && p.Save(path) == 1) return 1;
   ShowMessageBox(mainWindow,

@@ -45,7 +45,7 @@ int GroupCode(const char* line) {
 double Number(const char* line) {
   const char* p = line;
   while (*p == ' ' || *p == '\t') ++p;
-  return ConvertDecimal(p);
+  return FiniteOrZero(ConvertDecimal(p));
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {

@@ -74,7 +74,7 @@ bool TakeSemicolonValue(int& cursor, const char* line, float& value) {
   const char* comma = std::strchr(line + cursor, ',');
   if (comma && comma < num) return false;
   int at = static_cast<int>(num - line);
-  value = static_cast<float>(ConvertDecimal(line + at));
+  value = NarrowToFloat(ConvertDecimal(line + at));
   cursor = at;
   return true;
 }
@@ -509,7 +509,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
   if (is("PEN")) {
     cursor = end;
     SkipBlanksAndEquals(cursor, line);
-    int pen = TruncateToInt(ParseFirstNumberF(cursor, line));
+    int pen = ParseFirstInt(cursor, line);
     gToolTable.pen[slot] = std::clamp(pen, 0, 15);
     return kField;
   }
@@ -586,7 +586,7 @@ void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
   st.typeLock = false;
   if (line[0] == 'I') {
     int cursor = 1;
-    int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+    int n = ParseFirstInt(cursor, line);
     // The initial tool indexes the table when it is selected.
     if (gToolTable.IsSlot(n)) gCurrentToolNumber = gPreparedToolNumber = n;
     return;
