@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/profile.h"
@@ -134,6 +135,26 @@ TEST_F(SettingsStart, ReadWriteReadGivesTheSameGroups) {
   EXPECT_EQ(gWorkAnchorSpec, anchors);
   EXPECT_EQ(gDefineSettings, define);
   EXPECT_EQ(gGridPitch, 0.25);
+}
+
+TEST_F(SettingsStart, ANumberNoBoxCanHaveIsNeitherReadNorWritten) {
+  // 1E999 would read as infinity, be saved as "inf", and the next read would
+  // skip it and shift the following values by one field.
+  ReadIni(
+      "[DMFdata]\nINITIAL SIZE=(0,1E999,0,50,60,70)\n"
+      "INITIAL SIZE2=(RIGHT,1e999,1,2,BACK,2,3,4,TOP,5,6,7)\n");
+  EXPECT_EQ(gWorkDefinitionBox, WorkDefinitionBox{});
+  EXPECT_EQ(gWorkAnchorSpec, WorkAnchorSpec{});
+  const std::string path = StartFolder() + "korvel.ini";
+  ASSERT_EQ(SaveSettingsToIni(nullptr), 1);
+  EXPECT_EQ(test::ReadWholeFile(path).find("inf"), std::string::npos);
+  // A box that holds one anyway keeps the text the file has.
+  ReadIni("[DMFdata]\nINITIAL SIZE=(1,2,3,4,5,6)\n");
+  gWorkDefinitionBox.minY = std::numeric_limits<double>::infinity();
+  ASSERT_EQ(SaveSettingsToIni(nullptr), 1);
+  const std::string saved = test::ReadWholeFile(path);
+  EXPECT_EQ(saved.find("inf"), std::string::npos);
+  EXPECT_NE(saved.find("INITIAL SIZE=(1,2,3,4,5,6)"), std::string::npos) << saved;
 }
 
 TEST_F(SettingsStart, AFailedWriteIsReportedAndLosesNothing) {
