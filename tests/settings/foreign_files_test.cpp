@@ -142,6 +142,18 @@ TEST_F(ForeignFiles, OverflowingNumbersShiftNothing) {
   EXPECT_EQ(gMachineSettings.axisMaxFeedrates[2], 0.0f);
   EXPECT_EQ(gMachineSettings.initialAttachment, -1) << "no attachment 0 either";
 
+  // A profile coordinate beyond the float range.
+  const std::string line = "0\nLINE\n8\n0\n10\n1e100\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n";
+  std::vector<ToolProfileSegment> segments(kMaxProfileSegments);
+  int count = 0;
+  double extent[2];
+  ASSERT_EQ(ReadDxfToolProfile(dir_.Write("huge.dxf", "0\nSECTION\n2\nENTITIES\n" + line), count,
+                               segments.data(), extent),
+            1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(segments[0].startX, 0.0);
+  EXPECT_EQ(segments[0].endX, 5.0);
+
   ASSERT_EQ(AllocToolTable(20), 1);
   gDefinitionFileState.entries[kDefTtl].path =
       dir_.Write("t.ttl", "MAGAZINE 1 FLAT 10, 1e300\nSHIFT 1e999\n");

@@ -29,7 +29,9 @@ TEST(LengthFormat, WholeNumbersAndTrimmedDecimals) {
       {100, "100"},
       {-3.0, "-3"},
       {0.1, "0.1"},
-      {1e-9, "0."},
+      // Six decimals would read back as another value: every digit it needs.
+      {1e-9, "1.0000000000000001e-09"},
+      {1.0 / 3, "0.33333333333333331"},
       {-0.0, "0"},
       {150.25, "150.25"},
       {-12.5, "-12.5"},

@@ -51,6 +51,13 @@ std::string FormatLength(double value) {
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();
   }
+  // Six decimals that would read back as another value (1e-9 as 0) give way
+  // to every digit the value needs.
+  if (ConvertDecimal(s.c_str()) != value) {
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.17g", value);
+    return exact;
+  }
   return s;
 }
 

@@ -63,7 +63,8 @@ bool Near(double ax, double ay, double bx, double by) {
 }
 
 double ToFloat(double v) {
-  return static_cast<double>(static_cast<float>(v));
+  // A coordinate beyond the float range is no number, never an infinity.
+  return static_cast<double>(NarrowToFloat(v));
 }
 
 }  // namespace
