@@ -15,15 +15,21 @@
 
 namespace korvel::fuzz {
 
-// The target's folder, made once and made the current folder.
+// The target's folder, made once, made the current folder and removed at
+// exit.  Never destroyed itself, so that the removal at exit can name it.
 inline const std::string& Folder() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     std::string templ = (std::filesystem::temp_directory_path() / "korvel-fuzz-XXXXXX").string();
     const char* made = ::mkdtemp(templ.data());
     if (!made || ::chdir(made) != 0) std::abort();
-    return std::string(made);
+    auto* path = new std::string(made);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder(), ec);
+    });
+    return path;
   }();
-  return folder;
+  return *folder;
 }
 
 // Writes the bytes as the named file in the folder and gives its path.
