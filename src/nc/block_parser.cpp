@@ -72,8 +72,14 @@ NumberText TakeNumber(const char* t, int from) {
   n.hasPoint = std::memchr(buf, '.', static_cast<size_t>(len)) != nullptr;
   int s = 0;
   while (IsBlank(buf[s])) ++s;
-  double v = ConvertDecimal(buf + s);
-  n.value = std::isfinite(v) ? v : 0.0;
+  bool outOfRange = false;
+  double v = ConvertDecimal(buf + s, nullptr, &outOfRange);
+  if (outOfRange || !std::isfinite(v)) {
+    // No number, and not a silent 0 either: the program is wrong here.
+    RaiseNcError(kNcErrorNumberRange);
+    return n;
+  }
+  n.value = v;
   n.valid = true;
   return n;
 }

@@ -375,7 +375,7 @@ void CompleteMoveTarget() {
   const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
   // A block that only sets up or cancels a transform makes no motion: an arc
   // its centre words described under a modal G02/G03 is not cut.
-  auto noMotion = [&mv] {
+  auto noMotion = [&] {
     mv.arcAngle = 0;
     mv.length = 0;
   };

@@ -86,7 +86,7 @@ void GrowDamageRectForCell(int column, int row, std::uint64_t index, float newHe
   const int oldX = *px, oldY = *py;
   ProjectToScreen(v.nodeCoordinates.data[column], v.nodeCoordinates.data[row], newHeight, px, py);
   ScreenDamageRect& r = gScreenDamageRect;
-  auto grow = [&r](int x, int y) {
+  auto grow = [&](int x, int y) {
     r.maxX = std::max(r.maxX, x);
     r.maxY = std::max(r.maxY, y);
     r.minX = std::min(r.minX, x);
