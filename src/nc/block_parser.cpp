@@ -708,6 +708,7 @@ void AxisWord(Scan& s, int i, int a) {
   m.AxisWordInBlock = 1;
   if (family == kFamilyOsp && a == 2 && m.OspReturnZ) {
     m.CycleInitialLevel = signedValue;
+    m.OspSecondLevel = signedValue;
     m.OspReturnZ = 0;
   }
 }
@@ -1019,6 +1020,16 @@ int RWord(Scan& s, int i) {
     return next;
   }
   m.ArcForm = 2;
+  // Under scaling the radius grows with the plane, as the centre words do; a
+  // plane scaled unevenly has no circle, and its R stays as written.
+  if (m.ScalingOn && !m.BlockWords.g92) {
+    const int p1 = m.PlaneAxis1, p2 = m.PlaneAxis2;
+    const double f1 =
+        c.scaleEffect[p1] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p1]) : 1;
+    const double f2 =
+        c.scaleEffect[p2] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p2]) : 1;
+    if (std::fabs(f1) == std::fabs(f2)) v *= std::fabs(f1);
+  }
   gCurrentMove.startRadius = v;
   return next;
 }

@@ -19,6 +19,7 @@ NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
 std::atomic<int> gCuttingMode = 0;
+int gCheckPassActive = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
 double gRunStartWorkOffset[3] = {0, 0, 0};
@@ -157,6 +158,7 @@ void ResetInterpreterStateGroups() {
   gNcReadState = {};  // closes the files of open sub-program levels
   gMotionQueues = {};
   gCuttingMode = 0;
+  gCheckPassActive = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
   for (double& v : gRunStartWorkOffset) v = 0;

@@ -138,6 +138,7 @@ struct RunModalState {
   int OspWorkSelect = 0;
   int OspReturnZ = 0;
   int OspCylinder = 0;
+  double OspSecondLevel = 0;  // the Z of G71, the return level of M53
   OspCycleWords OspCycle;
   HeidenhainCycleParameters HeidenhainParameters;
   int GotoTarget = -1;
@@ -236,6 +237,9 @@ extern MotionQueueCounters gMotionQueues;
 // the block.  The tool position is gToolPosition (settings/services/
 // run_state.h).
 extern std::atomic<int> gCuttingMode;
+// 1 while the NC check pass runs: rapids are not split and compensation
+// writes no alarms.
+extern int gCheckPassActive;
 extern int gRunPaused;
 extern int gPauseAlarmState;
 // The work coordinate offset at run start (read by the run loop and run end).

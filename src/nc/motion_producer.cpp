@@ -5,9 +5,11 @@
 #include "nc/block_end.h"
 #include "nc/block_parser.h"
 #include "nc/block_reader.h"
+#include "nc/canned_cycle.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/rapid_split.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
@@ -42,9 +44,35 @@ void BeginQueuedMove(int mode) {
 void HandOutRapidPoint() {
   MotionQueueCounters& q = gMotionQueues;
   BeginQueuedMove(0);
-  const int k = q.rapidPosition < kRapidSplitCapacity ? q.rapidPosition : kRapidSplitCapacity - 1;
-  Copy3(gCurrentMove.blockEnd, gMotionQueueStore.rapidPoints[k]);
+  if (gControllerSettings.g00Mode == kG00Async2) {
+    RapidAxisPosition(q.rapidCount, q.rapidPosition + 1, gCurrentMove.blockEnd);
+  } else {
+    const int k = q.rapidPosition < kRapidSplitCapacity ? q.rapidPosition : kRapidSplitCapacity - 1;
+    Copy3(gCurrentMove.blockEnd, gMotionQueueStore.rapidPoints[k]);
+  }
   if (++q.rapidPosition >= q.rapidCount) q.rapidCount = q.rapidPosition = 0;
+}
+
+// A rapid of the current block (from its start to its end) through the split
+// of G00MODE; true when split points were queued, the first then being
+// handed out as the move.
+bool SplitAndHandOutRapid(const double start[3], const double end[3]) {
+  MotionQueueCounters& q = gMotionQueues;
+  if (gCheckPassActive || q.rapidCount != 0) return false;
+  const InterpreterModalState& m = gInterpreterModalState;
+  if (m.CompensationState != 0 && m.RadiusCompValue != 0) return false;
+  double from[3], to[3];
+  Copy3(from, start);
+  Copy3(to, end);
+  int count = 0;
+  SplitRapidMove(gControllerSettings.g00Mode, from, to, &count, gMotionQueueStore.rapidPoints);
+  if (count <= 0) return false;
+  q.rapidCount = count;
+  q.rapidPosition = 0;
+  // The split starts where the tool stands.
+  Copy3(gCurrentMove.blockEnd, from);
+  HandOutRapidPoint();
+  return true;
 }
 
 void HandOutToolAxisMove() {
@@ -68,13 +96,7 @@ void HandOutStep() {
     mv.feed = m.ModalFeed;
     mv.compensationStep = 1;
   }
-  if (k < kStepFullPoints) {
-    Copy3(mv.blockEnd, s.stepPoints[k]);
-  } else {
-    // Later steps keep the plane position of the tenth stored point.
-    Copy3(mv.blockEnd, s.stepPoints[kStepFullPoints - 1]);
-    mv.blockEnd[m.NormalAxis] = s.stepToolAxis[k];
-  }
+  Copy3(mv.blockEnd, s.stepPoints[k].data());
   mv.arcProduced = 0;
   if (IsArc(flag)) {
     Copy3(mv.blockCentre, s.stepArcCentre);
@@ -236,6 +258,59 @@ void CopyHistoryToBlock(const BlockHistoryEntry& e, bool compensated) {
   gMotionProducer.blockLine = e.line;
 }
 
+// A cycle block that names an axis: its steps are queued and the first is
+// handed out.  An OSP positioning-only block makes no steps: its own move is
+// the positioning.
+void ExpandCycleBlock() {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  MotionProducerState& st = gMotionProducer;
+  if (m.OspCylinder) {
+    m.OspCylinder = 0;
+    return;
+  }
+  const CannedCycleInput in = CannedCycleInputFromState();
+  int status = 0;
+  const int count = ExpandCannedCycle(0, in, nullptr, &status);
+  // A cycle cut short would leave the hole undrilled: it is refused instead.
+  if (count > kMaxCycleSteps || !GrowCannedCycleSteps(count + 10)) {
+    RaiseNcError(kNcErrorCycleSteps);
+    Copy3(mv.blockEnd, mv.blockStart);
+    return;
+  }
+  CannedCycleSteps& steps = gCannedCycleSteps;
+  ExpandCannedCycle(1, in, &steps, &status);
+  for (int k = 0; k < steps.count; ++k) {
+    if (!QueueStep(steps.flags[k], steps.points[k].data())) {
+      RaiseNcError(kNcErrorCycleSteps);
+      gMotionQueues.stepCount = gMotionQueues.stepPosition = 0;
+      Copy3(mv.blockEnd, mv.blockStart);
+      return;
+    }
+  }
+  // Repeated holes in G91 leave the tool at the last one; incremental words
+  // of later blocks count from there.
+  if (in.incremental && in.repeat > 1 && !m.ScalingOn) {
+    for (const int a : {m.PlaneAxis1, m.PlaneAxis2}) {
+      m.LastProgrammedPoint[a] += (in.repeat - 1) * (in.blockEnd[a] - in.blockStart[a]);
+    }
+  }
+  // A HEIDENHAIN cycle is called for one block (M99), not made modal.
+  if (in.family == kFamilyHeidenhain) m.CannedCycle = kNoCycle;
+  PushBlockHistory();
+  // The steps start where the tool stands, not at the hole.
+  Copy3(mv.blockEnd, mv.blockStart);
+  if (gMotionQueues.stepCount == 0) return;
+  if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
+  HandOutStep();
+  if (mv.motionMode == 0) {
+    double from[3], to[3];
+    Copy3(from, mv.blockStart);
+    Copy3(to, mv.blockEnd);
+    SplitAndHandOutRapid(from, to);
+  }
+}
+
 }  // namespace
 
 int QueueRapidPoint(const double point[3]) {
@@ -267,14 +342,15 @@ int QueueStep(int flag, const double point[3]) {
   MotionQueues& s = gMotionQueueStore;
   if (q.stepCount >= kMaxQueuedSteps) return 0;
   try {
-    s.stepFlags.resize(q.stepCount + 1);
-    s.stepToolAxis.resize(q.stepCount + 1);
+    if (static_cast<int>(s.stepFlags.size()) <= q.stepCount) {
+      s.stepFlags.resize(q.stepCount + 1);
+      s.stepPoints.resize(q.stepCount + 1);
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }
   s.stepFlags[q.stepCount] = flag;
-  s.stepToolAxis[q.stepCount] = point[gInterpreterModalState.NormalAxis];
-  if (q.stepCount < kStepFullPoints) Copy3(s.stepPoints[q.stepCount], point);
+  Copy3(s.stepPoints[q.stepCount].data(), point);
   ++q.stepCount;
   return 1;
 }
@@ -312,6 +388,10 @@ void NextMove() {
     r.EndState = 2;
     return;
   }
+  if (st.modalMotionMode >= 0) {
+    mv.motionMode = st.modalMotionMode;
+    st.modalMotionMode = -1;
+  }
   if (!ReadNextBlock()) return;
 
   const char startChar = gControllerSettings.endOfRecordChar;
@@ -348,9 +428,18 @@ void NextMove() {
   // under G41/G42 are handed on as programmed and G40 ends the state at once.
   if (m.CompensationState == 2) m.CompensationState = 0;
 
+  if (mv.motionMode == 0 && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
+      m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
+      SplitAndHandOutRapid(mv.blockStart, mv.blockEnd)) {
+    return;
+  }
+
   if (m.CannedCycle == kNoCycle || !m.AnyAxisWord) {
     ReferenceReturnState& rr = m.ReferenceReturn;
     if (rr.kind == 1 || rr.kind == 2) {
+      // The return is one-shot: the motion mode programmed before it is
+      // modal again after its second leg.
+      if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
       rr.phase = 1;
       mv.motionMode = 0;
       for (int a = 0; a < 3; ++a) {
@@ -359,10 +448,7 @@ void NextMove() {
     }
     return;
   }
-  // A cycle block that names an axis.  An OSP positioning-only block makes
-  // no steps; without the cycle expansion every cycle block is handed on as
-  // its own positioning move.
-  if (m.OspCylinder) m.OspCylinder = 0;
+  ExpandCycleBlock();
 }
 
 namespace {
@@ -514,6 +600,7 @@ void ResetMotionProducer() {
   gMotionQueueStore = MotionQueues{};
   gBlockHistory = BlockHistory{};
   gMotionProducer = MotionProducerState{};
+  ResetRapidSplit();
 }
 
 }  // namespace korvel

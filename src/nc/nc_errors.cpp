@@ -54,6 +54,15 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
           buf, size, UiText("%s - サブプログラム名が不正です!", "%s - Invalid Sub-program Name!"),
           text);
       break;
+    case kNcErrorCycleSteps:
+      n = std::snprintf(
+          buf, size, "%s",
+          UiText("固定サイクルのステップが多すぎます!", "Too Many Canned Cycle Steps!"));
+      break;
+    case kNcErrorNurbs:
+      n = std::snprintf(buf, size, "%s",
+                        UiText("NURBS データが正しくありません!", "Invalid NURBS Data!"));
+      break;
     default:
       return 0;
   }

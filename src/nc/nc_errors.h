@@ -16,6 +16,8 @@ enum NcError : int {
   kNcErrorDoublePoint = 5,     // second decimal point in one number
   kNcErrorOverOffset = 6,      // compensation reverses an arc
   kNcErrorSubprogramName = 7,  // a sub-program name that would leave the NC folder
+  kNcErrorCycleSteps = 8,      // a canned cycle with more steps than can be held
+  kNcErrorNurbs = 9,           // a NURBS block that describes no curve
   kNcErrorFileOpen = 101,      // the selected NC program cannot be opened
 };
 

@@ -1,6 +1,7 @@
 #include "nc/nc_state.h"
 
 #include "nc/block_end.h"
+#include "nc/canned_cycle.h"
 #include "nc/coordinate_systems.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
@@ -36,6 +37,7 @@ void ResetNcState() {
   ResetCoordinateSystems();
   ResetBlockEnd();
   ResetMotionProducer();
+  ResetCannedCycles();
 }
 
 void InstallNcServices() {

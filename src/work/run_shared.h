@@ -36,6 +36,7 @@
 //   the tool-length report       gToolLengthReport         the kernels accumulate
 // nc/interpreter_state.h
 //   CuttingMode (*)              gCuttingMode              the shell
+//   CheckPassActive              gCheckPassActive          the check pass
 //   RunPaused                    gRunPaused                the shell; the reader clears
 //   StopAtNextBlock              gStopAtNextBlock          the shell; the reader clears
 //   PauseAlarmState              gPauseAlarmState          the shell; the parser clears

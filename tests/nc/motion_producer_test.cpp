@@ -331,7 +331,23 @@ const std::vector<ProgramCase>& Cases() {
        {{0, {0, 0, 0}, {10, 10, 0}, {}, 0},
         {0, {10, 10, 0}, {20, 10, 0}, {}, 0},
         {0, {20, 10, 0}, {0, 10, 0}, {}, 0}}},
-      {"CycleBlocksPositionWithoutTheCycleSteps",
+      // A reference return is one-shot: the feed mode before it is modal again.
+      {"ReferenceReturnIsOneShot",
+       NoSetup,
+       "G01 X5 F100\n"
+       "G28 Z30\n"
+       "X6\n",
+       {{1, {0, 0, 0}, {5, 0, 0}, {}, 100},
+        {0, {5, 0, 0}, {5, 0, 30}, {}, 100},
+        {0, {5, 0, 30}, {5, 0, 0}, {}, 100},
+        {1, {5, 0, 0}, {6, 0, 0}, {}, 100}}},
+      // Scaling by 2 doubles the radius with the end point.
+      {"RadiusUnderScaling",
+       NoSetup,
+       "G51 X0 Y0 P2.\n"
+       "G02 X20 Y0 R10 F80\n",
+       {{2, {0, 0, 0}, {40, 0, 0}, {20, 0, 0}, 80}}},
+      {"CycleBlocksDrillEachHole",
        NoSetup,
        "G00 X1 Y1 Z10\n"
        "G81 X5 Y5 Z-3 R2 F100\n"
@@ -339,7 +355,13 @@ const std::vector<ProgramCase>& Cases() {
        "G80\n",
        {{0, {0, 0, 0}, {1, 1, 10}, {}, 0},
         {0, {1, 1, 10}, {5, 5, 10}, {}, 100},
-        {0, {5, 5, 10}, {8, 5, 10}, {}, 100}}},
+        {0, {5, 5, 10}, {5, 5, 2}, {}, 100},
+        {1, {5, 5, 2}, {5, 5, -3}, {}, 100},
+        {0, {5, 5, -3}, {5, 5, 10}, {}, 100},
+        {0, {5, 5, 10}, {8, 5, 10}, {}, 100},
+        {0, {8, 5, 10}, {8, 5, 2}, {}, 100},
+        {1, {8, 5, 2}, {8, 5, -3}, {}, 100},
+        {0, {8, 5, -3}, {8, 5, 10}, {}, 100}}},
       {"CompensationBlocksGoOnAsProgrammed",
        [] { gToolOffsetTables.dValue[1] = 3; },
        "G41 D1 G01 X10 F100\n"
@@ -468,7 +490,8 @@ TEST_F(MotionTest, QueuedMovesComeBeforeTheNextBlock) {
   EXPECT_FALSE(gMotionQueues.AnyPending());
 }
 
-TEST_F(MotionTest, StepsPastTheTenthKeepItsPlanePosition) {
+// Every queued step keeps its own target, however many there are.
+TEST_F(MotionTest, StepsPastTheTenthKeepTheirOwnPosition) {
   Open("");
   gInterpreterModalState.CompensationState = 1;
   gInterpreterModalState.ModalFeed = 250;
@@ -484,8 +507,8 @@ TEST_F(MotionTest, StepsPastTheTenthKeepItsPlanePosition) {
   }
   ASSERT_EQ(moves.size(), 12u);
   EXPECT_TRUE(SameMove(moves[9], {1, {8, 0, -8}, {9, 0, -9}, {}, 250}));
-  EXPECT_TRUE(SameMove(moves[10], {0, {9, 0, -9}, {9, 0, -10}, {}, 250}));
-  EXPECT_TRUE(SameMove(moves[11], {1, {9, 0, -10}, {9, 0, -11}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[10], {0, {9, 0, -9}, {10, 0, -10}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[11], {1, {10, 0, -10}, {11, 0, -11}, {}, 250}));
 }
 
 TEST_F(MotionTest, CornerArcStep) {
