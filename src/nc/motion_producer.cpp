@@ -6,6 +6,7 @@
 #include "nc/block_parser.h"
 #include "nc/block_reader.h"
 #include "nc/canned_cycle.h"
+#include "nc/compensation.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
@@ -56,7 +57,7 @@ void HandOutRapidPoint() {
 // A rapid of the current block (from its start to its end) through the split
 // of G00MODE; true when split points were queued, the first then being
 // handed out as the move.
-bool SplitAndHandOutRapid(const double start[3], const double end[3]) {
+bool SplitRapid(const double start[3], const double end[3]) {
   MotionQueueCounters& q = gMotionQueues;
   if (gCheckPassActive || q.rapidCount != 0) return false;
   const InterpreterModalState& m = gInterpreterModalState;
@@ -248,11 +249,14 @@ void CopyHistoryToBlock(const BlockHistoryEntry& e, bool compensated) {
   Copy3(mv.blockStart, compensated ? e.path.offsetStart : e.blockStart);
   Copy3(mv.blockEnd, compensated ? e.path.offsetEnd : e.blockEnd);
   Copy3(mv.blockCentre, e.blockCentre);
-  Copy3(mv.centreToStart, e.centreToStart);
-  Copy3(mv.centreToEnd, e.centreToEnd);
+  Copy3(mv.centreToStart, compensated ? e.path.offsetCentreToStart : e.centreToStart);
+  Copy3(mv.centreToEnd, compensated ? e.path.offsetCentreToEnd : e.centreToEnd);
+  Copy3(mv.arcNormal, e.arcNormal);
+  Copy3(mv.arcInPlane, e.arcInPlane);
   mv.startRadius = compensated ? e.path.offsetStartRadius : e.startRadius;
   mv.endRadius = compensated ? e.path.offsetEndRadius : e.endRadius;
-  mv.arcAngle = e.arcAngle;
+  mv.arcAngle = compensated ? e.path.offsetAngle : e.arcAngle;
+  mv.arcProduced = IsArc(e.motionMode) ? 1 : 0;
   mv.length = compensated ? e.path.offsetLength : e.length;
   mv.feed = compensated ? e.path.offsetFeed : e.feed;
   gMotionProducer.blockLine = e.line;
@@ -307,11 +311,15 @@ void ExpandCycleBlock() {
     double from[3], to[3];
     Copy3(from, mv.blockStart);
     Copy3(to, mv.blockEnd);
-    SplitAndHandOutRapid(from, to);
+    SplitRapid(from, to);
   }
 }
 
 }  // namespace
+
+bool SplitAndHandOutRapid(const double start[3], const double end[3]) {
+  return SplitRapid(start, end);
+}
 
 int QueueRapidPoint(const double point[3]) {
   MotionQueueCounters& q = gMotionQueues;
@@ -384,6 +392,10 @@ void NextMove() {
     ProduceSecondLeg();
     return;
   }
+  if (m.CompensationState == 2 && CompensationHoldsBlock()) {
+    ProduceCancelMove();
+    return;
+  }
   if (r.EndState == 1) {
     r.EndState = 2;
     return;
@@ -391,6 +403,10 @@ void NextMove() {
   if (st.modalMotionMode >= 0) {
     mv.motionMode = st.modalMotionMode;
     st.modalMotionMode = -1;
+  }
+  if (m.CompensationState == 1 && CompensationHoldsBlock()) {
+    ContinueCompensation();
+    return;
   }
   if (!ReadNextBlock()) return;
 
@@ -424,13 +440,18 @@ void NextMove() {
   st.moveFromDefinitionBlock =
       m.BlockWords.g68 || m.BlockWords.g51Mirror || m.BlockWords.g50Mirror ? 1 : 0;
 
-  // Cutter radius compensation is not built into the producer yet: blocks
-  // under G41/G42 are handed on as programmed and G40 ends the state at once.
+  // A G40 with nothing compensated (no plane move since G41) has nothing
+  // to cancel.
   if (m.CompensationState == 2) m.CompensationState = 0;
 
   if (mv.motionMode == 0 && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
-      m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
-      SplitAndHandOutRapid(mv.blockStart, mv.blockEnd)) {
+      m.CompensationState == 0 && m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
+      SplitRapid(mv.blockStart, mv.blockEnd)) {
+    return;
+  }
+
+  if (m.CompensationState == 1) {
+    StartCompensation();
     return;
   }
 

@@ -39,6 +39,10 @@ extern MotionQueues gMotionQueueStore;
 int QueueRapidPoint(const double point[3]);
 int QueueToolAxisMove(int motionMode, double toolAxisValue);
 int QueueStep(int flag, const double point[3]);
+// Splits a rapid of the current block by G00MODE (not in the check pass, not
+// under a non-zero compensation); when points were queued the first is
+// handed out at once and true is returned.
+bool SplitAndHandOutRapid(const double start[3], const double end[3]);
 
 // The compensated path of the block being built (filled by compensation).
 struct BlockOffsetPath {
@@ -48,6 +52,11 @@ struct BlockOffsetPath {
   double offsetEndRadius = 0;
   double offsetLength = 0;
   double offsetFeed = 0;
+  // An arc trimmed at an inside corner sweeps less and starts or ends
+  // elsewhere on its circle.
+  double offsetAngle = 0;
+  double offsetCentreToStart[3] = {0, 0, 0};
+  double offsetCentreToEnd[3] = {0, 0, 0};
 };
 
 struct BlockHistoryEntry {

@@ -44,4 +44,8 @@ double ActiveToolLength() {
   return gToolTable.IsSlot(gCurrentToolNumber) ? gToolTable.tools[gCurrentToolNumber].h : 0.0;
 }
 
+void OpenWithShell(const char* path) {
+  if (gNcServiceHooks.openWithShell && path) gNcServiceHooks.openWithShell(path);
+}
+
 }  // namespace korvel

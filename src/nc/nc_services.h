@@ -40,6 +40,8 @@ struct NcServiceHooks {
   // derived them (D-/H-CODE VALUE AUTO); unset: the tool table's record.
   double (*activeToolDiameter)() = nullptr;
   double (*activeToolLength)() = nullptr;
+  // Opens a list we wrote (alarm.txt) with the shell's default verb.
+  void (*openWithShell)(const char* path) = nullptr;
 };
 
 extern NcServiceHooks gNcServiceHooks;
@@ -53,5 +55,6 @@ bool ReaderPluginSelected();
 void DefineToolFromBlock(const char* blockText);
 double ActiveToolDiameter();
 double ActiveToolLength();
+void OpenWithShell(const char* path);
 
 }  // namespace korvel

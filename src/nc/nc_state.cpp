@@ -2,6 +2,7 @@
 
 #include "nc/block_end.h"
 #include "nc/canned_cycle.h"
+#include "nc/compensation.h"
 #include "nc/coordinate_systems.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
@@ -38,6 +39,7 @@ void ResetNcState() {
   ResetBlockEnd();
   ResetMotionProducer();
   ResetCannedCycles();
+  ResetCompensation();
 }
 
 void InstallNcServices() {

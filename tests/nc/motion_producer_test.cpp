@@ -362,9 +362,20 @@ const std::vector<ProgramCase>& Cases() {
         {0, {8, 5, 10}, {8, 5, 2}, {}, 100},
         {1, {8, 5, 2}, {8, 5, -3}, {}, 100},
         {0, {8, 5, -3}, {8, 5, 10}, {}, 100}}},
-      {"CompensationBlocksGoOnAsProgrammed",
+      // Left of the path by 3: the start-up move ends where the offset of the
+      // next block begins, the cancel goes back to the programmed point.
+      {"CompensatedContour",
        [] { gToolOffsetTables.dValue[1] = 3; },
        "G41 D1 G01 X10 F100\n"
+       "Y10\n"
+       "G40 X0 Y0\n",
+       {{1, {0, 0, 0}, {7, 0, 0}, {}, 100},
+        {1, {7, 0, 0}, {7, 10, 0}, {}, 100},
+        {1, {7, 10, 0}, {0, 0, 0}, {}, 100}}},
+      // Without a D word the value is 0: the programmed path.
+      {"CompensationWithoutADWord",
+       [] { gToolOffsetTables.dValue[1] = 3; },
+       "G41 G01 X10 F100\n"
        "Y10\n"
        "G40 X0 Y0\n",
        {{1, {0, 0, 0}, {10, 0, 0}, {}, 100},
@@ -525,10 +536,9 @@ TEST_F(MotionTest, CornerArcStep) {
 
 TEST_F(MotionTest, MirroredArcLeavesTheModalStateAsProgrammed) {
   gToolOffsetTables.dValue[1] = 2;
-  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\nX30\n");
   bool moved = false;
-  ASSERT_TRUE(Step(&moved));  // G41 and the mirror
-  ASSERT_TRUE(Step(&moved));  // the arc
+  ASSERT_TRUE(StepToArc(&moved));  // the arc, reversed by the mirror
   EXPECT_EQ(gCurrentMove.motionMode, 3);
   EXPECT_EQ(gInterpreterModalState.RadiusCompDirection, -1);
   ASSERT_TRUE(Step(&moved));
@@ -550,10 +560,9 @@ TEST_F(MotionTest, ANewRunStartsCleanAfterAStoppedOne) {
   };
   Open(next);
   const std::vector<int> fresh = sides();
-  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\nX30\n");
   bool moved = false;
-  ASSERT_TRUE(Step(&moved));
-  ASSERT_TRUE(Step(&moved));
+  ASSERT_TRUE(StepToArc(&moved));
   ASSERT_EQ(gCurrentMove.motionMode, 3);  // reversed by the mirror, side negated
   Open(next);
   EXPECT_EQ(sides(), fresh);
