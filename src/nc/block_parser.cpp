@@ -11,6 +11,7 @@
 #include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/files/line_scan.h"
@@ -282,7 +283,7 @@ int GWord(Scan& s, int i) {
     }
     case 6:
       if (t[digitsEnd] == '.' && t[digitsEnd + 1] == '2') {
-        if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+        ReadNurbsPoints(t, next);
         mv.motionMode = 132;
         s.stop = true;
       }
@@ -462,7 +463,7 @@ int GWord(Scan& s, int i) {
       m.ReturnLevelMode = 0;
       break;
     case 132:
-      if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+      ReadNurbsPoints(t, next);
       mv.motionMode = 132;
       s.stop = true;
       break;

@@ -8,6 +8,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
 
@@ -40,6 +41,7 @@ void ResetNcState() {
   ResetMotionProducer();
   ResetCannedCycles();
   ResetCompensation();
+  FreeNurbsBuffers();
 }
 
 void InstallNcServices() {
