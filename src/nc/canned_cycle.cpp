@@ -227,7 +227,8 @@ int ExpandCannedCycle(int fill, const CannedCycleInput& in, CannedCycleSteps* st
 
 int GrowCannedCycleSteps(int capacity) {
   CannedCycleSteps& s = gCannedCycleSteps;
-  if (capacity > kMaxCycleSteps) capacity = kMaxCycleSteps;
+  // Ten beyond the largest cycle, so the filling pass never cuts one short.
+  if (capacity > kMaxCycleSteps + 10) capacity = kMaxCycleSteps + 10;
   if (capacity < 0) capacity = 0;
   try {
     if (static_cast<int>(s.flags.size()) < capacity) {

@@ -53,8 +53,8 @@ extern CannedCycleSteps gCannedCycleSteps;
 // Returns the step count; *status is set to 0.
 int ExpandCannedCycle(int fill, const CannedCycleInput& in, CannedCycleSteps* steps, int* status);
 
-// Grows the step arrays to hold capacity steps (grow only, at most
-// kMaxCycleSteps).  1 ok, 0 when memory is short.
+// Grows the step arrays to hold capacity steps (grow only, at most ten
+// beyond kMaxCycleSteps).  1 ok, 0 when memory is short.
 int GrowCannedCycleSteps(int capacity);
 
 // The cycle of the current block as the interpreter state describes it.

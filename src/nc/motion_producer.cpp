@@ -283,7 +283,11 @@ void ExpandCycleBlock() {
     return;
   }
   CannedCycleSteps& steps = gCannedCycleSteps;
-  ExpandCannedCycle(1, in, &steps, &status);
+  if (ExpandCannedCycle(1, in, &steps, &status) != count || steps.count != count) {
+    RaiseNcError(kNcErrorCycleSteps);
+    Copy3(mv.blockEnd, mv.blockStart);
+    return;
+  }
   for (int k = 0; k < steps.count; ++k) {
     if (!QueueStep(steps.flags[k], steps.points[k].data())) {
       RaiseNcError(kNcErrorCycleSteps);

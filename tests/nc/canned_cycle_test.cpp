@@ -2,6 +2,7 @@
 // from the cycle's levels (initial level 50 unless said otherwise).
 #include "nc/canned_cycle.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -237,6 +238,52 @@ INSTANTIATE_TEST_SUITE_P(Cycles, CycleTable, ::testing::Range<size_t>(0, Cases()
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(Cases()[info.param].name);
                          });
+
+// Every cycle code drills the same hole from the same levels whether they
+// are given in G90 or in G91 (R from the initial level, Z from R), reaches
+// the bottom and ends at the level G98 or G99 asks for.
+TEST_F(MotionTest, EveryCycleCodeInG90AndG91) {
+  for (const int code : {73, 74, 76, 81, 82, 83, 84, 85, 86, 87, 88, 89}) {
+    for (const int ret : {98, 99}) {
+      SCOPED_TRACE("G" + std::to_string(code) + " G" + std::to_string(ret));
+      const std::string tail = " G" + std::to_string(code) + " G" + std::to_string(ret);
+      const std::vector<Move> absolute = Run("G00 Z50\nG90" + tail + " X10 Y5 Z-10 R2 Q3 F100\n");
+      EXPECT_EQ(gNcErrorCode, 0);
+      const std::vector<Move> incremental =
+          Run("G00 Z50\nG91" + tail + " X10 Y5 Z-12 R-48 Q3 F100\n");
+      EXPECT_EQ(gNcErrorCode, 0);
+      ExpectMoves(incremental, absolute, 1e-9);
+      ASSERT_GE(absolute.size(), 5u);
+      double deepest = 50;
+      for (const Move& m : absolute) deepest = std::min(deepest, m.end[2]);
+      EXPECT_DOUBLE_EQ(deepest, -10);
+      EXPECT_DOUBLE_EQ(absolute.back().end[2], ret == 98 ? 50 : 2);
+      EXPECT_DOUBLE_EQ(absolute.back().end[0], 10);
+    }
+  }
+}
+
+// The largest cycle that can be held is drilled to its bottom, step for
+// step; one peck more is refused rather than cut short.
+TEST_F(MotionTest, TheLargestCycleIsDrilledWhole) {
+  // Positioning, R, 24,999 pecks with a retract between, the return: 50,000.
+  Open("G00 Z50\nG98 G73 X10 Z-12497.5 R2 Q0.5 F100\n");
+  int moves = 0;
+  double deepest = 0;
+  bool moved = false;
+  while (Step(&moved)) {
+    if (!moved) continue;
+    ++moves;
+    deepest = std::min(deepest, gCurrentMove.moveEnd[2]);
+  }
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_EQ(moves, 1 + kMaxCycleSteps);
+  EXPECT_DOUBLE_EQ(deepest, -12497.5);
+  Open("G00 Z50\nG98 G73 X10 Z-12498 R2 Q0.5 F100\n");
+  while (Step(&moved)) {
+  }
+  EXPECT_EQ(gNcErrorCode, kNcErrorCycleSteps);
+}
 
 // The counting pass gives the count the filling pass writes, and it stays
 // bounded for any repeat count or peck depth.
