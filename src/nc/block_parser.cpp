@@ -11,6 +11,7 @@
 #include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
 #include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
@@ -290,7 +291,7 @@ int GWord(Scan& s, int i) {
     }
     case 6:
       if (t[digitsEnd] == '.' && t[digitsEnd + 1] == '2') {
-        if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+        ReadNurbsPoints(t, next);
         mv.motionMode = 132;
         s.stop = true;
       }
@@ -470,7 +471,7 @@ int GWord(Scan& s, int i) {
       m.ReturnLevelMode = 0;
       break;
     case 132:
-      if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+      ReadNurbsPoints(t, next);
       mv.motionMode = 132;
       s.stop = true;
       break;
@@ -717,6 +718,7 @@ void AxisWord(Scan& s, int i, int a) {
   m.AxisWordInBlock = 1;
   if (family == kFamilyOsp && a == 2 && m.OspReturnZ) {
     m.CycleInitialLevel = signedValue;
+    m.OspSecondLevel = signedValue;
     m.OspReturnZ = 0;
   }
 }
@@ -1028,6 +1030,16 @@ int RWord(Scan& s, int i) {
     return next;
   }
   m.ArcForm = 2;
+  // Under scaling the radius grows with the plane, as the centre words do; a
+  // plane scaled unevenly has no circle, and its R stays as written.
+  if (m.ScalingOn && !m.BlockWords.g92) {
+    const int p1 = m.PlaneAxis1, p2 = m.PlaneAxis2;
+    const double f1 =
+        c.scaleEffect[p1] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p1]) : 1;
+    const double f2 =
+        c.scaleEffect[p2] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p2]) : 1;
+    if (std::fabs(f1) == std::fabs(f2)) v *= std::fabs(f1);
+  }
   gCurrentMove.startRadius = v;
   return next;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "nc/compensation.h"
 #include "nc/coordinate_systems.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
@@ -146,6 +147,7 @@ void ResetInterpreter() {
     gRunStartWorkOffset[a] = gCurrentWorkOffset[a];
   }
 
+  StartCompensationRun();
   gRadiusOffsetAlarmActive = 0;
   gPauseAlarmState = 0;
   // Nothing of the last run's queues, block history or pending mirror

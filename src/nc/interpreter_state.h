@@ -138,6 +138,7 @@ struct RunModalState {
   int OspWorkSelect = 0;
   int OspReturnZ = 0;
   int OspCylinder = 0;
+  double OspSecondLevel = 0;  // the Z of G71, the return level of M53
   OspCycleWords OspCycle;
   HeidenhainCycleParameters HeidenhainParameters;
   int GotoTarget = -1;

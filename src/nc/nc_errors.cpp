@@ -70,6 +70,15 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
                         UiText("数値が範囲を超えています!(%d行)", "Number Out of Range!(%dLine)"),
                         line);
       break;
+    case kNcErrorCycleSteps:
+      n = std::snprintf(
+          buf, size, "%s",
+          UiText("固定サイクルのステップが多すぎます!", "Too Many Canned Cycle Steps!"));
+      break;
+    case kNcErrorNurbs:
+      n = std::snprintf(buf, size, "%s",
+                        UiText("NURBS データが正しくありません!", "Invalid NURBS Data!"));
+      break;
     default:
       return 0;
   }

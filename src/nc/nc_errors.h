@@ -18,6 +18,8 @@ enum NcError : int {
   kNcErrorSubprogramName = 7,  // a sub-program name that would leave the NC folder
   kNcErrorLineTooLong = 8,     // a line longer than a block can hold
   kNcErrorNumberRange = 9,     // a number beyond what its field can hold (1e999)
+  kNcErrorCycleSteps = 10,     // a canned cycle with more steps than can be held
+  kNcErrorNurbs = 11,          // a NURBS block that describes no curve
   kNcErrorFileOpen = 101,      // the selected NC program cannot be opened
 };
 

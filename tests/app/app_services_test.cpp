@@ -61,7 +61,7 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, progressBarOn, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, activeToolDiameter, "shell: tool change"),
     KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, readNurbsBlock, "nc: NURBS reader"),
+    KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "check_fixture.h"
+#include "nc/run_statistics.h"
 #include "settings/controller/controller_tables.h"
 
 namespace korvel {
@@ -86,7 +87,8 @@ TEST_F(CheckPassTest, TheFeedEnvelopeLeavesOutMovesAtTheRapidThreshold) {
 }
 
 TEST_F(CheckPassTest, UsedCodesOffsetsAndTools) {
-  Check("G90 G54 G00 X0\nG43 H7 Z10\nG41 D12 G01 X10 F100 S8000 M03\nT3 M06\nS12000\nM30\n");
+  Check(
+      "G90 G54 G00 X0\nG43 H7 Z10\nG41 D12 G01 X10 F100 S8000 M03\nG40 X20\nT3 M06\nS12000\nM30\n");
   const UsedCodeFlags& u = gUsedCodeFlags;
   for (int g : {90, 54, 0, 43, 41, 1}) EXPECT_EQ(u.g[g], 1) << "G" << g;
   EXPECT_EQ(u.g[2], 0);
