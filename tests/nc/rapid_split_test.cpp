@@ -171,9 +171,10 @@ int FoundAt103And4(const double start[3], const double end[3], double height, do
 class UnknownRapidTest : public MotionTest {
  protected:
   void TearDown() override {
-    gCellAboveHeightQuery = nullptr;
+    gCellAboveHeightQuery = saved_;
     MotionTest::TearDown();
   }
+  CellAboveHeightQuery saved_ = gCellAboveHeightQuery;
 };
 
 TEST_F(UnknownRapidTest, ANodeAboveTheHeightIsVisited) {
