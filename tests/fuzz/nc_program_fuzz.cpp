@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
 
 using namespace korvel;
@@ -48,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (gCurrentMove.startCodeLine) continue;
     FinishBlockTarget();
     for (int a = 0; a < 3; ++a) {
-      gPreviousToolPoint[a] = gToolPoint[a];
-      gToolPoint[a] = gCurrentMove.moveEnd[a];
+      gToolPosition.previousControlPoint[a] = gToolPosition.controlPoint[a];
+      gToolPosition.controlPoint[a] = gCurrentMove.moveEnd[a];
     }
   }
   char text[256];

@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const WorkAnchorSpec anchors = gWorkAnchorSpec;
   const SavedWindowState saved = gSavedWindowState;
   const ActiveColors colours = gActiveColors;
-  const int toolTopMode = gToolTopColorMode, topPathMode = gTopPathColorMode;
+  const int toolTopMode = gColorModes.toolTopColorMode, topPathMode = gColorModes.topPathColorMode;
   fuzz::Require(SaveSettingsToIni(nullptr) == 1, "the settings are written");
   Start();
   fuzz::Require(gWorkDefinitionBox == box, "INITIAL SIZE comes back");
   fuzz::Require(gWorkAnchorSpec == anchors, "INITIAL SIZE2 comes back");
   fuzz::Require(gSavedWindowState == saved, "the [Save] keys come back");
   fuzz::Require(gActiveColors == colours, "the colours come back");
-  fuzz::Require(gToolTopColorMode == toolTopMode && gTopPathColorMode == topPathMode,
+  fuzz::Require(gColorModes.toolTopColorMode == toolTopMode && gColorModes.topPathColorMode == topPathMode,
                 "the colour modes come back");
   return 0;
 }
