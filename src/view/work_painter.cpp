@@ -206,8 +206,9 @@ void PaintWorkCell(Canvas& c, int ix0, int ix1, int dx, int iy0, int iy1, int dy
   }
   const CanvasPoint t1[3] = {k.p00, k.p10, k.p01};
   const CanvasPoint t2[3] = {k.p11, k.p01, k.p10};
-  const int o = gViewOctant;
-  const bool first1 = o <= 4 || o == 11;
+  // The order of the full render: the two triangles of a cell overlap where
+  // whole pixels fold a steep cell, and the one drawn last must stay on top.
+  const bool first1 = gViewOctant > 4;
   for (int pass = 0; pass < 2; ++pass) {
     const bool one = (pass == 0) == first1;
     if (one && q.facing1 > 0) c.FillPolygon(t1, 3, BrushColour(q.brush1));
