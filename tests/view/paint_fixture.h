@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "nc/nc_state.h"
 #include "platform/ui/canvas.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
@@ -23,6 +24,7 @@ namespace korvel::test {
 class PaintTest : public ViewTest {
  protected:
   void SetUp() override {
+    ResetNcState();
     ViewTest::SetUp();
     CreateGdiResources();
     ASSERT_EQ(CreateViewBackBuffer(1000, 700), 1);
@@ -30,6 +32,11 @@ class PaintTest : public ViewTest {
     LayOutInfoPanelFields();
     gInfoPanelFields.frame.bottom = gInfoPanelFields.innerFrame.bottom = 615;
     gInfoPanelFields.ncLineText.right = 940;
+  }
+
+  void TearDown() override {
+    ViewTest::TearDown();
+    ResetNcState();
   }
 
   // Rotation, centre, the eye distance the work reset gives, and fit.

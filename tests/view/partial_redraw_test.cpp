@@ -19,15 +19,15 @@ struct Viewpoint {
 
 class PartialRedrawTest : public PaintTest {
  protected:
-  // A flat work of 50 x 50 mm cut by a ball of radius 3: a plunge and a
-  // sloped line, each step followed by the partial redraw.
-  void CutWithPartialRedraws(double pitch, int defer = 0) {
+  // A flat work of 50 x 50 mm and a ball of radius 3.
+  void MakeFlatWorkAndBall(double pitch) {
     const int n = static_cast<int>(50 / pitch) + 1;
     MakeWork(
         n, n, pitch, [](int, int) { return 0.0f; }, -10);
     gCurrentMove.motionMode = 1;
     SetBall(3);
   }
+  // A plunge and a sloped line, each step followed by the partial redraw.
   void Steps(int defer) {
     double from[3] = {25, 25, 10};
     const double plunge[3] = {25, 25, -1.5};
@@ -55,7 +55,7 @@ class PartialRedrawViews : public PartialRedrawTest,
 // its partial redraws is the full render of the cut work.
 TEST_P(PartialRedrawViews, GivesTheFullRenderOfTheCutWork) {
   const Viewpoint v = GetParam();
-  CutWithPartialRedraws(v.pitch);
+  MakeFlatWorkAndBall(v.pitch);
   Fit(v.azimuth, v.elevation);
   Render(gViewBackBuffer);
   Steps(0);
@@ -80,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Views, PartialRedrawViews,
                                            Viewpoint{270, 50, 0.1}, Viewpoint{180, 70, 0.1}));
 
 TEST_F(PartialRedrawTest, TheDefaultViewOfAFinePitchUsesADisplayStepAboveOne) {
-  CutWithPartialRedraws(0.1);
+  MakeFlatWorkAndBall(0.1);
   Fit();
   EXPECT_GT(gDisplayGrid.step, 1) << "the case in which the pad of one pitch leaves slivers";
 }
 
 TEST_F(PartialRedrawTest, AnEmptyDamageRectangleRepaintsAndCopiesNothing) {
-  CutWithPartialRedraws(0.5);
+  MakeFlatWorkAndBall(0.5);
   Fit();
   Render(gViewBackBuffer);
   gScreenDamageRect = ScreenDamageRect{};
@@ -98,7 +98,7 @@ TEST_F(PartialRedrawTest, AnEmptyDamageRectangleRepaintsAndCopiesNothing) {
 }
 
 TEST_F(PartialRedrawTest, ADamageRectangleOutsideTheViewRepaintsAnEmptyRegion) {
-  CutWithPartialRedraws(0.5);
+  MakeFlatWorkAndBall(0.5);
   Fit();
   Render(gViewBackBuffer);
   Canvas before(gViewBackBuffer.width(), gViewBackBuffer.height());
@@ -111,7 +111,7 @@ TEST_F(PartialRedrawTest, ADamageRectangleOutsideTheViewRepaintsAnEmptyRegion) {
 }
 
 TEST_F(PartialRedrawTest, ARectanglePartlyOutsideTheViewIsClippedToIt) {
-  CutWithPartialRedraws(0.5);
+  MakeFlatWorkAndBall(0.5);
   Fit();
   Render(gViewBackBuffer);
   const ViewLayout& v = gViewLayout;
@@ -125,7 +125,7 @@ TEST_F(PartialRedrawTest, ARectanglePartlyOutsideTheViewIsClippedToIt) {
 }
 
 TEST_F(PartialRedrawTest, ADeferredCopyGrowsTheToolBoxAndLeavesTheWindow) {
-  CutWithPartialRedraws(0.5);
+  MakeFlatWorkAndBall(0.5);
   Fit();
   Render(gViewBackBuffer);
   gToolMesh.screenBox[0] = gToolMesh.screenBox[1] = 9999;
