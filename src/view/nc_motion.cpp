@@ -69,7 +69,7 @@ bool PlaneArc(const CurrentMove& m) {
   return axes <= 1;
 }
 
-int ArcSegments(const CurrentMove& m, double travel) {
+int ArcSegmentsOf(const CurrentMove& m, double travel) {
   const double developed = std::sqrt(travel * travel + m.length * m.length);
   const double pitch = gPitchSettings.movePitch;
   double n = pitch > 0 ? std::ceil(developed / pitch) : 3;
@@ -78,6 +78,14 @@ int ArcSegments(const CurrentMove& m, double travel) {
 }
 
 }  // namespace
+
+int ArcSegmentCount() {
+  const CurrentMove& m = gCurrentMove;
+  if (!PlaneArc(m)) return ArcSegmentsOf(m, m.helixRise);
+  int a1, a2, normal;
+  PlaneAxes(m.planeCode, &a1, &a2, &normal);
+  return ArcSegmentsOf(m, m.moveEnd[normal] - m.moveStart[normal]);
+}
 
 void HelixPoint(const double centre[3], const double u[3], const double v[3], const double w[3],
                 double r, double a, double b, double d, double out[3]) {
@@ -129,7 +137,7 @@ void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot) {
       int a1, a2, normal;
       PlaneAxes(m.planeCode, &a1, &a2, &normal);
       const double travel = m.moveEnd[normal] - m.moveStart[normal];
-      const int n = ArcSegments(m, PlaneArc(m) ? travel : m.helixRise);
+      const int n = ArcSegmentCount();
       const double stepAngle = (m.motionMode == 2 ? -m.arcAngle : m.arcAngle) / n;
       CanvasPoint previous = Project(start);
       touch(previous);

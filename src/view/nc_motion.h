@@ -28,6 +28,9 @@ struct ViewNurbsHooks {
 };
 extern ViewNurbsHooks gViewNurbsHooks;
 
+// The pieces an arc of the current move is drawn in: one per move pitch of
+// its developed length, at least 3.
+int ArcSegmentCount();
 // The current move in the three pens of one colour.
 void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot);
 // out = centre + r (a u + b v) / |a u + b v| + d w; out unchanged when a u + b v

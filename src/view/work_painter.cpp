@@ -11,6 +11,7 @@
 #include "view/info_panel.h"
 #include "view/main_dc.h"
 #include "view/nc_motion.h"
+#include "view/partial_redraw.h"
 #include "view/shading.h"
 #include "view/tool_mesh.h"
 
@@ -122,9 +123,15 @@ void PaintWorkSurface(Canvas& c) {
   PolygonBatch& b = gBatch;
   b.pointCount = b.polygonCount = 0;
 
-  WalkVisibleCells([&](int, int, int x0, int x1, int y0, int y1) {
+  BeginRedrawTiles();
+  WalkVisibleCells([&](int cx, int cy, int x0, int x1, int y0, int y1) {
     ++gPaintCounts.cellsWalked;
     const CellCorners k = Corners(x0, x1, y0, y1);
+    GrowRedrawTiles(cx, cy,
+                    {std::min({k.p00.x, k.p10.x, k.p01.x, k.p11.x}),
+                     std::min({k.p00.y, k.p10.y, k.p01.y, k.p11.y}),
+                     std::max({k.p00.x, k.p10.x, k.p01.x, k.p11.x}),
+                     std::max({k.p00.y, k.p10.y, k.p01.y, k.p11.y})});
     if (k.p00.x == k.p10.x && k.p00.x == k.p01.x && k.p00.x == k.p11.x) return;
     if (k.p00.y == k.p10.y && k.p00.y == k.p01.y && k.p00.y == k.p11.y) return;
     if (!whole) {

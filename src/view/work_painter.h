@@ -66,9 +66,10 @@ inline std::uint32_t BrushColour(int index) {
 
 // The walk over the visible display cells, far to near: columns outer for
 // octants 2-4 and 8-10, rows outer otherwise.  f(cx, cy, x0, x1, y0, y1)
-// gets the cell indices and its corner nodes.
-template <class F>
-void WalkVisibleCells(F&& f) {
+// gets the cell indices and its corner nodes.  Columns and rows for which
+// columnOk(cx) or rowOk(cy) is false are passed over.
+template <class F, class C, class R>
+void WalkVisibleCells(F&& f, C&& columnOk, R&& rowOk) {
   const DisplayGrid& g = gDisplayGrid;
   if (g.columns < 2 || g.rows < 2) return;
   const int step = g.step;
@@ -86,9 +87,11 @@ void WalkVisibleCells(F&& f) {
   const bool columnsOuter = (o >= 2 && o <= 4) || (o >= 8 && o <= 10);
   if (columnsOuter) {
     for (int cx = cx0; inRange(cx, cx1, sx); cx += sx) {
+      if (!columnOk(cx)) continue;
       int x0, x1;
       nodes(cx, lastCx, lastIx, &x0, &x1);
       for (int cy = cy0; inRange(cy, cy1, sy); cy += sy) {
+        if (!rowOk(cy)) continue;
         int y0, y1;
         nodes(cy, lastCy, lastIy, &y0, &y1);
         f(cx, cy, x0, x1, y0, y1);
@@ -96,15 +99,23 @@ void WalkVisibleCells(F&& f) {
     }
   } else {
     for (int cy = cy0; inRange(cy, cy1, sy); cy += sy) {
+      if (!rowOk(cy)) continue;
       int y0, y1;
       nodes(cy, lastCy, lastIy, &y0, &y1);
       for (int cx = cx0; inRange(cx, cx1, sx); cx += sx) {
+        if (!columnOk(cx)) continue;
         int x0, x1;
         nodes(cx, lastCx, lastIx, &x0, &x1);
         f(cx, cy, x0, x1, y0, y1);
       }
     }
   }
+}
+
+template <class F>
+void WalkVisibleCells(F&& f) {
+  auto all = [](int) { return true; };
+  WalkVisibleCells(f, all, all);
 }
 
 void ResetWorkPainter();
