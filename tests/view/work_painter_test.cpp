@@ -9,6 +9,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/services/shell_services.h"
 #include "support/recorders.h"
+#include "view/partial_redraw.h"
 #include "view/projection.h"
 #include "work/cut_fixture.h"
 
@@ -202,6 +203,48 @@ TEST_F(WorkPainterTest, ARunningCutRendersWithoutARequestAndPresentsTheWindow) {
   ASSERT_EQ(presented.size(), 1u);
   EXPECT_EQ(presented[0], gMainDc.window.bounds());
   EXPECT_EQ(gViewBackBuffer.ColourAt(gViewLayout.centreX, gViewLayout.centreY), WorkShade(0, 0, 1));
+}
+
+// Nodes far beyond the 16-bit range are held at its ends: the picture is
+// cut at the view, and nothing is drawn outside it.
+TEST_F(WorkPainterTest, AZoomFarBeyondTheSixteenBitRangeDrawsOnlyInTheView) {
+  MakeWork(
+      41, 41, 1.0, [](int ix, int iy) { return static_cast<float>((ix * iy) % 7); }, -10);
+  Fit();
+  gViewState.zoom *= 2000;
+  ViewUpdateDisplayStep(1);
+  gViewBackBuffer.FillRect(gViewBackBuffer.bounds(), 0x123456);
+  Render(gViewBackBuffer);
+  const CanvasRect view = ViewRect();
+  const Canvas& b = gViewBackBuffer;
+  long outside = 0;
+  for (int y = 0; y < b.height(); ++y) {
+    for (int x = 0; x < b.width(); ++x) {
+      const bool in = x >= view.left && x < view.right && y >= view.top && y < view.bottom;
+      if (!in && b.ColourAt(x, y) != gBackgroundBrush.colour) ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(Colours(b, view).count(0x123456), 0u);
+  // A cut at that zoom damages far beyond the view.
+  gScreenDamageRect = {40000, 40000, -40000, -40000};
+  ViewRedrawDamagedRegion(gViewBackBuffer, 0);
+  EXPECT_EQ(gLastPartialRedraw.repainted, view);
+}
+
+TEST_F(WorkPainterTest, AWorkOfTwoByTwoNodesIsOneCell) {
+  MakeWork(
+      2, 2, 1.0, [](int ix, int) { return ix ? 1.0f : 0.0f; }, -1);
+  Fit();
+  Render(gViewBackBuffer);
+  EXPECT_EQ(gPaintCounts.cellsWalked, 1);
+  EXPECT_GT(Colours(gViewBackBuffer, ViewRect()).size(), 2u);
+  gScreenDamageRect = {gViewLayout.centreX, gViewLayout.centreY, gViewLayout.centreX,
+                       gViewLayout.centreY};
+  ViewRedrawDamagedRegion(gViewBackBuffer, 0);
+  Canvas full(gViewBackBuffer.width(), gViewBackBuffer.height());
+  Render(full);
+  EXPECT_TRUE(FirstDifference(full, gViewBackBuffer, ViewRect()).empty());
 }
 
 }  // namespace
