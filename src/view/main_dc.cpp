@@ -43,14 +43,25 @@ int ResizeMainDcWindow(int width, int height) {
 
 Canvas& ViewAcquireMainDc() {
   MainDc& dc = gMainDc;
+  Canvas& c = dc.window;
   ++dc.depth;
-  PrepareContext(dc.window);
-  return dc.window;
+  dc.saved.push_back({c.clip(), c.pen(), c.backgroundMode(), c.backgroundColour()});
+  PrepareContext(c);
+  return c;
 }
 
 void ViewReleaseMainDc() {
   MainDc& dc = gMainDc;
   if (dc.depth > 0) --dc.depth;
+  if (!dc.saved.empty()) {
+    const MainDc::Saved& s = dc.saved.back();
+    Canvas& c = dc.window;
+    c.SetClip(s.clip);
+    c.SetPen(s.pen);
+    c.SetBackgroundMode(s.backgroundMode);
+    c.SetBackgroundColour(s.backgroundColour);
+    dc.saved.pop_back();
+  }
   if (dc.depth == 0) Present();
 }
 
@@ -107,6 +118,7 @@ void ResetMainDc() {
   gMainDc.window.Resize(0, 0);
   gViewWindowHooks = ViewWindowHooks{};
   gMainDc.depth = 0;
+  gMainDc.saved.clear();
   gMainDc.dirty = {};
   gMainDc.fontPixelHeight = 13;
 }

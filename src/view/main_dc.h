@@ -6,6 +6,8 @@
 // last holder of the context gives it back, through a hook the shell fills.
 #pragma once
 
+#include <vector>
+
 #include "platform/handles.h"
 #include "platform/ui/canvas.h"
 
@@ -20,6 +22,15 @@ struct MainDc {
   // What changed on the window surface since it was last presented.
   CanvasRect dirty;
   int fontPixelHeight = 13;  // the view font
+  // What each open acquisition found, given back at its release: every
+  // acquisition starts from the prepared state, as a context of its own.
+  struct Saved {
+    CanvasRect clip;
+    Pen pen;
+    BackgroundMode backgroundMode;
+    std::uint32_t backgroundColour;
+  };
+  std::vector<Saved> saved;
 };
 extern MainDc gMainDc;
 
