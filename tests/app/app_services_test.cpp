@@ -41,18 +41,7 @@ struct LaterSlot {
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, openWithShell, "shell"),
-    KORVEL_LATER(ViewHooks, redrawDamagedRegion, "view"),
-    KORVEL_LATER(ViewHooks, allocToolMesh, "view"),
-    KORVEL_LATER(ViewHooks, buildToolDisplayProfile, "view"),
-    KORVEL_LATER(ViewHooks, redrawToolOverlay, "view"),
-    KORVEL_LATER(ViewHooks, drawInfoPanel, "view"),
-    KORVEL_LATER(ViewHooks, showWorkSizeFields, "view"),
-    KORVEL_LATER(ViewHooks, showStrokePointFields, "view"),
-    KORVEL_LATER(ViewHooks, acquireMainDc, "view"),
-    KORVEL_LATER(ViewHooks, releaseMainDc, "view"),
-    KORVEL_LATER(ViewHooks, drawScreenAxisTriad, "view"),
     KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
-    KORVEL_LATER(ViewHooks, drawStlFacetOutline, "view"),
     KORVEL_LATER(NcServiceHooks, editorMoveCursor, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, editorJumpToLine, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
