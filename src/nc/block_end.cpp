@@ -65,8 +65,9 @@ void RefuseArc(CurrentMove& mv) {
   mv.startRadius = mv.endRadius = 0;
 }
 
-// Step 3 of the arc geometry: radii, unit vectors, angle and length from the
-// centre in mv.blockCentre and the start vector sv (plane components).
+// Completes an arc once its centre is known: radii, unit vectors, angle and
+// length from the centre in mv.blockCentre and the start vector sv (plane
+// components).
 void FinishArcFromCentre(CurrentMove& mv, int mode, double sv0, double sv1, bool moves) {
   const InterpreterModalState& m = gInterpreterModalState;
   const int p1 = m.PlaneAxis1;

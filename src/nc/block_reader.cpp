@@ -61,7 +61,8 @@ void CloseInnermostLevel() {
   if (r.SubDepth == 0) HideSubprogramProgress();
 }
 
-// Step 3 of reading: one line from the innermost source into BlockText.
+// Reads one line from the innermost source (file, sub-program or program
+// image) into BlockText.
 // 1 a line, 0 none (the end handling is done).
 int ReadOneLine() {
   NcReadState& r = gNcReadState;

@@ -268,17 +268,9 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
                   gToolPosition.controlPoint[1] == gToolPosition.previousControlPoint[1])
                      ? 1
                      : 0;
-  s.toolType = type;
+  s.shape = MakeToolProfileShape(tool);
   s.diameter = tool.tool.D;
-  s.cornerRadiusSigned = tool.tool.R;
-  s.lengthKind = tool.length.kind;
-  s.L2 = tool.length.L[1];
-  s.L3 = tool.length.L[2];
   s.L4 = tool.length.L[3];
-  s.arborDefined = tool.arbor.defined;
-  s.arborForm = tool.arbor.form;
-  s.arborStepCount = std::clamp(tool.arbor.stepCount, 0, kArborMaxSteps);
-  std::copy(tool.arbor.kinds, tool.arbor.kinds + kArborMaxSteps, s.arborKinds);
   s.penCode = tool.activePenCode;
   s.attachmentMounted = tool.attachmentMounted;
   s.attachmentSquares =

@@ -57,6 +57,15 @@ struct CutStepResults {
 };
 extern CutStepResults gCutStepResults;
 
+// Folds one more direction code (a node's, or a slice's summary) into a
+// summary: left and right together, or either with an unknown side, make 0.
+inline int FoldDirection(int summary, int code) {
+  if (summary == -1) return code;
+  if (summary == 2 && (code == 3 || code == 0)) return 0;
+  if (summary == 3 && (code == 2 || code == 0)) return 0;
+  return summary;
+}
+
 inline constexpr int kDamageEmptyMax = -999999;
 inline constexpr int kDamageEmptyMin = 999999;
 struct ScreenDamageRect {

@@ -54,13 +54,6 @@ void WaitDone(CutWorkerRecord& record) {
   record.state.store(0, std::memory_order_relaxed);
 }
 
-inline int FoldDirection(int summary, int code) {
-  if (summary == -1) return code;
-  if (summary == 2 && (code == 3 || code == 0)) return 0;
-  if (summary == 3 && (code == 2 || code == 0)) return 0;
-  return summary;
-}
-
 void ApplyDeferredMarks(CutWorkerRecord* records, int count) {
   const CutStepSnapshot& s = gCutStepSnapshot;
   std::uint8_t* attrs = s.attributes;

@@ -61,118 +61,29 @@ void MarkAround(Band& b, std::uint64_t /*index*/, int ix, int iy) {
   }
 }
 
-// Zones 1 to 3: the cutter's bottom, corner and side at squared distance d
-// (r its root).
-inline double CutterSurface(const CutStepSnapshot& s, double z0, double zc, double d, double r) {
-  const ActiveToolGeometry& g = s.g;
-  if (d <= g.bottomTangentRadiusSq) {
-    if (g.bottomSlope == 0) return z0;
-    if (s.toolType == kToolOval) {
-      if (d < g.ovalSemiAxisESq)
-        return z0 + g.ovalSemiAxisF * (1 - std::sqrt(1 - d / g.ovalSemiAxisESq));
-      return z0 + g.ovalSemiAxisF;
-    }
-    if (g.flatCentreRadius == 0) return z0 + g.bottomSlope * r;
-    if (d <= g.flatCentreRadiusSq) return z0;
-    return z0 + (r - g.flatCentreRadius) * g.bottomSlope;
-  }
-  if (d <= g.sideTangentRadiusSq) {
-    if (g.cornerCentreRadius == 0) {
-      if (d < g.cornerRadiusSq) return zc - std::sqrt(g.cornerRadiusSq - d);
-      return zc;
-    }
-    if (s.cornerRadiusSigned > 0) {
-      double u = r - g.cornerCentreRadius;
-      if (u < g.cornerRadius) return zc - std::sqrt(g.cornerRadiusSq - u * u);
-      return zc;
-    }
-    double v = g.cornerRadius - r + g.cornerCentreRadius;
-    if (v < g.cornerRadius) return (zc - g.cornerRadius) + std::sqrt(g.cornerRadiusSq - v * v);
-    return zc - g.cornerRadius;
-  }
-  return z0 + g.sideCotangent * r + g.sideLineOffset;
-}
-
-// Zone 4: shoulder, neck and shank.
-inline double NeckSurface(const CutStepSnapshot& s, double z0, double d, double r) {
-  const ActiveToolGeometry& g = s.g;
-  if (s.lengthKind == kLength3 || s.lengthKind == kLength3A) {
-    if (d > g.neckTopRadiusSq) return z0 + s.L2 + s.L3 + (r - g.neckTopRadius) * g.shoulderSlope;
-    return z0 + s.L2 + (r - g.upperRadius) * g.neckSlope;
-  }
-  return z0 + s.L2 + (r - g.upperRadius) * g.shoulderSlope;
-}
-
-// Zone 5: the holder.  Returns false when no step covers d.
-inline bool HolderSurface(const CutStepSnapshot& s, double z0, double d, double r, double* z) {
-  const ActiveToolGeometry& g = s.g;
-  const int n = s.arborStepCount;
-  const double* Ra = g.arborStepRadius;
-  const double* Ra2 = g.arborStepRadiusSq;
-  const double* H = g.arborStepTop;
-  if (s.arborForm == 2) {
-    for (int i = 1; i <= n + 1; ++i) {
-      if (Ra2[i] < d) continue;
-      if (i == 1) {
-        *z = z0 + H[0];
-      } else if (s.arborKinds[i - 2] != 0) {
-        float base = static_cast<float>(z0 + H[i - 2]);
-        float rise =
-            static_cast<float>((H[i - 1] - H[i - 2]) * (r - Ra[i - 1]) / (Ra[i] - Ra[i - 1]));
-        *z = static_cast<double>(base) + static_cast<double>(rise);
-      } else {
-        *z = z0 + H[i - 1];
-      }
-      return true;
-    }
-    return false;
-  }
-  if (s.arborForm == 1) {
-    if (d <= Ra2[0]) {
-      *z = z0 + H[0];
-      return true;
-    }
-    for (int i = 1; i <= n; ++i) {
-      if (Ra2[i] < d) continue;
-      float base = static_cast<float>(z0 + H[i - 1]);
-      float rise = static_cast<float>((H[i] - H[i - 1]) * (r - Ra[i - 1]) / (Ra[i] - Ra[i - 1]));
-      *z = static_cast<double>(base) + static_cast<double>(rise);
-      return true;
-    }
-    return false;
-  }
-  for (int i = 1; i <= n; ++i) {
-    if (Ra2[i] >= d) {
-      *z = z0 + H[i - 1];
-      return true;
-    }
-  }
-  return false;
-}
-
 // Under-neck measurements of the tool-length report (OUTPUT holder check,
 // neck zone, length kinds below 10).  Returns the measuring surface.
 double MeasureUnderNeck(Band& b, double z0, double d, double r, double z, float w) {
   const CutStepSnapshot& s = b.s;
   const ActiveToolGeometry& g = s.g;
   ToolLengthReport& rep = b.part.report;
-  const double surface = z + (rep.underNeckLength - s.L2);
-  if (s.lengthKind == kLength3) {
+  const double surface = z + (rep.underNeckLength - s.shape.L2);
+  if (s.shape.lengthKind == kLength3) {
     double m;
     if (d <= g.neckTopRadiusSq) {
       m = z0 + rep.underNeckLength;
       if (d > g.gridUpperRadiusSq) m += (r - g.upperRadius - g.gridUpperMargin) * g.neckSlope;
     } else {
-      m = z0 + rep.underNeckLength + s.L3;
+      m = z0 + rep.underNeckLength + s.shape.L3;
       if (d > g.gridNeckRadiusSq) m += (r - g.neckTopRadius - g.gridNeckMargin) * g.shoulderSlope;
     }
     if (w > m) rep.underNeckLength += w - m;
-    const double shoulder = z0 + s.L2 + (r - g.upperRadius) * g.shoulderSlope;
+    const double shoulder = z0 + s.shape.L2 + (r - g.upperRadius) * g.shoulderSlope;
     if (rep.taperLength >= 0 && w > shoulder) {
       if (s.L4 <= 0) {
         double t = w - shoulder;
         if (t >= rep.taperLength) rep.taperLength = t;
-      } else if (w <= z0 + s.L2 + (r - g.upperRadius) * g.neckSlope) {
+      } else if (w <= z0 + s.shape.L2 + (r - g.upperRadius) * g.neckSlope) {
         double t = g.neckSlope * (w - shoulder) / (g.neckSlope - g.shoulderSlope);
         if (t >= rep.taperLength) rep.taperLength = t;
       } else {
@@ -185,7 +96,7 @@ double MeasureUnderNeck(Band& b, double z0, double d, double r, double z, float 
   if (d > g.gridUpperRadiusSq) m += (r - g.upperRadius - g.gridUpperMargin) * g.shoulderSlope;
   if (w > m) rep.underNeckLength += w - m;
   if (rep.taperLength >= 0) {
-    float f = static_cast<float>(z0 + s.L2 + g.shoulderSlope * (r - g.upperRadius)) +
+    float f = static_cast<float>(z0 + s.shape.L2 + g.shoulderSlope * (r - g.upperRadius)) +
               static_cast<float>((rep.taperSlope - g.shoulderSlope) * (r - g.upperRadius));
     if (w > f) {
       if (r == g.upperRadius) {
@@ -199,14 +110,9 @@ double MeasureUnderNeck(Band& b, double z0, double d, double r, double z, float 
   return surface;
 }
 
-inline int FoldDirection(int summary, int code) {
-  if (summary == -1) return code;
-  if (summary == 2 && (code == 3 || code == 0)) return 0;
-  if (summary == 3 && (code == 2 || code == 0)) return 0;
-  return summary;
-}
-
-// Step 5 for a node whose material stands above the tool surface zf.
+// Cuts a node whose material stands above the tool surface zf: its attribute
+// and line layers, the interference and length checks, the removed volume,
+// the watch point, the new height and the view damage.
 inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double d,
                     double r, bool cutter, double dx, double dy, double areaWeight,
                     int displayRow) {
@@ -216,7 +122,7 @@ inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float z
   CutStepResults& res = part.results;
   const double z0 = s.step.toolPoint[2];
   const double rs2 = g.shankRadiusSq, ro2 = g.outerRadiusSq;
-  const int kind = s.lengthKind;
+  const int kind = s.shape.lengthKind;
   const int arborMode = s.arborCheckMode;
   std::uint8_t* attrs = s.attributes;
   auto root = [&]() {
@@ -356,7 +262,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const double dy2 = dy * dy;
   const double presetC = std::fabs(dy) - g.toolClearanceMargin;
   const double ru2 = g.upperRadiusSq, rs2 = g.shankRadiusSq, ro2 = g.outerRadiusSq;
-  const int kind = s.lengthKind;
+  const int kind = s.shape.lengthKind;
   const int arborMode = s.arborCheckMode;
   const bool attachment = s.attachmentMounted != 0;
   float* heights = s.heights;
@@ -381,7 +287,8 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
       bool haveSurface = false;
       double sv = 0;
       if (q <= ru2) {
-        sv = CutterSurface(s, z0, zc, q, c > 0 ? c : 0);
+        const double rc = c > 0 ? c : 0;
+        sv = CutterZoneHeight(s.shape, g, z0, zc, q, [rc] { return rc; });
         haveSurface = true;
       } else if (kind > 10) {
         double c2 = behind ? std::fabs(dx) - g.shankClearanceMargin
@@ -390,11 +297,11 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         if (c2 * c2 <= rs2) {
           double rc = std::fabs(c2);
           if (kind == kLength2A) {
-            sv = z0 + s.L2 + (rc - g.upperRadius) * g.shoulderSlope;
+            sv = z0 + s.shape.L2 + (rc - g.upperRadius) * g.shoulderSlope;
           } else if (c2 * c2 <= g.neckTopRadiusSq) {
-            sv = z0 + s.L2 + (rc - g.upperRadius) * g.neckSlope;
+            sv = z0 + s.shape.L2 + (rc - g.upperRadius) * g.neckSlope;
           } else {
-            sv = z0 + s.L2 + s.L3 + (rc - g.neckTopRadius) * g.shoulderSlope;
+            sv = z0 + s.shape.L2 + s.shape.L3 + (rc - g.neckTopRadius) * g.shoulderSlope;
           }
           haveSurface = true;
         }
@@ -425,24 +332,21 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
     double z;
     bool cutter = false;
     if (d <= ru2) {
-      const bool needR =
-          !(d <= g.bottomTangentRadiusSq && g.bottomSlope == 0) &&
-          !(d > g.bottomTangentRadiusSq && d <= g.sideTangentRadiusSq && g.cornerCentreRadius == 0);
-      z = CutterSurface(s, z0, zc, d, needR ? root() : 0.0);
+      z = CutterZoneHeight(s.shape, g, z0, zc, d, root);
       cutter = true;
     } else if (d <= rs2) {
-      z = NeckSurface(s, z0, d, root());
+      z = NeckZoneHeight(s.shape, g, z0, d, root);
       if (arborMode == 0 && kind < 10) {
         p = static_cast<float>(z);
         continue;
       }
       if (arborMode == 1 && kind >= 1 && kind <= 9) {
-        p = static_cast<float>(MeasureUnderNeck(b, z0, d, r, z, w));
+        p = static_cast<float>(MeasureUnderNeck(b, z0, d, root(), z, w));
         continue;
       }
     } else {
-      if (s.arborDefined && d <= ro2) {
-        if (!HolderSurface(s, z0, d, root(), &z)) continue;
+      if (s.shape.arborDefined && d <= ro2) {
+        if (!HolderZoneHeight(s.shape, g, z0, d, root, &z)) continue;
       } else if (attachment) {
         const double adx = std::fabs(dx), ady = std::fabs(dy);
         const int n = s.attachmentSquares;
@@ -458,7 +362,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         continue;
       }
       if (arborMode == 1) {
-        if (s.arborDefined) {
+        if (s.shape.arborDefined) {
           z += part.report.protrusion - g.arborStepTop[0];
           const float zr = static_cast<float>(z);
           if (w > zr) part.report.protrusion += static_cast<double>(w) - zr;

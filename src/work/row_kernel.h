@@ -11,6 +11,7 @@
 #include "settings/tools/active_tool.h"
 #include "work/cut_step.h"
 #include "work/run_shared.h"
+#include "work/tool_profile_zones.h"
 
 namespace korvel {
 
@@ -33,13 +34,9 @@ struct CutStepSnapshot {
   double motionX = 0, motionY = 0;  // XY motion of the step (ControlPoint - previous)
   int noXyMotion = 0;
   // Tool.
-  int toolType = 0;
+  ToolProfileShape shape;
   double diameter = 0;
-  double cornerRadiusSigned = 0;
-  int lengthKind = 0;
-  double L2 = 0, L3 = 0, L4 = 0;
-  int arborDefined = 0, arborForm = 0, arborStepCount = 0;
-  int arborKinds[kArborMaxSteps] = {};
+  double L4 = 0;
   std::uint8_t penCode = 0;
   int attachmentMounted = 0;
   int attachmentSquares = 0;

@@ -8,10 +8,6 @@
 #include <complex>
 #include <numbers>
 
-#include "settings/controller/controller_reader.h"
-#include "settings/services/settings_state.h"
-#include "support/program_start.h"
-
 namespace korvel {
 namespace {
 
@@ -43,18 +39,6 @@ TEST(Geometry, RoundHalfAway) {
       {2.5, 3}, {-2.5, -3}, {-0.4, 0},   {-0.5, -1},       {0.49999, 0},
       {0.0, 0}, {1.5, 2},   {-1.49, -1}, {1e300, INT_MAX}, {-1e300, INT_MIN}};
   for (const auto& [x, expected] : cases) EXPECT_EQ(RoundHalfAway(x), expected) << x;
-}
-
-TEST(Geometry, QuantizeToIncrementFollowsTheController) {
-  test::StartAsProgram();
-  EXPECT_EQ(QuantizeToIncrement(0.0125), 13);
-  EXPECT_EQ(QuantizeToIncrement(-0.0125), -13);
-  EXPECT_EQ(QuantizeToIncrement(0.0), 0);
-  gControllerSettings.unitResolution = 10000;
-  EXPECT_EQ(QuantizeToIncrement(1.23456), 12346);
-  gControllerSettings.unitResolution = 100;
-  EXPECT_EQ(QuantizeToIncrement(-1.234), -123);
-  ResetSettingsState();
 }
 
 struct Box3 {

@@ -86,23 +86,24 @@ TEST(LineScan, ConversionIgnoresTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(LineScan, KeywordMatching) {
+TEST(LineScan, KeywordMatchingGivesWhereTheKeywordEnds) {
   struct Case {
     const char* line;
     const char* keyword;
-    bool match;
+    int end;  // 0: no match
   } cases[] = {
-      {"REPLACE TYPE 1", "REPLACE", true},  // the longer one must be tried first
-      {"replace type 1", "REPLACE TYPE", true},
-      {"RePlAcE", "REPLACE", true},
-      {"REPLACEMENT", "REPLACE", true},  // a keyword inside a longer word
-      {"REPL", "REPLACE", false},
-      {" REPLACE", "REPLACE", false},
-      {"UNIT(DEG)", "UNIT", true},
-      {"", "A", false},
+      {"REPLACE TYPE 1", "REPLACE", 7},  // the longer one must be tried first
+      {"replace type 1", "REPLACE TYPE", 12},
+      {"RePlAcE", "REPLACE", 7},
+      {"REPLACEMENT", "REPLACE", 7},  // a keyword inside a longer word
+      {"REPL", "REPLACE", 0},
+      {" REPLACE", "REPLACE", 0},
+      {"UNIT(DEG)", "UNIT", 4},
+      {"", "A", 0},
+      {"A", "", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchKeyword(c.line, 0, c.keyword), c.match) << c.line;
-  EXPECT_TRUE(MatchKeyword("X LENGTH", 2, "length"));
+  for (const auto& c : cases) EXPECT_EQ(MatchKeyword(c.line, 0, c.keyword), c.end) << c.line;
+  EXPECT_EQ(MatchKeyword("X LENGTH", 2, "length"), 8);
 }
 
 TEST(LineScan, SkipBlanksAndEqualsStopsAtTab) {

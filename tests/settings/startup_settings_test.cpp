@@ -424,7 +424,7 @@ TEST_F(SettingsStart, OsVersionFromTheSystem) {
     int build;
   };
   const Case cases[] = {{"6.1.0-18-amd64", 60100},
-                        {"5.15.153.1-microsoft", 51599},
+                        {"5.15.153.1-custom", 51599},
                         {"4.19", 41900},
                         {"", 0},
                         {"x", 0},

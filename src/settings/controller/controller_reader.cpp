@@ -213,9 +213,9 @@ void ReadAxisCode(int k, const char* line, int cursor) {
 }
 
 void ReadCycleClearance(const char* line) {
-  if (!MatchKeyword(line, 3, " CLEARANCE")) return;
+  int cursor = MatchKeyword(line, 3, " CLEARANCE");
+  if (!cursor) return;
   int n = TruncateToInt(ConvertDecimal(line + 1));
-  int cursor = 13;
   double value = ParseFirstNumber(cursor, line);
   if (n >= 70 && n < 70 + kCycleClearanceCount) gControllerSettings.cycleClearances[n - 70] = value;
 }
@@ -224,23 +224,26 @@ void ReadCycleClearance(const char* line) {
 void HandleControllerLine(const char* line) {
   ControllerSettings& cs = gControllerSettings;
   int c = 0;
+  // Where the keyword last matched ends; end + 1 steps over the blank behind
+  // it where the line's rule does.
+  int end = 0;
+  auto is = [&](std::string_view keyword) { return (end = MatchKeyword(line, 0, keyword)) != 0; };
   auto skip = [&](int from) {
     c = from;
     SkipBlanksAndEquals(c, line);
     return c;
   };
-  if (MatchKeyword(line, 0, "NAME(MAX20)")) {
-    std::string name = TakeTextValue(line, skip(12));
+  if (is("NAME(MAX20)")) {
+    std::string name = TakeTextValue(line, skip(end + 1));
     if (static_cast<int>(name.size()) > kMaxControllerNameLength)
       name.resize(kMaxControllerNameLength);
     cs.controllerName = name;
-  } else if (MatchKeyword(line, 0, "REPLACE TYPE")) {
-    HandleReplaceTypeLine(line, 13);
-  } else if (gTextReplacementTable.Count() < kMaxReplacementPairs &&
-             MatchKeyword(line, 0, "REPLACE")) {
-    HandleReplaceLine(line, 7);
-  } else if (MatchKeyword(line, 0, "NAME COLOR")) {
-    c = 11;
+  } else if (is("REPLACE TYPE")) {
+    HandleReplaceTypeLine(line, end + 1);
+  } else if (gTextReplacementTable.Count() < kMaxReplacementPairs && is("REPLACE")) {
+    HandleReplaceLine(line, end);
+  } else if (is("NAME COLOR")) {
+    c = end + 1;
     std::int32_t v[6];
     v[0] = TruncateToInt(ParseFirstNumberF(c, line));
     for (int i = 1; i < 6; ++i) v[i] = TruncateToInt(ParseNextNumberF(c, line));
@@ -248,17 +251,17 @@ void HandleControllerLine(const char* line) {
       cs.nameTextColor[i] = v[i];
       cs.nameBackColor[i] = v[i + 3];
     }
-  } else if (MatchKeyword(line, 0, "UNIT(SCALE)")) {
-    ReadFineUnit(cs.scaleResolution, line, 12);
-  } else if (MatchKeyword(line, 0, "UNIT(DEG)")) {
-    ReadFineUnit(cs.angleResolution, line, 10);
-  } else if (MatchKeyword(line, 0, "UNIT")) {
-    if (line[5] != '(') ReadUnit(line, 5);
-  } else if (MatchKeyword(line, 0, "DECIMAL POINT")) {
-    int w = MatchWord(line, skip(14), {"NORMAL", "NO", "YES"});
+  } else if (is("UNIT(SCALE)")) {
+    ReadFineUnit(cs.scaleResolution, line, end + 1);
+  } else if (is("UNIT(DEG)")) {
+    ReadFineUnit(cs.angleResolution, line, end + 1);
+  } else if (is("UNIT")) {
+    if (line[end + 1] != '(') ReadUnit(line, end + 1);
+  } else if (is("DECIMAL POINT")) {
+    int w = MatchWord(line, skip(end + 1), {"NORMAL", "NO", "YES"});
     cs.decimalPointMode = (w == 0) ? 3 : (w == 1) ? 0 : (w == 2) ? 1 : 2;
-  } else if (MatchKeyword(line, 0, "PRODUCT")) {
-    int w = MatchWord(line, skip(7), {"OSP", "SIEMENS", "HEIDENHAIN"});
+  } else if (is("PRODUCT")) {
+    int w = MatchWord(line, skip(end), {"OSP", "SIEMENS", "HEIDENHAIN"});
     if (w == 0) {
       cs.controllerFamily = kFamilyOsp;
       cs.ospDialect = 1;
@@ -269,96 +272,98 @@ void HandleControllerLine(const char* line) {
       cs.heidenhainDialect = 1;
       cs.controllerFamily = kFamilyHeidenhain;
     }
-  } else if (MatchKeyword(line, 0, "ONLY G40")) {
-    SetByWord(cs.onlyG40Mode, line, skip(8), {"OFFSET", "RESET"}, {1, 2});
-  } else if (MatchKeyword(line, 0, "INITIAL PLANE")) {
-    SetByWord(cs.initialPlane, line, skip(13), {"XY", "G17", "ZX", "G18", "YZ", "G19"},
+  } else if (is("ONLY G40")) {
+    SetByWord(cs.onlyG40Mode, line, skip(end), {"OFFSET", "RESET"}, {1, 2});
+  } else if (is("INITIAL PLANE")) {
+    SetByWord(cs.initialPlane, line, skip(end), {"XY", "G17", "ZX", "G18", "YZ", "G19"},
               {17, 17, 18, 18, 19, 19});
-  } else if (MatchKeyword(line, 0, "RETURN LEVEL")) {
-    SetByWord(cs.returnLevelMode, line, skip(12), {"R", "G99", "INITIAL", "G98"}, {0, 0, 1, 1});
-  } else if (MatchKeyword(line, 0, "CHECK F0")) {
-    if (IsYes(line, 8)) cs.checkZeroFeed = 1;
-  } else if (MatchKeyword(line, 0, "R-TOLERANCE")) {
-    c = 11;
+  } else if (is("RETURN LEVEL")) {
+    SetByWord(cs.returnLevelMode, line, skip(end), {"R", "G99", "INITIAL", "G98"}, {0, 0, 1, 1});
+  } else if (is("CHECK F0")) {
+    if (IsYes(line, end)) cs.checkZeroFeed = 1;
+  } else if (is("R-TOLERANCE")) {
+    c = end;
     cs.arcRadiusTolerance = ParseFirstNumberF(c, line);
-  } else if (MatchKeyword(line, 0, "CODE CHECK")) {
-    if (IsYes(line, 10)) cs.codeCheck = 1;
-  } else if (MatchKeyword(line, 0, "CHECK CHAR")) {
-    TakeQuoted(line, 10, cs.checkCharacters);
-  } else if (MatchKeyword(line, 0, "CHECK RADIUS OFFSET")) {
-    ReadCheckRadiusOffset(line, 19);
-  } else if (MatchKeyword(line, 0, "CHECK REVERSE ARC")) {
-    if (IsYes(line, 17)) cs.checkReverseArc = 1;
-  } else if (MatchKeyword(line, 0, "SMOOTH ANGLE")) {
-    c = 12;
+  } else if (is("CODE CHECK")) {
+    if (IsYes(line, end)) cs.codeCheck = 1;
+  } else if (is("CHECK CHAR")) {
+    TakeQuoted(line, end, cs.checkCharacters);
+  } else if (is("CHECK RADIUS OFFSET")) {
+    ReadCheckRadiusOffset(line, end);
+  } else if (is("CHECK REVERSE ARC")) {
+    if (IsYes(line, end)) cs.checkReverseArc = 1;
+  } else if (is("SMOOTH ANGLE")) {
+    c = end;
     cs.smoothAngle = ParseFirstNumberF(c, line);
-  } else if (MatchKeyword(line, 0, "FEEDRATE")) {
-    SetByWord(cs.feedrateMode, line, skip(8), {"DIRECT", "INDIRECT", "AUTO1", "AUTO2"},
+  } else if (is("FEEDRATE")) {
+    SetByWord(cs.feedrateMode, line, skip(end), {"DIRECT", "INDIRECT", "AUTO1", "AUTO2"},
               {0, 1, 2, 3});
-  } else if (MatchKeyword(line, 0, "TOOL OFFSET MEMORY")) {
-    char ch = line[skip(18)];
+  } else if (is("TOOL OFFSET MEMORY")) {
+    char ch = line[skip(end)];
     if (ch >= 'A' && ch <= 'C') cs.toolOffsetMemoryType = ch - 'A' + 1;
-  } else if (MatchKeyword(line, 0, "G10MODE")) {
-    SetByWord(cs.toolOffsetMemoryType, line, skip(7), {"FANUC-A", "FANUC-B", "FANUC-C"}, {1, 2, 3});
-  } else if (MatchKeyword(line, 0, "G92MODE")) {
-    SetByWord(cs.g92Mode, line, skip(7), {"NORMAL", "MOVE"}, {0, 1});
-  } else if (MatchKeyword(line, 0, "G49MODE")) {
-    SetByWord(cs.g49Mode, line, skip(7), {"NORMAL", "KEEP"}, {0, 1});
-  } else if (MatchKeyword(line, 0, "G00MODE")) {
-    SetByWord(cs.g00Mode, line, skip(7), {"LINE", "ASYNC1", "ASYNC2", "ASYNC", "UNKNOWN"},
+  } else if (is("G10MODE")) {
+    SetByWord(cs.toolOffsetMemoryType, line, skip(end), {"FANUC-A", "FANUC-B", "FANUC-C"},
+              {1, 2, 3});
+  } else if (is("G92MODE")) {
+    SetByWord(cs.g92Mode, line, skip(end), {"NORMAL", "MOVE"}, {0, 1});
+  } else if (is("G49MODE")) {
+    SetByWord(cs.g49Mode, line, skip(end), {"NORMAL", "KEEP"}, {0, 1});
+  } else if (is("G00MODE")) {
+    SetByWord(cs.g00Mode, line, skip(end), {"LINE", "ASYNC1", "ASYNC2", "ASYNC", "UNKNOWN"},
               {0, 1, 2, 1, 9});
-  } else if (MatchKeyword(line, 0, "G00PATH")) {
-    if (MatchKeyword(line, skip(7), "LINE")) cs.g00PathLine = 1;
-  } else if (MatchKeyword(line, 0, "OPTIONAL BLOCK SKIP")) {
-    ReadOptionalBlockSkip(line, 19);
-  } else if (MatchKeyword(line, 0, "STOP CHARACTER")) {
-    ReadStopCharacters(line, 14);
-  } else if (MatchKeyword(line, 0, "CONCAVE-ARC FEED")) {
-    if (MatchKeyword(line, skip(16), "KEEP")) cs.concaveArcFeed = 0;
-  } else if (MatchKeyword(line, 0, "STOP OPTION")) {
-    SetByWord(cs.stopOption, line, skip(11), {"NONE", "NORMAL", "M01", "SINGLE", "DEFINE"},
+  } else if (is("G00PATH")) {
+    if (MatchKeyword(line, skip(end), "LINE")) cs.g00PathLine = 1;
+  } else if (is("OPTIONAL BLOCK SKIP")) {
+    ReadOptionalBlockSkip(line, end);
+  } else if (is("STOP CHARACTER")) {
+    ReadStopCharacters(line, end);
+  } else if (is("CONCAVE-ARC FEED")) {
+    if (MatchKeyword(line, skip(end), "KEEP")) cs.concaveArcFeed = 0;
+  } else if (is("STOP OPTION")) {
+    SetByWord(cs.stopOption, line, skip(end), {"NONE", "NORMAL", "M01", "SINGLE", "DEFINE"},
               {0, 1, 2, 3, 4});
-  } else if (MatchKeyword(line, 0, "WAIT M-CODE")) {
-    ReadWaitMCodes(line, 11);
-  } else if (MatchKeyword(line, 0, "CYCLE(D)")) {
-    c = 8;
+  } else if (is("WAIT M-CODE")) {
+    ReadWaitMCodes(line, end);
+  } else if (is("CYCLE(D)")) {
+    c = end;
     double d = ParseFirstNumber(c, line);
     cs.g83RetractAmount = d;
     cs.g73RetractAmount = d;
-  } else if (MatchKeyword(line, 0, "G73_D")) {
-    c = 5;
+  } else if (is("G73_D")) {
+    c = end;
     cs.g73RetractAmount = ParseFirstNumber(c, line);
-  } else if (MatchKeyword(line, 0, "G83_D")) {
-    c = 5;
+  } else if (is("G83_D")) {
+    c = end;
     cs.g83RetractAmount = ParseFirstNumber(c, line);
-  } else if (MatchKeyword(line, 0, "G83_OSP_D1")) {
-    c = 10;
+  } else if (is("G83_OSP_D1")) {
+    c = end;
     cs.g83RetractAmount = ParseFirstNumber(c, line);
-  } else if (MatchKeyword(line, 0, "G83_OSP_D2")) {
-    c = 10;
+  } else if (is("G83_OSP_D2")) {
+    c = end;
     cs.g73RetractAmount = ParseFirstNumber(c, line);
-  } else if (MatchKeyword(line, 0, "G7") || MatchKeyword(line, 0, "G8")) {
+  } else if (is("G7") || is("G8")) {
     ReadCycleClearance(line);
-  } else if (MatchKeyword(line, 0, "CYCLE(L0)")) {
-    if (MatchKeyword(line, skip(9), "IGNORE")) cs.ignoreCycleL0 = 1;
-  } else if (MatchKeyword(line, 0, "CYCLE(K0)")) {
-    if (MatchKeyword(line, skip(9), "IGNORE")) cs.ignoreCycleK0 = 1;
-  } else if (MatchKeyword(line, 0, "SCALE EFFECT(")) {
-    int axis = AxisOfLetter(line[13]);
-    if (axis >= 0 && MatchKeyword(line, skip(15), "OFF")) cs.scaleEffect[axis] = 0;
-  } else if (MatchKeyword(line, 0, "SCALE(")) {
-    int axis = AxisOfLetter(line[6]);
-    if (axis >= 0 && line[7] == ')') {
-      c = 8;
+  } else if (is("CYCLE(L0)")) {
+    if (MatchKeyword(line, skip(end), "IGNORE")) cs.ignoreCycleL0 = 1;
+  } else if (is("CYCLE(K0)")) {
+    if (MatchKeyword(line, skip(end), "IGNORE")) cs.ignoreCycleK0 = 1;
+  } else if (is("SCALE EFFECT(")) {
+    // The axis letter and the closing parenthesis follow the keyword.
+    int axis = AxisOfLetter(line[end]);
+    if (axis >= 0 && MatchKeyword(line, skip(end + 2), "OFF")) cs.scaleEffect[axis] = 0;
+  } else if (is("SCALE(")) {
+    int axis = AxisOfLetter(line[end]);
+    if (axis >= 0 && line[end + 1] == ')') {
+      c = end + 2;
       cs.axisScale[axis] = ParseFirstNumber(c, line);
     }
-  } else if (MatchKeyword(line, 0, "ROTATION ANGLE")) {
-    c = 8;
+  } else if (is("ROTATION ANGLE")) {
+    c = end;
     cs.rotationAngle = ParseFirstNumber(c, line);
-  } else if (MatchKeyword(line, 0, "CHAR(")) {
-    int axis = AxisOfLetter(line[5]);
-    if (axis >= 0 && line[6] == ')') {
-      char ch = line[skip(7)];
+  } else if (is("CHAR(")) {
+    int axis = AxisOfLetter(line[end]);
+    if (axis >= 0 && line[end + 1] == ')') {
+      char ch = line[skip(end + 2)];
       // A line without a letter leaves the axis its letter: a line end is no
       // NC address.
       if (ch != '\0' && ch != '\n') {
@@ -366,27 +371,27 @@ void HandleControllerLine(const char* line) {
         cs.axisAddressLetters[axis] = ch;
       }
     }
-  } else if (MatchKeyword(line, 0, "X-CODE")) {
-    ReadAxisCode(0, line, skip(6));
-  } else if (MatchKeyword(line, 0, "Y-CODE")) {
-    ReadAxisCode(1, line, skip(6));
-  } else if (MatchKeyword(line, 0, "Z-CODE")) {
-    ReadAxisCode(2, line, skip(6));
-  } else if (MatchKeyword(line, 0, "MEMORY")) {
-    HandleMemoryLine(line, 6);
-  } else if (MatchKeyword(line, 0, "EOR")) {
-    const char* eq = std::strchr(line + 3, '=');
+  } else if (is("X-CODE")) {
+    ReadAxisCode(0, line, skip(end));
+  } else if (is("Y-CODE")) {
+    ReadAxisCode(1, line, skip(end));
+  } else if (is("Z-CODE")) {
+    ReadAxisCode(2, line, skip(end));
+  } else if (is("MEMORY")) {
+    HandleMemoryLine(line, end);
+  } else if (is("EOR")) {
+    const char* eq = std::strchr(line + end, '=');
     if (eq) {
       ++eq;
       while (*eq == ' ') ++eq;
       cs.endOfRecordChar = *eq;
     }
-  } else if (MatchKeyword(line, 0, "D-CODE VALUE")) {
-    if (MatchKeyword(line, skip(12), "AUTO")) cs.dCodeValueAuto = 1;
-  } else if (MatchKeyword(line, 0, "H-CODE VALUE")) {
-    if (MatchKeyword(line, skip(12), "AUTO")) cs.hCodeValueAuto = 1;
-  } else if (MatchKeyword(line, 0, "RUN TYPE")) {
-    if (MatchKeyword(line, skip(8), "MEMORY")) {
+  } else if (is("D-CODE VALUE")) {
+    if (MatchKeyword(line, skip(end), "AUTO")) cs.dCodeValueAuto = 1;
+  } else if (is("H-CODE VALUE")) {
+    if (MatchKeyword(line, skip(end), "AUTO")) cs.hCodeValueAuto = 1;
+  } else if (is("RUN TYPE")) {
+    if (MatchKeyword(line, skip(end), "MEMORY")) {
       cs.memoryRunMode = 1;
       AllocateProgramImageIndexArrays();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "settings/files/line_scan.h"
 #include "settings/services/nc_shared.h"
@@ -122,27 +123,31 @@ int FindQuote(const char* line, int from, char quote) {
 
 void HandleMemoryLine(const char* line, int cursor) {
   SkipBlanksAndEquals(cursor, line);
-  if (MatchKeyword(line, cursor, "D")) {
-    HandleOffsetEntry(OffsetKind::kD, line, cursor + 1);
-  } else if (MatchKeyword(line, cursor, "H")) {
-    HandleOffsetEntry(OffsetKind::kH, line, cursor + 1);
-  } else if (MatchKeyword(line, cursor, "F")) {
-    HandleOffsetEntry(OffsetKind::kF, line, cursor + 1);
-  } else if (MatchKeyword(line, cursor, "EXOFS")) {
-    SetWorkCoordinateEntry(0, line, cursor + 5);
-  } else if (MatchKeyword(line, cursor, "WK")) {
-    cursor += 2;
+  int end = 0;
+  auto is = [&](std::string_view keyword) {
+    return (end = MatchKeyword(line, cursor, keyword)) != 0;
+  };
+  if (is("D")) {
+    HandleOffsetEntry(OffsetKind::kD, line, end);
+  } else if (is("H")) {
+    HandleOffsetEntry(OffsetKind::kH, line, end);
+  } else if (is("F")) {
+    HandleOffsetEntry(OffsetKind::kF, line, end);
+  } else if (is("EXOFS")) {
+    SetWorkCoordinateEntry(0, line, end);
+  } else if (is("WK")) {
+    cursor = end;
     int n = TruncateToInt(ParseFirstNumberF(cursor, line));
     cursor += n > 99 ? 3 : 2;
     SetWorkCoordinateEntry(n, line, cursor);
-  } else if (MatchKeyword(line, cursor, "G5")) {
-    cursor += 2;
+  } else if (is("G5")) {
+    cursor = end;
     int digit = TruncateToInt(ParseFirstNumber(cursor, line));
     cursor += 2;
     // digit - 3 without overflow for any digit the file holds
     SetWorkCoordinateEntry(digit < -1000000 ? -1 : digit - 3, line, cursor);
-  } else if (MatchKeyword(line, cursor, "REF-PT")) {
-    cursor += 6;
+  } else if (is("REF-PT")) {
+    cursor = end;
     int point = 0;
     if (line[cursor] >= '1' && line[cursor] <= '4') {
       point = line[cursor] - '1';
@@ -158,19 +163,21 @@ void HandleMemoryLine(const char* line, int cursor) {
 
 bool HandleShortMemoryLine(const char* line) {
   OffsetKind kind;
-  if (MatchKeyword(line, 0, "D")) {
+  int end = 0;
+  if ((end = MatchKeyword(line, 0, "D"))) {
     kind = OffsetKind::kD;
-  } else if (MatchKeyword(line, 0, "H")) {
+  } else if ((end = MatchKeyword(line, 0, "H"))) {
     kind = OffsetKind::kH;
-  } else if (MatchKeyword(line, 0, "F")) {
+  } else if ((end = MatchKeyword(line, 0, "F"))) {
     kind = OffsetKind::kF;
   } else {
     return false;
   }
+  // The number must follow the letter at once.
   int cursor = 0;
   ParseFirstNumber(cursor, line);
-  if (cursor != 1 || line[1] == '\n') return false;
-  HandleOffsetEntry(kind, line, 1);
+  if (cursor != end || line[end] == '\n') return false;
+  HandleOffsetEntry(kind, line, end);
   return true;
 }
 

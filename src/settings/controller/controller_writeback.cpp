@@ -92,16 +92,15 @@ int NoDigit(int) {
 
 // Past "MEMORY", blanks and equal signs: where the sub-keyword stands, or -1.
 int AfterMemory(const std::string& line) {
-  if (!MatchKeyword(line.c_str(), 0, "MEMORY")) return -1;
-  int c = 6;
+  int c = MatchKeyword(line.c_str(), 0, "MEMORY");
+  if (!c) return -1;
   SkipBlanksAndEquals(c, line.c_str());
   return c;
 }
 
 int OffsetEntryOf(const std::string& line, int kind, int*) {
   int c = AfterMemory(line);
-  if (c < 0 || !MatchKeyword(line.c_str(), c, kind == 0 ? "D" : "H")) return -1;
-  ++c;
+  if (c < 0 || !(c = MatchKeyword(line.c_str(), c, kind == 0 ? "D" : "H"))) return -1;
   int n = TruncateToInt(ParseFirstNumberF(c, line.c_str()));
   return (n >= 0 && n < kToolOffsetEntries) ? n : -1;
 }
@@ -125,12 +124,12 @@ int WorkEntryOf(const std::string& line, int, int* g5Digit) {
   int c = AfterMemory(line);
   if (c < 0) return -1;
   int n;
-  if (MatchKeyword(line.c_str(), c, "WK")) {
-    c += 2;
+  if (int end = MatchKeyword(line.c_str(), c, "WK")) {
+    c = end;
     n = TruncateToInt(ParseFirstNumberF(c, line.c_str()));
     *g5Digit = 0;
-  } else if (MatchKeyword(line.c_str(), c, "G5")) {
-    c += 2;
+  } else if ((end = MatchKeyword(line.c_str(), c, "G5"))) {
+    c = end;
     int digit = TruncateToInt(ParseFirstNumberF(c, line.c_str()));
     if (digit < -1000000) return -1;
     n = digit - 3;

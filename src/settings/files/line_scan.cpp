@@ -27,15 +27,15 @@ bool DefinitionFileReader::Next() {
   return true;
 }
 
-bool MatchKeyword(const char* line, int cursor, std::string_view keyword) {
-  if (!line || cursor < 0) return false;
+int MatchKeyword(const char* line, int cursor, std::string_view keyword) {
+  if (!line || cursor < 0 || keyword.empty()) return 0;
   const char* p = line + cursor;
   for (std::size_t i = 0; i < keyword.size(); ++i) {
     unsigned char a = static_cast<unsigned char>(p[i]);
-    if (a == '\0') return false;
-    if (std::toupper(a) != std::toupper(static_cast<unsigned char>(keyword[i]))) return false;
+    if (a == '\0') return 0;
+    if (std::toupper(a) != std::toupper(static_cast<unsigned char>(keyword[i]))) return 0;
   }
-  return true;
+  return cursor + static_cast<int>(keyword.size());
 }
 
 double ConvertDecimal(const char* text, int* consumed) {

@@ -46,9 +46,11 @@ class DefinitionFileReader {
   DefinitionLine line_;
 };
 
-// True when the text at the cursor begins with the keyword, compared without
-// regard to case over the keyword's length.  Nothing needs to follow it.
-bool MatchKeyword(const char* line, int cursor, std::string_view keyword);
+// When the text at the cursor begins with the keyword, compared without
+// regard to case over the keyword's length (nothing needs to follow it), the
+// offset just past the keyword; else 0, which no match can give, so the result
+// also reads as a truth value.  Readers step past a keyword by this offset.
+int MatchKeyword(const char* line, int cursor, std::string_view keyword);
 
 // Searches from the cursor for the first of "1234567890-.\n".  When found the
 // cursor is left on it and the number there is converted (0 when nothing

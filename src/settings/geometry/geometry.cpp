@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "settings/controller/controller_reader.h"
 #include "settings/files/line_scan.h"
 
 namespace korvel {
@@ -95,11 +94,6 @@ std::int32_t RoundHalfAway(double x) {
   if (x > 0) return TruncateToInt(x + 0.5);
   if (x < 0) return TruncateToInt(x - 0.5);
   return 0;
-}
-
-std::int32_t QuantizeToIncrement(double x) {
-  double v = x * gControllerSettings.unitResolution;
-  return x > 0 ? TruncateToInt(v + 0.5) : TruncateToInt(v - 0.5);
 }
 
 void ArcPathBounds(int firstAxis, int secondAxis, int thirdAxis, int direction,

@@ -20,8 +20,6 @@ double VecDot(const double a[3], const double b[3]);
 // ---- rounding ----
 // Nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3).
 std::int32_t RoundHalfAway(double x);
-// x in controller increments (UnitResolution per unit), halves away from zero.
-std::int32_t QuantizeToIncrement(double x);
 
 // ---- angles ----
 // Tangent of an angle in degrees; 45 degrees gives exactly 1 so that the

@@ -194,9 +194,10 @@ int ReadColorFile(std::string_view path) {
   char line[kColorFileLineSize];
   while (ReadTextLine(f.get(), line, kColorFileLineSize) >= 0) {
     for (const auto& k : kFileKeywords) {
-      if (!MatchKeyword(line, 0, k.keyword)) continue;
+      const int end = MatchKeyword(line, 0, k.keyword);
+      if (!end) continue;
       std::string_view rest(line);
-      std::size_t at = std::string_view(k.keyword).size() + 1;  // keyword and one separator
+      const std::size_t at = static_cast<std::size_t>(end) + 1;  // and one separator
       rest = at <= rest.size() ? rest.substr(at) : std::string_view();
       if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
       ParseColorValue(rest, &gEditColors.slots[k.editSlot]);

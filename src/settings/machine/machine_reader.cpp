@@ -19,24 +19,25 @@ float NumberFrom(const char* line, int cursor) {
 }
 
 // "KEYWORD(X)" and the Y and Z forms: the axis index, or -1 when the line
-// is not one of them.
-int MatchAxisKeyword(const char* line, const char* stem) {
-  if (!MatchKeyword(line, 0, stem)) return -1;
-  int at = static_cast<int>(std::strlen(stem));
+// is not one of them.  *end receives where the closing parenthesis ends.
+int MatchAxisKeyword(const char* line, const char* stem, int* end) {
+  const int at = MatchKeyword(line, 0, stem);
+  if (!at) return -1;
   int axis = AxisOfLetter(line[at]);
   if (axis < 0 || line[at + 1] != ')') return -1;
+  *end = at + 2;
   return axis;
 }
 
-void ReadAtcType(const char* line) {
+void ReadAtcType(const char* line, int c) {
   MachineSettings& ms = gMachineSettings;
-  int c = 9;
   SkipBlanksAndEquals(c, line);
-  if (MatchKeyword(line, c, "DIRECT")) {
+  if (int end = MatchKeyword(line, c, "DIRECT")) {
     ms.atcType = kAtcDirect;
-    if (line[c + 7] == 'T' || line[c + 7] == 't') {
+    // The T stands one character behind the word.
+    if (line[end + 1] == 'T' || line[end + 1] == 't') {
       ms.tWordSplit = 4;
-      int n = c + 8;
+      int n = end + 2;
       ParseFirstNumber(n, line);
       if (std::strchr(line + n, ',')) ms.tWordSplitDigits = TruncateToInt(ParseNextNumber(n, line));
     }
@@ -48,19 +49,18 @@ void ReadAtcType(const char* line) {
 }
 
 // Returns false when reading of the file must end at this line.
-bool ReadAttachment(const char* line) {
+bool ReadAttachment(const char* line, int c) {
   AttachmentTable& t = gAttachmentTable;
   if (t.attachmentCount >= kMaxAttachmentLines) return false;
-  int c = 11;
   while (line[c] == ' ' || line[c] == '\t') ++c;
   int n = TruncateToInt(ConvertDecimal(line + c));
   // A number outside the table is ignored with its line.
   if (n < 0 || n >= kAttachmentRecordCount) return true;
-  c += 2;
+  c += 2;  // the one-digit number and its blank
   ++t.attachmentCount;
   SkipBlanksAndEquals(c, line);
-  if (!MatchKeyword(line, c, "SQUARE")) return true;
-  c += 6;
+  c = MatchKeyword(line, c, "SQUARE");
+  if (!c) return true;
   AttachmentRecord& r = t.records[n];
   r.defined = 1;
   r.squareCount = 0;
@@ -77,41 +77,47 @@ bool ReadAttachment(const char* line) {
 // Returns false when reading of the file must end at this line.
 bool HandleMachineLine(const char* line) {
   MachineSettings& ms = gMachineSettings;
+  // Where the keyword last matched ends; the values start one further, past
+  // the blank behind it.
+  int end = 0;
+  auto is = [&](const char* keyword) { return (end = MatchKeyword(line, 0, keyword)) != 0; };
+  auto isAxis = [&](const char* stem) { return MatchAxisKeyword(line, stem, &end); };
   int axis;
-  if (MatchKeyword(line, 0, "NAME")) {
-    int c = 5;
+  if (is("NAME")) {
+    int c = end + 1;
     SkipBlanksAndEquals(c, line);
     std::string name = TakeTextValue(line, c);
     if (static_cast<int>(name.size()) > kMaxMachineNameLength) name.resize(kMaxMachineNameLength);
     ms.machineName = name;
     if (gMachineSyncHooks.syncGetName)
       gMachineSyncHooks.syncGetName(ms.machineName.c_str(), &ms.syncGetPutEnabled);
-  } else if (MatchKeyword(line, 0, "ATC TYPE")) {
-    ReadAtcType(line);
-  } else if (MatchKeyword(line, 0, "TOOL CHANGE TIME")) {
-    ms.toolChangeTime = NumberFrom(line, 17);
-  } else if ((axis = MatchAxisKeyword(line, "RAPID(")) >= 0) {
-    ms.axisRapidRates[axis] = NumberFrom(line, 9);
-  } else if ((axis = MatchAxisKeyword(line, "RAPID ACCELERATION(")) >= 0) {
-    ms.axisRapidAccelerations[axis] = NumberFrom(line, 22);
-  } else if ((axis = MatchAxisKeyword(line, "MAXIMUM FEEDRATE(")) >= 0) {
-    ms.axisMaxFeedrates[axis] = NumberFrom(line, 20);
-  } else if (MatchKeyword(line, 0, "MAXIMUM FEEDRATE")) {
-    float f = NumberFrom(line, 17);
+  } else if (is("ATC TYPE")) {
+    ReadAtcType(line, end + 1);
+  } else if (is("TOOL CHANGE TIME")) {
+    ms.toolChangeTime = NumberFrom(line, end + 1);
+  } else if ((axis = isAxis("RAPID(")) >= 0) {
+    ms.axisRapidRates[axis] = NumberFrom(line, end + 1);
+  } else if ((axis = isAxis("RAPID ACCELERATION(")) >= 0) {
+    ms.axisRapidAccelerations[axis] = NumberFrom(line, end + 1);
+  } else if ((axis = isAxis("MAXIMUM FEEDRATE(")) >= 0) {
+    ms.axisMaxFeedrates[axis] = NumberFrom(line, end + 1);
+  } else if (is("MAXIMUM FEEDRATE")) {
+    float f = NumberFrom(line, end + 1);
     for (float& v : ms.axisMaxFeedrates) v = f;
-  } else if ((axis = MatchAxisKeyword(line, "ACCELERATION(")) >= 0) {
-    ms.axisAccelerations[axis] = NumberFrom(line, 16);
-  } else if ((axis = MatchAxisKeyword(line, "MAXIMUM ACCELERATION(")) >= 0) {
-    ms.axisAccelerations[axis] = NumberFrom(line, 24);
-  } else if (MatchKeyword(line, 0, "INI")) {
-    int c = 4;
+  } else if ((axis = isAxis("ACCELERATION(")) >= 0) {
+    ms.axisAccelerations[axis] = NumberFrom(line, end + 1);
+  } else if ((axis = isAxis("MAXIMUM ACCELERATION(")) >= 0) {
+    ms.axisAccelerations[axis] = NumberFrom(line, end + 1);
+  } else if (is("INI")) {
+    int c = end + 1;
     SkipBlanksAndEquals(c, line);
-    c += 10;
+    // The line is written INI ATTACHMENT n; the word itself is not checked.
+    c += static_cast<int>(std::strlen("ATTACHMENT"));
     int n = TruncateToInt(ParseFirstNumber(c, line));
     // The selection reads one of the 11 records; any other number mounts none.
     ms.initialAttachment = (n >= 0 && n < kAttachmentRecordCount) ? n : -1;
-  } else if (MatchKeyword(line, 0, "ATTACHMENT")) {
-    return ReadAttachment(line);
+  } else if (is("ATTACHMENT")) {
+    return ReadAttachment(line, end + 1);
   }
   return true;
 }

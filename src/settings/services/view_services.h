@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "settings/tools/tool_table.h"
-
 namespace korvel {
+
+struct ArborRecord;
 
 struct ViewHooks {
   // A point relative to the WorkBox origin to its view pixel.  Called per

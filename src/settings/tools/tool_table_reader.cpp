@@ -144,16 +144,17 @@ void ReadArborValues(int keyword, int cursor, const char* line, ArborRecord& arb
   }
 }
 
-// Which arbor keyword begins the text at the cursor: 3, 2, 1 or 0.
-int ArborKeywordAt(const char* line, int cursor) {
-  if (MatchKeyword(line, cursor, "ARBOR3")) return 3;
-  if (MatchKeyword(line, cursor, "ARBOR2")) return 2;
-  if (MatchKeyword(line, cursor, "ARBOR")) return 1;
+// Which arbor keyword begins the text at the cursor: 3, 2, 1 or 0.  *values
+// receives where its values start, one past the blank behind the keyword.
+int ArborKeywordAt(const char* line, int cursor, int* values) {
+  static constexpr std::string_view kWords[] = {"ARBOR3", "ARBOR2", "ARBOR"};
+  for (int i = 0; i < 3; ++i) {
+    if (int end = MatchKeyword(line, cursor, kWords[i])) {
+      *values = end + 1;
+      return 3 - i;
+    }
+  }
   return 0;
-}
-
-int ArborValuesStart(int keyword) {
-  return keyword == 1 ? 6 : 7;
 }
 
 // MAGAZINE's slot number: white space, an optional sign, digits.
@@ -283,9 +284,9 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   static constexpr std::string_view kTypes[] = {
       "CUTTER",   "DRILL", "BALL", "FLAT",    "BULL",   "KEGAKI",     "TAPERBALL",
       "VERTICAL", "OVALR", "OVAL", "T-THROW", "RADIUS", "IMPORT-TOOL"};
-  int which = -1;
+  int which = -1, end = 0;
   for (int i = 0; i < static_cast<int>(std::size(kTypes)); ++i) {
-    if (MatchKeyword(line, cursor, kTypes[i])) {
+    if ((end = MatchKeyword(line, cursor, kTypes[i]))) {
       which = i;
       break;
     }
@@ -294,7 +295,7 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   const std::string_view word = kTypes[which];
   ToolRecord& t = gToolTable.tools[st.slot];
   // The values are the numbers after the keyword; they may follow it directly.
-  cursor += static_cast<int>(word.size());
+  cursor = end;
   if (word == "IMPORT-TOOL") {
     ReadImportTool(st, cursor, line);
     st.typeLock = true;
@@ -432,7 +433,6 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
   const int slot = st.slot;
   ToolRecord& t = gToolTable.tools[slot];
   ToolLengthRecord& len = gToolTable.lengths[slot];
-  const int start = cursor;
   const bool kegaki = t.type == kToolKegaki;
   // Types 5, 7, 8 and 9 keep the plain length kinds for the A forms.
   const bool plainA = t.type == 5 || t.type == 7 || t.type == 8 || t.type == 9;
@@ -448,8 +448,9 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
                                             {"LENGTH3", 6, kLength3},
                                             {"LENGTH", 1, kLength1}};
   for (const LengthWord& w : kLengths) {
-    if (!MatchKeyword(line, cursor, w.word)) continue;
-    cursor += static_cast<int>(w.word.size());
+    const int end = MatchKeyword(line, cursor, w.word);
+    if (!end) continue;
+    cursor = end;
     SkipBlanksAndEquals(cursor, line);
     Values v(cursor, line);
     len.L[0] = v.First();
@@ -473,17 +474,21 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     }
     return kField;
   }
-  if (int arborWord = ArborKeywordAt(line, cursor)) {
+  int values = 0;
+  if (int arborWord = ArborKeywordAt(line, cursor, &values)) {
     ArborRecord& arbor = gToolTable.arbors[slot];
     int keptDefined = arbor.defined;
-    int values = cursor + ArborValuesStart(arborWord);
     cursor = values;
     ReadArborValues(arborWord, values, line, arbor);
     if (kegaki) arbor.defined = keptDefined;
     return kField;
   }
-  if (MatchKeyword(line, cursor, "ATL")) {
-    int from = SkipNameLead(line, cursor + 3);
+  int end = 0;
+  auto is = [&](std::string_view keyword) {
+    return (end = MatchKeyword(line, cursor, keyword)) != 0;
+  };
+  if (is("ATL")) {
+    int from = SkipNameLead(line, end);
     std::string name = TakeTextValue(line, from);
     ArborRecord& arbor = gToolTable.arbors[slot];
     int keptDefined = arbor.defined;
@@ -495,27 +500,25 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     if (kegaki) arbor.defined = keptDefined;
     return kEndOfLine;
   }
-  if (MatchKeyword(line, cursor, "SHIFT")) {
-    cursor += 5;
+  if (is("SHIFT")) {
+    cursor = end;
     SkipBlanksAndEquals(cursor, line);
     gToolTable.shift[slot] = ParseFirstNumberF(cursor, line);
     return kField;
   }
-  if (MatchKeyword(line, cursor, "PEN")) {
-    cursor += 3;
+  if (is("PEN")) {
+    cursor = end;
     SkipBlanksAndEquals(cursor, line);
     int pen = TruncateToInt(ParseFirstNumberF(cursor, line));
     gToolTable.pen[slot] = std::clamp(pen, 0, 15);
     return kField;
   }
-  bool limits = MatchKeyword(line, cursor, "LIMITS");
-  if (limits || MatchKeyword(line, cursor, "LIMIT")) {
-    const int wordLength = limits ? 6 : 5;
-    const bool percentForm =
-        std::toupper(static_cast<unsigned char>(line[start + wordLength])) == 'P';
+  const bool limits = is("LIMITS");
+  if (limits || is("LIMIT")) {
+    const bool percentForm = std::toupper(static_cast<unsigned char>(line[end])) == 'P';
     ToolLimitRecord& lim = gToolTable.limits[slot];
     lim.kind = limits ? (percentForm ? kLimitSP : kLimitS) : (percentForm ? kLimitP : kLimit);
-    cursor += wordLength;
+    cursor = end;
     SkipBlanksAndEquals(cursor, line);
     const double area = static_cast<double>(t.D) * t.D / 400 * std::numbers::pi;
     float first = ParseFirstNumberF(cursor, line);
@@ -532,12 +535,13 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     }
     return kField;
   }
-  if (MatchKeyword(line, cursor, "OPT-F")) {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[start + 6])));
+  if (is("OPT-F")) {
+    // The criterion letter stands one separator behind the keyword.
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[end + 1])));
     int c = letter == 'D' ? 3 : letter == 'U' ? 2 : letter == 'V' ? 1 : 0;
     ToolFeedOptRecord& opt = gToolTable.feedOpt[slot];
     opt.given[c] = 1;
-    cursor = start + 6;
+    cursor = end + 1;
     opt.yValues[c][0] = ParseFirstNumberF(cursor, line);
     int pairs = 0;
     while (pairs < kFeedOptPairs) {
@@ -551,7 +555,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
     opt.pairCount[c] = pairs;
     return kField;
   }
-  if (MatchKeyword(line, cursor, "NAME=")) return kEndOfLine;
+  if (is("NAME=")) return kEndOfLine;
   return kNoField;
 }
 
@@ -589,19 +593,20 @@ void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
   }
   if (line[0] == '#') return;
   if (!st.magazineSeen) {
-    if (MatchKeyword(line, 0, "ATL")) {
+    if (int end = MatchKeyword(line, 0, "ATL")) {
       std::string& path = gDefinitionFileState.entries[kDefAtl].path;
-      path = TakeTextValue(line, SkipNameLead(line, 3));
+      path = TakeTextValue(line, SkipNameLead(line, end));
       ReadArborTable(path, gDefaultArbor);
       return;
     }
-    if (int arborWord = ArborKeywordAt(line, 0)) {
-      ReadArborValues(arborWord, ArborValuesStart(arborWord), line, gDefaultArbor);
+    int values = 0;
+    if (int arborWord = ArborKeywordAt(line, 0, &values)) {
+      ReadArborValues(arborWord, values, line, gDefaultArbor);
       return;
     }
   }
-  if (MatchKeyword(line, 0, "MAGAZINE")) {
-    int n = MagazineNumber(line + std::min(8, length));
+  if (int end = MatchKeyword(line, 0, "MAGAZINE")) {
+    int n = MagazineNumber(line + end);
     if (n < 1 || n > gToolTable.maxMagazine) {
       stop = true;
       return;
@@ -620,7 +625,8 @@ void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
     gToolTable.shift[n] = 0;
     gToolTable.pen[n] = 0;
     for (int& g : gToolTable.feedOpt[n].given) g = 0;
-    int cursor = std::min(10, length);
+    // The keywords are looked for past the blank and a one-digit number.
+    int cursor = std::min(end + 2, length);
     SkipBlanksAndEquals(cursor, line);
     SearchKeywords(st, cursor, line, length);
     return;
@@ -717,8 +723,9 @@ int ReadArborTable(std::string& name, ArborRecord& record) {
   while (reader.Next()) {
     const char* line = reader.text();
     if (line[0] == '#') continue;
-    if (int word = ArborKeywordAt(line, 0)) {
-      ReadArborValues(word, ArborValuesStart(word), line, record);
+    int values = 0;
+    if (int word = ArborKeywordAt(line, 0, &values)) {
+      ReadArborValues(word, values, line, record);
       break;
     }
   }
