@@ -18,7 +18,6 @@ InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
-std::atomic<int> gCuttingMode = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
 double gRunStartWorkOffset[3] = {0, 0, 0};
@@ -220,7 +219,6 @@ void ResetInterpreterStateGroups() {
   gNcReadState.MissingSubprogramCount = 0;
   gNcReadState.MissingSubprogramName[0] = '\0';
   gMotionQueues = MotionQueueCounters{};
-  gCuttingMode = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
   for (double& v : gRunStartWorkOffset) v = 0;

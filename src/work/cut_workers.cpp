@@ -260,18 +260,22 @@ bool EnsureSliceMarkRows(int nx) {
   return true;
 }
 
-namespace {
-
-// The whole footprint as one slice on the calling thread.
-void RunRowsAsOneSlice(int iy0, int iy1, const CutStepSnapshot& s) {
+void RunRowsOnCallingThread(int iy0, int iy1, int (*rows)(CutWorkerRecord&)) {
   CutWorkerRecord& rec = gCutWorkerPool.single;
   rec.firstRow = iy0;
   rec.lastRow = iy1;
   rec.hasThread = 0;
   rec.deferMarks = 0;
-  BeginSlice(rec, s);
-  CutRowsWorker(rec);
+  BeginSlice(rec, gCutStepSnapshot);
+  rows(rec);
   CombineSlices(&rec, 1, false);
+}
+
+namespace {
+
+// The whole footprint as one slice on the calling thread.
+void RunRowsAsOneSlice(int iy0, int iy1, const CutStepSnapshot&) {
+  RunRowsOnCallingThread(iy0, iy1, CutRowsWorker);
 }
 
 }  // namespace

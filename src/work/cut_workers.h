@@ -55,6 +55,11 @@ bool EnsureSliceMarkRows(int nx);
 // slices' results into the step's shared results.
 void RunCutRows(int iy0, int iy1);
 
+// Runs rows iy0 .. iy1 of the published step through rows (a kernel's row
+// walker) as one slice on the calling thread, and combines its results into
+// the step's shared results.
+void RunRowsOnCallingThread(int iy0, int iy1, int (*rows)(CutWorkerRecord&));
+
 // Slice bounds: slice 0 starts at iy0, slice i at the end of slice i - 1
 // plus one, and slice i of s ends at
 // iy0 + floor((i + 1) (iy1 - iy0) / s).

@@ -37,6 +37,8 @@ struct CutStepSnapshot {
   ToolProfileShape shape;
   double diameter = 0;
   double L4 = 0;
+  double recessHeight = 0;  // a radius mill's recess flat f above the tip
+  double recessRadius = 0;  // and the radius e where the flat meets the lip
   std::uint8_t penCode = 0;
   int attachmentMounted = 0;
   int attachmentSquares = 0;

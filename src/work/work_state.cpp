@@ -5,6 +5,7 @@
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
 #include "work/run_shared.h"
+#include "work/work_backup.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -13,6 +14,7 @@ void ResetWorkState() {
   ResetCutWorkers();
   ResetCutStepState();
   ResetWorkModel();
+  ResetWorkBackup();
   ResetRunShared();
 }
 
