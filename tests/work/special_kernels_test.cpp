@@ -11,6 +11,7 @@
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
 #include "work/dxf_profile_kernel.h"
+#include "work/move_sweep.h"
 #include "work/work_backup.h"
 
 namespace korvel::test {
@@ -470,6 +471,19 @@ Capture CutSpecialProgram(int slices) {
   SetPlainTool(kToolKegaki, 1, 0, 0.2);
   move(3, 3, 9, 50);
   move(13, 12, 9, 70);
+  // Whole-move sweeps between the steps.
+  SetBall(1.5);
+  gCurrentMove.motionMode = 1;
+  gCurrentMove.planeCode = 17;
+  const double sweeps[][6] = {{2, 2, 9, 12, 9, 9}, {12, 9, 9, 3, 11, 8.5}, {3, 11, 8.5, 3, 2, 8.5}};
+  for (const auto& mv : sweeps) {
+    std::copy(mv, mv + 3, gCurrentMove.moveStart);
+    std::copy(mv + 3, mv + 6, gCurrentMove.moveEnd);
+    gCurrentMove.linesRead = line++;
+    SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
+                   gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
+                   gWorkGrid.gridPitch, 1);
+  }
   StopCutWorkers();
   Capture c;
   const std::uint64_t n = gWorkGrid.nodeCount;
@@ -479,7 +493,7 @@ Capture CutSpecialProgram(int slices) {
   return c;
 }
 
-TEST_F(CutTest, SpecialKernelsGiveTheSameWorkForEverySliceCount) {
+TEST_F(CutTest, SpecialKernelsAndSweepsGiveTheSameWorkForEverySliceCount) {
   const Capture reference = CutSpecialProgram(0);
   for (int slices : {1, 2, 3, 4, 16}) {
     const Capture c = CutSpecialProgram(slices);
