@@ -1,7 +1,8 @@
 // The cut worker pool: worker threads that live for a cutting run and take
 // one band (slice) of the footprint's rows at every tool position, while the
-// calling thread takes the last slice.  Idle workers wait on their own state
-// word; they never spin, sleep or get terminated.
+// calling thread takes the last slice.  Idle workers watch their own state
+// word for a little longer than a step takes, then park on it; they never
+// sleep or get terminated.
 #pragma once
 
 #include <memory>
@@ -28,8 +29,9 @@ extern CutWorkerPool gCutWorkerPool;
 extern std::vector<std::thread> gWorkerThreadHandles;
 extern std::vector<int> gWorkerExitStatuses;
 
-// Waking a parked worker costs tens of microseconds, so a step hands out one
-// worker per this many footprint nodes at most; a small footprint is cut
+// A hand-off costs about a microsecond to a worker that is awake and tens of
+// microseconds to a parked one, so a step hands out one worker per this many
+// footprint nodes at most; a small footprint is cut
 // slice by slice on the calling thread alone.  A worker then runs a
 // contiguous group of slices, the calling thread the group with the last
 // slice.  The slices and their combination are the same whoever runs them.
