@@ -288,6 +288,7 @@ void FillCutStepSnapshot(const CutStepArguments& a) {
   s.lastRow = a.ny - 1;
   s.nodeCount = nodeCount;
   s.cellArea = a.cellArea;
+  s.pitch = a.pitch;
   s.displayStep = std::max(gDisplayGrid.step, 1);
   s.motionX = gToolPosition.controlPoint[0] - gToolPosition.previousControlPoint[0];
   s.motionY = gToolPosition.controlPoint[1] - gToolPosition.previousControlPoint[1];

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"

@@ -72,6 +72,24 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
   float p = static_cast<float>(z0);
 
+  // Without the clearance test and an attachment, a node beyond the outer
+  // radius is either pruned or ends the walk: the walk can stop at the outer
+  // circle's chord instead of the box's edge.  One column of margin keeps
+  // the exact test with the node's own distance.
+  if (!clearance && !attachment && !own) {
+    const double reach2 = behind ? ro2 : ro2 - dy2;
+    if (reach2 < 0) return;
+    const double chord = std::sqrt(reach2);
+    const double pitch = s.pitch;
+    if (dir > 0) {
+      end = static_cast<int>(std::min<double>(end, std::floor((X + chord) / pitch) + 1));
+    } else {
+      end = static_cast<int>(std::max<double>(end, std::ceil((X - chord) / pitch) - 1));
+    }
+  } else if (!clearance && !attachment && own && dy2 > ro2) {
+    return;
+  }
+
   for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
     const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
     const float w = heights[idx];

@@ -28,6 +28,7 @@ struct CutStepSnapshot {
   std::int32_t nx = 0, ny = 0, lastColumn = -1, lastRow = -1;
   std::uint64_t nodeCount = 0;
   double cellArea = 0;
+  double pitch = 0;
   int displayStep = 1;
   // Step.
   CutStepParameters step;
