@@ -150,6 +150,54 @@ bool AboveTop(double z) {
   return z > gWorkBox.topZ && !gDmfSettings.workShareMode;
 }
 
+// The columns of row y that the disc of radius r, moved from S to E, covers
+// (in the XY plane): false when it misses the row.  The swept regions of the
+// lines lie within it, so a row's scan can start and end there.
+bool CapsuleRow(const Sweep& s, const double S[3], const double E[3], double r, double y, int* from,
+                int* to) {
+  double lo = 1e300, hi = -1e300;
+  for (const double* P : {S, E}) {
+    const double q = y - P[1];
+    if (q * q <= r * r) {
+      const double h = std::sqrt(r * r - q * q);
+      lo = std::min(lo, P[0] - h);
+      hi = std::max(hi, P[0] + h);
+    }
+  }
+  const double dx = E[0] - S[0], dy = E[1] - S[1];
+  const double L2 = dx * dx + dy * dy, L = std::sqrt(L2);
+  if (dx == 0 && dy != 0) {
+    if (y >= std::min(S[1], E[1]) && y <= std::max(S[1], E[1])) {
+      lo = std::min(lo, S[0] - r);
+      hi = std::max(hi, S[0] + r);
+    }
+  } else if (dy == 0 && dx != 0) {
+    if (std::fabs(y - S[1]) <= r) {
+      lo = std::min(lo, std::min(S[0], E[0]));
+      hi = std::max(hi, std::max(S[0], E[0]));
+    }
+  } else if (L > 0) {
+    // Along the row the distance from the path's line and the path parameter
+    // are linear in x: w = a - x dy / L, t = b + x dx / L2.
+    const double a = (S[0] * dy - (S[1] - y) * dx) / L;
+    const double b = (-S[0] * dx + (y - S[1]) * dy) / L2;
+    const double w1 = (a - r) * L / dy, w2 = (a + r) * L / dy;
+    const double t1 = (0 - b) * L2 / dx, t2 = (1 - b) * L2 / dx;
+    const double l = std::max(std::min(w1, w2), std::min(t1, t2));
+    const double h = std::min(std::max(w1, w2), std::max(t1, t2));
+    if (l <= h) {
+      lo = std::min(lo, l);
+      hi = std::max(hi, h);
+    }
+  }
+  if (!(lo <= hi)) return false;
+  // A column of margin each side keeps the exact tests with the nodes'
+  // own coordinates.
+  *from = static_cast<int>(std::max(std::floor(lo / s.pitch) - 1, -1.0));
+  *to = static_cast<int>(std::min(std::ceil(hi / s.pitch) + 1, 2e9));
+  return true;
+}
+
 // ---- level lines ----
 
 void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], bool alongX) {
@@ -220,7 +268,11 @@ void SweepLevelLine(Sweep& s, const double S[3], const double E[3]) {
     const double y = s.X(iy);
     const float* row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
     bool hit = false;
-    for (int ix = c0; ix <= c1; ++ix) {
+    int from, to;
+    if (!CapsuleRow(s, S, E, f, y, &from, &to)) continue;
+    from = std::max(from, c0);
+    to = std::min(to, c1);
+    for (int ix = from; ix <= to; ++ix) {
       if (tip >= row[ix]) continue;
       const double x = s.X(ix);
       const double t = ((x - S[0]) * dx + (y - S[1]) * dy) / L2;
@@ -300,7 +352,11 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
     const double y = s.X(iy);
     const float* row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
     bool hit = false;
-    for (int ix = c0; ix <= c1; ++ix) {
+    int from, to;
+    if (!CapsuleRow(s, S, E, R, y, &from, &to)) continue;
+    from = std::max(from, c0);
+    to = std::min(to, c1);
+    for (int ix = from; ix <= to; ++ix) {
       if (lowest >= row[ix]) continue;
       const double x = s.X(ix);
       const double vx = x - S[0], vy = y - S[1];
