@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
+#include <vector>
 
 #include "settings/controller/controller_reader.h"
 #include "settings/geometry/geometry.h"
@@ -74,7 +76,8 @@ struct Sweep {
 
   // Lowers node (ix, iy) to h when it stands above it.  d is the squared
   // horizontal distance from the path that gave h.
-  void Lower(int ix, int iy, float h, double d, bool rapidPaint, int checks) {
+  [[gnu::always_inline]] inline void Lower(int ix, int iy, float h, double d, bool rapidPaint,
+                                           int checks) {
     const std::uint64_t idx = static_cast<std::uint64_t>(iy) * nx + ix;
     const float w = heights[idx];
     if (!(w > h)) return;
@@ -200,6 +203,50 @@ bool CapsuleRow(const Sweep& s, const double S[3], const double E[3], double r, 
 
 // ---- level lines ----
 
+// A level line along Y, up to its end point, row by row in memory order:
+// each column gets its own height at its distance from the path.  Nodes
+// whose cut writes more than height, pen and line (interference checks
+// beyond the cutter) are left to the column scan.
+void SweepBeforeTheEndAlongY(Sweep& s, const double S[3], const double E[3], int c0, int c1, int r0,
+                             int r1, bool up) {
+  static std::vector<float> columnHeight;
+  static std::vector<std::uint8_t> columnPlain;
+  const std::size_t n = static_cast<std::size_t>(c1 - c0 + 1);
+  try {
+    if (columnHeight.size() < n) {
+      columnHeight.resize(n);
+      columnPlain.resize(n);
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (int ix = c0; ix <= c1; ++ix) {
+    const double q = s.X(ix) - S[0], q2 = q * q;
+    columnPlain[ix - c0] = q2 <= s.f2 && !(q2 > s.g->upperRadiusSq);
+    if (columnPlain[ix - c0]) columnHeight[ix - c0] = s.P(std::fabs(q), q2);
+  }
+  const std::uint64_t watch = gCutWatchPoint.nodeIndex;
+  for (int iy = r0; iy <= r1; ++iy) {
+    const double y = s.X(iy);
+    if (up ? y > E[1] : y < E[1]) continue;
+    const std::uint64_t base = static_cast<std::uint64_t>(iy) * s.nx;
+    for (int ix = c0; ix <= c1; ++ix) {
+      if (!columnPlain[ix - c0]) continue;
+      const std::uint64_t idx = base + static_cast<std::uint64_t>(ix);
+      const float h = columnHeight[ix - c0];
+      if (!(s.heights[idx] > h)) continue;
+      if (idx == watch) {
+        s.Lower(ix, iy, h, (s.X(ix) - S[0]) * (s.X(ix) - S[0]), true, kChecksFull);
+        continue;
+      }
+      s.heights[idx] = h;
+      s.attributes[idx] = s.pen;
+      if (s.lines) s.lines[idx] = s.lineValue;
+      s.cut = 1;
+    }
+  }
+}
+
 void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], bool alongX) {
   // Along Y the roles of rows and columns change.
   const int a = alongX ? 0 : 1, b = alongX ? 1 : 0;
@@ -211,6 +258,8 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
   if (up ? !s.Window(S[a], E[a] + s.f, lastA, &a0, &a1)
          : !s.Window(E[a] - s.f, S[a], lastA, &a0, &a1))
     return;
+  const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
   for (int jb = b0; jb <= b1; ++jb) {
     const double q = s.X(jb) - S[b];
     const double q2 = q * q;
@@ -218,7 +267,34 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     const float hRow = s.P(std::fabs(q), q2);
     float cand = hRow;
     bool hit = false;
-    const int first = up ? a0 : a1, last = up ? a1 : a0, dir = up ? 1 : -1;
+    int first = up ? a0 : a1;
+    const int last = up ? a1 : a0, dir = up ? 1 : -1;
+    // Up to the end point every node of the row gets the row's height; where
+    // nothing but the height, the pen and the line is written there, the
+    // plain loop does it.
+    const std::uint64_t stride = alongX ? 1 : static_cast<std::uint64_t>(s.nx);
+    const std::uint64_t base = alongX ? static_cast<std::uint64_t>(jb) * s.nx : jb;
+    const std::uint64_t watch = gCutWatchPoint.nodeIndex;
+    const bool watchHere = watch >= base && (watch - base) % stride == 0 &&
+                           (watch - base) / stride <= static_cast<std::uint64_t>(lastA);
+    if (!alongX && plain && !(q2 > s.g->upperRadiusSq)) {
+      // Done row by row already.
+      while ((up ? first <= last : first >= last) && !(up ? s.X(first) > E[a] : s.X(first) < E[a]))
+        first += dir;
+    } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2 && !watchHere &&
+               !(q2 > s.g->upperRadiusSq)) {
+      for (; up ? first <= last : first >= last; first += dir) {
+        if (up ? s.X(first) > E[a] : s.X(first) < E[a]) break;
+        const std::uint64_t idx = base + static_cast<std::uint64_t>(first) * stride;
+        if (s.heights[idx] > hRow) {
+          s.heights[idx] = hRow;
+          s.attributes[idx] = s.pen;
+          if (s.lines) s.lines[idx] = s.lineValue;
+          s.cut = 1;
+          hit = true;
+        }
+      }
+    }
     for (int ja = first; up ? ja <= last : ja >= last; ja += dir) {
       const int ix = alongX ? ja : jb, iy = alongX ? jb : ja;
       const float w = s.heights[static_cast<std::uint64_t>(iy) * s.nx + ix];

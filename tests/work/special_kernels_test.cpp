@@ -225,9 +225,9 @@ TEST(DxfProfile, LookupByRadiusGivesTheChainSearchAnswer) {
   GetDxfProfileHeight(static_cast<int>(chain.size()), chain.data(), 9.5, &c, &h);
   EXPECT_EQ(c, -1);
   EXPECT_EQ(h, kDxfNoProfileHeight);
-  // The chain falls from (2, 1) back to ... its falls end where the arc's
-  // upper half starts to come down.
-  EXPECT_GT(lookup.risingFrom, 4);
+  // The profile falls on the upper arc's outer half (4 .. 5) and on the
+  // lower arc's inner half (5 .. 6), and rises beyond 6.
+  EXPECT_DOUBLE_EQ(lookup.risingFrom, 6);
 }
 
 class DxfTest : public CutTest, public ::testing::WithParamInterface<int> {};
