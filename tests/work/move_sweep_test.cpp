@@ -468,3 +468,34 @@ TEST_F(CutTest, FastRunSweepsTheMovesThatTheSweepCuts) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// An arc of no radius, its start on its centre and its unit vectors of no
+// length: nothing is read outside the arrays and no height becomes NaN (a
+// ZX or YZ ball arc of no radius is the ball standing at its centre).
+TEST_F(SweepTest, AnArcOfNoRadiusLeavesNoNaN) {
+  SetBall(2);
+  for (int plane : {17, 18, 19}) {
+    for (int mode : {2, 3}) {
+      CurrentMove& c = gCurrentMove;
+      c.motionMode = mode;
+      c.planeCode = plane;
+      for (int a = 0; a < 3; ++a) {
+        c.moveStart[a] = c.moveEnd[a] = c.arcCentre[a] = a == 2 ? 9 : 6;
+        c.centreToStart[a] = c.centreToEnd[a] = a == 0 ? NAN : 0;
+      }
+      c.startRadius = c.endRadius = 0;
+      c.arcAngle = 2 * kPi;
+      const int result = Sweep();
+      EXPECT_TRUE(result == 0 || result == -1) << plane;
+    }
+  }
+  for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i) {
+    ASSERT_FALSE(std::isnan(gWorkHeights.current[i])) << i;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
