@@ -292,7 +292,7 @@ void UpdateStatusBarTexts() {
   StatusBarSetText(bar, 7, basic.c_str(), 0);
   StatusBarSetText(bar, 8,
                    gColorModes.colorMode == 0 ? UiText("色分:工具別", "Pen Color")
-                                          : UiText("色分:切削方向別", "Cut Color"),
+                                              : UiText("色分:切削方向別", "Cut Color"),
                    0);
   if (gDisplayGrid.step > 1) {
     char buf[32];

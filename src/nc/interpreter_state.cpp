@@ -20,7 +20,6 @@ InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
-std::atomic<int> gCuttingMode = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
 double gRunStartWorkOffset[3] = {0, 0, 0};
@@ -160,7 +159,6 @@ void ResetInterpreterStateGroups() {
   gInterpreterModalState = {};
   gNcReadState = {};  // closes the files of open sub-program levels
   gMotionQueues = {};
-  gCuttingMode = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
   for (double& v : gRunStartWorkOffset) v = 0;

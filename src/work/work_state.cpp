@@ -7,6 +7,7 @@
 #include "work/dmf_file.h"
 #include "work/model_rotation.h"
 #include "work/run_shared.h"
+#include "work/work_backup.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -15,6 +16,7 @@ void ResetWorkState() {
   ResetCutWorkers();
   ResetCutStepState();
   ResetWorkModel();
+  ResetWorkBackup();
   ResetRunShared();
   ResetDmfFileState();
   ResetModelRotation();

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(gWorkAnchorSpec == anchors, "INITIAL SIZE2 comes back");
   fuzz::Require(gSavedWindowState == saved, "the [Save] keys come back");
   fuzz::Require(gActiveColors == colours, "the colours come back");
-  fuzz::Require(gColorModes.toolTopColorMode == toolTopMode && gColorModes.topPathColorMode == topPathMode,
-                "the colour modes come back");
+  fuzz::Require(
+      gColorModes.toolTopColorMode == toolTopMode && gColorModes.topPathColorMode == topPathMode,
+      "the colour modes come back");
   return 0;
 }
