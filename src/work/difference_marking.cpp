@@ -397,10 +397,9 @@ int DrawDifferenceLines(void* dc, int side) {
       if (ix < v.minColumn || ix > v.maxColumn) continue;
       const std::uint64_t at = static_cast<std::uint64_t>(iy) * nx + ix;
       const float model = m[at], work = w[at];
-      if (model == kNoMaterial || model == work) {
-        nextColumn += t;
-        continue;
-      }
+      // A node without a difference draws nothing; the next shown node is
+      // still drawn.
+      if (model == kNoMaterial || model == work) continue;
       int plus;
       if (model > work && side <= 0) {
         plus = 0;
