@@ -30,16 +30,14 @@ double PickAutoPitch(const WorkDefinitionBox& box) {
       break;
     }
   }
-  if (gPitchSettings.minimumWorkPitch > 0 && !(pitch > gPitchSettings.minimumWorkPitch))
-    pitch = gPitchSettings.minimumWorkPitch;
+  if (gPitchSettings.minimumWorkPitch > 0 && !(pitch > gPitchSettings.minimumWorkPitch)) pitch = gPitchSettings.minimumWorkPitch;
   return pitch;
 }
 
 void ChooseAutoPitch() {
   gPitchSettings.configuredPitch = PickAutoPitch(gWorkDefinitionBox);
   gPitchSettings.gridPitch = gPitchSettings.configuredPitch;
-  if (gPitchSettings.movePitchAuto)
-    gPitchSettings.movePitch = gPitchSettings.movePitchFactor * gPitchSettings.gridPitch;
+  if (gPitchSettings.movePitchAuto) gPitchSettings.movePitch = gPitchSettings.movePitchFactor * gPitchSettings.gridPitch;
 }
 
 }  // namespace korvel
