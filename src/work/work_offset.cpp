@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
@@ -78,9 +82,6 @@ struct WorkOffsetCopies {
 };
 WorkOffsetCopies gWorkOffsetCopies;
 
-using Lanes = float __attribute__((vector_size(32)));
-constexpr int kLanes = 8;
-
 template <bool kGrow>
 inline float Better(float a, float b) {
   if constexpr (kGrow) {
@@ -90,105 +91,200 @@ inline float Better(float a, float b) {
   }
 }
 
-// The best of d and row[l] + table[l] for l from a to b.
+// The best of d and row[l] + table[l - j] for l from a to b.  Four lanes
+// at a time: maxps and minps choose as Better does, so the lanes give what
+// the plain loop gives.
 template <bool kGrow>
-float ScanRun(const float* row, const float* table, std::int32_t a, std::int32_t b, float d) {
+float ScanRun(const float* row, const float* table, std::int32_t j, std::int32_t a, std::int32_t b,
+              float d) {
   std::int32_t l = a;
-  if (b - a + 1 >= 2 * kLanes) {
-    Lanes acc;
-    for (int q = 0; q < kLanes; ++q) acc[q] = d;
-    for (; l + kLanes <= b + 1; l += kLanes) {
-      Lanes h, t;
-      std::memcpy(&h, row + l, sizeof h);
-      std::memcpy(&t, table + l, sizeof t);
-      const Lanes v = h + t;
+#if defined(__SSE2__)
+  if (b - a + 1 >= 8) {
+    __m128 acc0 = _mm_set1_ps(d), acc1 = acc0;
+    for (; l + 8 <= b + 1; l += 8) {
+      const __m128 v0 = _mm_add_ps(_mm_loadu_ps(row + l), _mm_loadu_ps(table + (l - j)));
+      const __m128 v1 = _mm_add_ps(_mm_loadu_ps(row + l + 4), _mm_loadu_ps(table + (l + 4 - j)));
       if constexpr (kGrow) {
-        acc = v > acc ? v : acc;
+        acc0 = _mm_max_ps(v0, acc0);
+        acc1 = _mm_max_ps(v1, acc1);
       } else {
-        acc = v < acc ? v : acc;
+        acc0 = _mm_min_ps(v0, acc0);
+        acc1 = _mm_min_ps(v1, acc1);
       }
     }
-    for (int q = 0; q < kLanes; ++q) d = Better<kGrow>(acc[q], d);
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, acc0);
+    _mm_store_ps(lanes + 4, acc1);
+    for (float v : lanes) d = Better<kGrow>(v, d);
   }
-  for (; l <= b; ++l) d = Better<kGrow>(row[l] + table[l], d);
+#endif
+  for (; l <= b; ++l) d = Better<kGrow>(row[l] + table[l - j], d);
   return d;
 }
 
+// For one output row, per neighbour row (row distance dy, side) the block
+// maxima that bound any window of that row's width: with blocks as long as
+// the window, a window spans at most two blocks, and the tail of the first
+// block with the head of the second covers it.
 template <bool kGrow>
-float RowBound(const OffsetJob& job, std::int32_t row, std::int32_t a, std::int32_t b) {
-  const float* r = job.bounds.data() + static_cast<std::size_t>(row) * job.blocksPerRow;
-  float v = r[a / kBoundBlock];
-  for (std::int32_t k = a / kBoundBlock + 1; k <= b / kBoundBlock; ++k) v = Better<kGrow>(r[k], v);
-  return v;
+class RowWindowBounds {
+ public:
+  // False when there is no memory for them: the nodes are then computed
+  // without, to the same result.
+  bool Prepare(const OffsetJob& job, const OffsetKernel& k) {
+    const std::size_t slots = 2 * static_cast<std::size_t>(k.reach) + 2;
+    try {
+      heads_.resize(slots * static_cast<std::size_t>(job.nx));
+      tails_.resize(heads_.size());
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    nx_ = job.nx;
+    return true;
+  }
+  void Fill(const float* row, int slot, std::int32_t window) {
+    float* g = heads_.data() + static_cast<std::size_t>(slot) * nx_;
+    float* h = tails_.data() + static_cast<std::size_t>(slot) * nx_;
+    for (std::int32_t start = 0; start < nx_; start += window) {
+      const std::int32_t end = std::min(nx_, start + window);
+      g[start] = row[start];
+      for (std::int32_t x = start + 1; x < end; ++x) g[x] = Better<kGrow>(row[x], g[x - 1]);
+      h[end - 1] = row[end - 1];
+      for (std::int32_t x = end - 2; x >= start; --x) h[x] = Better<kGrow>(row[x], h[x + 1]);
+    }
+  }
+  // The best candidate of the row can hold in columns a to b is no better.
+  float Bound(int slot, std::int32_t a, std::int32_t b) const {
+    const std::size_t base = static_cast<std::size_t>(slot) * nx_;
+    return Better<kGrow>(tails_[base + a], heads_[base + b]);
+  }
+
+ private:
+  std::vector<float> heads_, tails_;
+  std::int32_t nx_ = 0;
+};
+
+// Where the best candidate of the node before in the same row lay: on a
+// smooth surface it is nearly the best of the next node too, and tried first
+// it lets the bounds pass over almost everything else.  A row's nodes are
+// visited in the same order whatever the band, so the result does not
+// depend on the worker count.
+struct WinnerHint {
+  std::int32_t row = -1, column = -1;
+};
+
+// The first column from a to b whose candidate gives d.
+inline std::int32_t ColumnGiving(const float* row, const float* table, std::int32_t j,
+                                 std::int32_t a, std::int32_t b, float d) {
+  for (std::int32_t l = a; l <= b; ++l)
+    if (row[l] + table[l - j] == d) return l;
+  return a;
 }
 
-// The offset value of node (i, j) starting from d.
+// The offset value of node (i, j) starting from d: the best over every
+// candidate.  A row, and within a long row a block, is scanned only when its
+// largest candidate plus the largest table value in it could beat d, a bound
+// that never passes over a winner.
 template <bool kGrow>
 float OffsetNode(const OffsetJob& job, const OffsetKernel& k, std::int32_t i, std::int32_t j,
-                 float d) {
+                 float d, WinnerHint& hint, const RowWindowBounds<kGrow>* windows) {
   const std::int32_t n = k.reach;
   const std::int32_t width = 2 * n + 1;
   const std::int32_t nx = job.nx, ny = job.ny;
+  auto tableOf = [&](std::int32_t dy) {
+    // The table of this row distance, indexed by dx from -n to n.
+    return k.rowTable.data() + static_cast<std::size_t>(dy) * width + n;
+  };
+  if (hint.row >= 0) {
+    const std::int32_t dy = std::abs(hint.row - i);
+    if (dy <= n && std::abs(hint.column - j) <= k.hi[dy]) {
+      const float v = job.candidates[static_cast<std::size_t>(hint.row) * nx + hint.column] +
+                      tableOf(dy)[hint.column - j];
+      d = Better<kGrow>(v, d);
+    }
+  }
   for (std::int32_t dy = 0; dy <= n; ++dy) {
     const std::int32_t h = k.hi[dy];
     const std::int32_t a = std::max(0, j - h);
     const std::int32_t b = std::min(nx - 1, j + h);
     if (a > b) continue;
-    const float t0 = k.table[static_cast<std::size_t>(dy) * k.size];
-    // Indexed by column: the table value at dx = l - j.
-    const float* t = k.rowTable.data() + static_cast<std::ptrdiff_t>(dy) * width + n - j;
+    const float* t = tableOf(dy);
+    const float t0 = t[0];
     for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
       const std::int32_t row = side == 0 ? i - dy : i + dy;
       if (row < 0 || row >= ny) continue;
-      if (b - a + 1 >= kBoundedRunLength) {
-        const float bound = RowBound<kGrow>(job, row, a, b) + t0;
+      if (windows) {
+        const float bound = windows->Bound(2 * dy + side, a, b) + t0;
         if (kGrow ? !(bound > d) : !(bound < d)) continue;
       }
-      d = ScanRun<kGrow>(job.candidates + static_cast<std::size_t>(row) * nx, t, a, b, d);
+      const float* candidates = job.candidates + static_cast<std::size_t>(row) * nx;
+      auto scan = [&](std::int32_t first, std::int32_t last) {
+        const float before = d;
+        d = ScanRun<kGrow>(candidates, t, j, first, last, d);
+        if (d != before) hint = WinnerHint{row, ColumnGiving(candidates, t, j, first, last, d)};
+      };
+      if (b - a + 1 < kBoundedRunLength) {
+        scan(a, b);
+        continue;
+      }
+      const float* bounds = job.bounds.data() + static_cast<std::size_t>(row) * job.blocksPerRow;
+      for (std::int32_t blk = a / kBoundBlock; blk <= b / kBoundBlock; ++blk) {
+        const std::int32_t first = std::max(a, blk * kBoundBlock);
+        const std::int32_t last = std::min(b, blk * kBoundBlock + kBoundBlock - 1);
+        // The table is largest (for an erosion smallest) nearest the centre.
+        const std::int32_t nearest = std::clamp(j, first, last);
+        const float bound = bounds[blk] + t[nearest - j];
+        if (kGrow ? bound > d : bound < d) scan(first, last);
+      }
     }
   }
   return d;
 }
 
+// Fills the window bounds of every neighbour row of output row i.
 template <bool kGrow>
-void OffsetRows(OffsetBand band) {
-  const OffsetJob& job = gOffsetJob;
-  const OffsetKernel& k = gOffsetKernel;
-  const float t00 = k.table[0];
-  for (std::int32_t i = band.firstRow; i < band.endRow; ++i) {
-    if (gOffsetPool.stop.load(std::memory_order_relaxed)) return;
-    const std::size_t rowStart = static_cast<std::size_t>(i) * job.nx;
-    for (std::int32_t j = 0; j < job.nx; ++j) {
-      const std::size_t at = rowStart + j;
-      const float f = job.source[at];
-      if (!(f > kNoMaterial)) {
-        job.destination[at] = f;
-        continue;
-      }
-      job.destination[at] = OffsetNode<kGrow>(job, k, i, j, f + t00);
+void FillRowWindows(const OffsetJob& job, const OffsetKernel& k, std::int32_t i,
+                    RowWindowBounds<kGrow>& windows) {
+  for (std::int32_t dy = 0; dy <= k.reach; ++dy) {
+    for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
+      const std::int32_t row = side == 0 ? i - dy : i + dy;
+      if (row < 0 || row >= job.ny) continue;
+      windows.Fill(job.candidates + static_cast<std::size_t>(row) * job.nx, 2 * dy + side,
+                   2 * k.hi[dy] + 1);
     }
-    gOffsetPool.progress.fetch_add(job.nx, std::memory_order_relaxed);
   }
 }
 
-template <bool kGrow>
-void PaintedOffsetRows(OffsetBand band) {
+template <bool kGrow, bool kPainted>
+void OffsetBandRows(OffsetBand band) {
   const OffsetJob& job = gOffsetJob;
   const OffsetKernel& k = gOffsetKernel;
+  const float t00 = k.table[0];
+  RowWindowBounds<kGrow> windows;
+  // Below a few rows the nodes are cheaper than their bounds.
+  const bool bounded = k.reach >= 3 && windows.Prepare(job, k);
   for (std::int32_t i = band.firstRow; i < band.endRow; ++i) {
     if (gOffsetPool.stop.load(std::memory_order_relaxed)) return;
+    if (bounded) FillRowWindows(job, k, i, windows);
+    const RowWindowBounds<kGrow>* w = bounded ? &windows : nullptr;
     const std::size_t rowStart = static_cast<std::size_t>(i) * job.nx;
+    WinnerHint hint;
     for (std::int32_t j = 0; j < job.nx; ++j) {
       const std::size_t at = rowStart + j;
       const float f = job.source[at];
-      float d = f;
-      if (job.beyondBoundary || (job.sourceAttributes[at] & kAttrPaint)) {
-        d = OffsetNode<kGrow>(job, k, i, j, f);
-      }
-      job.destination[at] = d;
-      if (d != f) {
-        job.destinationAttributes[at] = 0;
-        if (job.lineNumbers) job.lineNumbers[at] = 0;
+      if constexpr (kPainted) {
+        float d = f;
+        if (job.beyondBoundary || (job.sourceAttributes[at] & kAttrPaint))
+          d = OffsetNode<kGrow>(job, k, i, j, f, hint, w);
+        job.destination[at] = d;
+        if (d != f) {
+          job.destinationAttributes[at] = 0;
+          if (job.lineNumbers) job.lineNumbers[at] = 0;
+        }
+      } else if (!(f > kNoMaterial)) {
+        job.destination[at] = f;
+      } else {
+        job.destination[at] = OffsetNode<kGrow>(job, k, i, j, f + t00, hint, w);
       }
     }
     gOffsetPool.progress.fetch_add(job.nx, std::memory_order_relaxed);
@@ -409,18 +505,18 @@ int StartPaintedOffsetWorkers(const float* sourceHeights, const std::uint8_t* so
 
 int OffsetRowsWorker(OffsetBand band) {
   if (gOffsetJob.grow) {
-    OffsetRows<true>(band);
+    OffsetBandRows<true, false>(band);
   } else {
-    OffsetRows<false>(band);
+    OffsetBandRows<false, false>(band);
   }
   return 0;
 }
 
 int PaintedOffsetRowsWorker(OffsetBand band) {
   if (gOffsetJob.grow) {
-    PaintedOffsetRows<true>(band);
+    OffsetBandRows<true, true>(band);
   } else {
-    PaintedOffsetRows<false>(band);
+    OffsetBandRows<false, true>(band);
   }
   return 0;
 }
