@@ -159,6 +159,57 @@ TEST_F(OffsetTest, EveryWorkerCountGivesTheSameBits) {
   }
 }
 
+// The offset straight from its definition: every candidate of the disc.
+std::vector<float> OffsetByDefinition(const std::vector<float>& h, int nx, int ny, bool grow) {
+  const OffsetKernel& k = gOffsetKernel;
+  std::vector<float> d(h.size());
+  for (int i = 0; i < ny; ++i) {
+    for (int j = 0; j < nx; ++j) {
+      const float f = h[static_cast<std::size_t>(i) * nx + j];
+      if (!(f > kNoMaterial)) {
+        d[static_cast<std::size_t>(i) * nx + j] = f;
+        continue;
+      }
+      float best = f + k.table[0];
+      for (int r = std::max(0, i - k.reach); r <= std::min(ny - 1, i + k.reach); ++r) {
+        const int dy = std::abs(r - i);
+        for (int c = std::max(0, j + k.lo[dy]); c <= std::min(nx - 1, j + k.hi[dy]); ++c) {
+          const float v = h[static_cast<std::size_t>(r) * nx + c] +
+                          k.table[static_cast<std::size_t>(dy) * k.size + std::abs(c - j)];
+          best = grow ? std::max(best, v) : std::min(best, v);
+        }
+      }
+      d[static_cast<std::size_t>(i) * nx + j] = best;
+    }
+  }
+  return d;
+}
+
+TEST_F(OffsetTest, PassingOverRowsAndBlocksLosesNoCandidate) {
+  // Slopes, steps, a dome, noise and holes: every kind of bound gets tested.
+  MakeWork(150, 70, 0.05, [](int ix, int iy) {
+    if ((ix * 31 + iy * 17) % 211 == 0) return kNoMaterial;
+    const double x = ix * 0.05, y = iy * 0.05;
+    double z = 0.3 * x - 0.8 * y;
+    if (ix > 100) z = 2 + ((ix * 7 + iy * 3) % 13) * 0.01;
+    const double r = std::hypot(x - 2, y - 1.8);
+    if (r < 1.2) z += std::sqrt(1.44 - r * r);
+    if (iy == 35) z += 0.7;
+    return static_cast<float>(z);
+  });
+  const std::vector<float> source = Heights();
+  for (float radius : {0.2f, -0.2f, 1.5f, -1.5f, 2.6f, -2.6f}) {
+    for (int direction : {kOffsetNormal, kOffsetHorizontal}) {
+      SCOPED_TRACE(testing::Message() << radius << " direction " << direction);
+      const std::vector<float> fast = Offset(source, radius, 5, direction);
+      ASSERT_EQ(BuildOffsetKernel(radius, direction), 1);
+      const std::vector<float> slow = OffsetByDefinition(source, 150, 70, radius > 0);
+      FreeOffsetKernel();
+      EXPECT_TRUE(SameFloatBits(fast, slow));
+    }
+  }
+}
+
 TEST_F(OffsetTest, SmallRadiusAndNoMaterial) {
   MakeWork(8, 8, 1.0, [](int ix, int iy) {
     return ix == 3 && iy == 3 ? kNoMaterial : static_cast<float>(ix);
