@@ -8,6 +8,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/optimized_nc_writer.h"
 #include "nc/reader_plugin_glue.h"
 #include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
@@ -44,6 +45,7 @@ void ResetNcState() {
   ResetPendingMoveTime();
   ResetCheckPass();
   ResetReaderPluginGlue();
+  ResetOptimizedNcWriter();
 }
 
 void InstallNcServices() {

@@ -41,6 +41,7 @@ struct LaterSlot {
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, openWithShell, "shell"),
+    KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
     KORVEL_LATER(ViewHooks, redrawDamagedRegion, "view"),
     KORVEL_LATER(ViewHooks, allocToolMesh, "view"),
     KORVEL_LATER(ViewHooks, buildToolDisplayProfile, "view"),

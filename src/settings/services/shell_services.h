@@ -63,6 +63,10 @@ struct ShellHooks {
   // Opens a file with the shell's default verb (an event list at a run end);
   // the shell leaves it unopened when the batch run asked for no opening.
   void (*openWithShell)(WindowHandle owner, const char* path) = nullptr;
+  // In a silent batch run, writes the text as a line of the run's log file
+  // and returns 1; returns 0 when there is no such log (the caller then
+  // shows a message box).
+  int (*writeRunLogMessage)(const char* text) = nullptr;
 };
 
 extern ShellHooks gShellHooks;
