@@ -27,6 +27,11 @@ NcOutputFiles gNcOutputFiles;
 
 namespace {
 
+constexpr const char* kSameAsOptNcJa =
+    "カットデータの出力先が最適化NCデータと同じため、カットデータは書き込みませんでした。";
+constexpr const char* kSameAsOptNcEn =
+    "The cut data would overwrite the optimised NC program; the cut data was not written.";
+
 NcOutputWriterState& W() {
   return gNcOutputWriterState;
 }
@@ -197,7 +202,12 @@ int OpenNcOutputFiles() {
   if (o.cutData > 0) {
     const std::string path = MakeCutDataFileName(o.cutDataNameMode, o.cutData);
     f.cutDataBinary = o.cutData >= 3 ? 1 : 0;
-    if (OpenOutputTarget(f.cutData, path, {}, false) == kOutputOpened) {
+    if (f.optNcOpen && NormalizedOutputPath(path) == NormalizedOutputPath(f.optNc.target())) {
+      // Both names alike (the same suffix in AUTO naming): one file would
+      // silently replace the other.
+      ReportOutputProblem(kSameAsOptNcJa, kSameAsOptNcEn, path);
+      ok = 0;
+    } else if (OpenOutputTarget(f.cutData, path, {}, false) == kOutputOpened) {
       f.cutDataOpen = 1;
       const char c = gControllerSettings.endOfRecordChar;
       if (!f.cutDataBinary && c != ' ') {

@@ -1,5 +1,6 @@
 #include "nc/verify_report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>

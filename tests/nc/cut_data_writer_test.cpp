@@ -152,5 +152,20 @@ TEST_F(CutDataTest, CutDataNamedLikeTheProgramIsRefused) {
   EXPECT_EQ(ReadWholeFile(path), "G01 X1 F100\n");
 }
 
+TEST_F(CutDataTest, CutDataNamedLikeTheOptimisedProgramIsNotWritten) {
+  OptimizeSettings& o = gOptimizeSettings;
+  o.optNc = 1;
+  o.optNcNameMode = o.cutDataNameMode = 1;
+  o.optNcSuffix = o.cutDataSuffixTxt = "OUT";
+  o.cutData = 1;
+  SetNcProgramPath(dir_.File("PART.NC"));
+  EXPECT_EQ(OpenNcOutputFiles(), 0);
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].caption, dir_.File("PART.OUT"));
+  Step(1, 1, 1, 0, 0, 100, 0, 1);
+  EXPECT_EQ(CloseNcOutputFiles(1), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.File("PART.OUT")), "G01X1.0Y0.0Z0.0F100\n");
+}
+
 }  // namespace
 }  // namespace korvel::test

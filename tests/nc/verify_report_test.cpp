@@ -93,6 +93,7 @@ TEST_F(VerifyReportTest, NamesAndTheirEdges) {
       {"$WK100|\n", "(    0.000,    0.000,   -7.000)|\n"},
       {"$WK5X\n", "(    0.000,    2.000,    0.000)X\n"},
       {"$WK201\n", "\n"},
+      {"$WKX\n", "(    0.000,    0.000,    0.000)X\n"},  // no number: entry 0
       {"$WK0007\n", "(    0.000,    0.000,    0.000)\n"},
       {"no names\r\nat all", "no names\nat all"},
       {"", ""},
