@@ -11,6 +11,7 @@
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "nc/nurbs.h"
+#include "nc/optimized_nc_writer.h"
 #include "nc/reader_plugin_glue.h"
 #include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
@@ -50,6 +51,7 @@ void ResetNcState() {
   ResetCannedCycles();
   ResetCompensation();
   FreeNurbsBuffers();
+  ResetOptimizedNcWriter();
 }
 
 void InstallNcServices() {

@@ -41,6 +41,7 @@ struct LaterSlot {
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, openWithShell, "shell"),
+    KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
     KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
     KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
     KORVEL_LATER(ShellHooks, showGrinderCursor, "shell"),

@@ -68,6 +68,10 @@ struct ShellHooks {
   void (*enableMenuCommand)(int commandId) = nullptr;
   // Shows the grinder's working cursor while it grinds.
   void (*showGrinderCursor)() = nullptr;
+  // In a silent batch run, writes the text as a line of the run's log file
+  // and returns 1; returns 0 when there is no such log (the caller then
+  // shows a message box).
+  int (*writeRunLogMessage)(const char* text) = nullptr;
 };
 
 extern ShellHooks gShellHooks;
