@@ -65,7 +65,6 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, readerHasTotalBlock, "nc: reader plug-in glue"),
     KORVEL_LATER(NcServiceHooks, defineToolFromBlock, "nc: NC-communication plug-in glue"),
     KORVEL_LATER(NcServiceHooks, readNurbsBlock, "nc: NURBS reader"),
-    KORVEL_LATER(NcServiceHooks, restartProcessStatistics, "nc: run statistics"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
 };
 
