@@ -568,8 +568,12 @@ bool IsRunCommand(int id) {
 }
 
 bool SliceSpent() {
-  const RunState& rs = gRunState;
+  RunState& rs = gRunState;
   if (!rs.runSlicing || gRunPaused) return false;
+  if (!rs.sliceChecked) {
+    gRunState.sliceChecked = 1;
+    return false;
+  }
   return ShellClockMs() - rs.runSliceStart > rs.runSliceLength;
 }
 
@@ -621,6 +625,7 @@ void RunCommand(WindowHandle window, int id) {
   if (rs.handlerActive || rs.runEnding) return;
   if (gWorkState == 0) return;
   HandlerScope scope;
+  rs.sliceChecked = 0;
   const int mode = ModeForCommand(id);
   if (gRunPaused) {
     gCuttingMode = mode;

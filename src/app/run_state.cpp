@@ -12,6 +12,7 @@ void ResetRunState() {
   r.idleResumeBudget = 0;
   r.runSliceBreak = 0;
   r.resumePoint = {};
+  r.sliceChecked = 0;
   r.runTimerBusy = r.handlerActive = r.dcTaken = 0;
   r.goPressed = r.goBlinkPhase = 0;
   r.externalWaitActive = r.externalWaitMCode = 0;

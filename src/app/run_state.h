@@ -74,6 +74,9 @@ struct RunState {
   int idleResumeBudget = 0;
   int runSliceBreak = 0;
   RunResumePoint resumePoint;
+  // 0 until the first slice check of the current slice: that one never ends
+  // the slice, so that every slice makes progress.
+  int sliceChecked = 0;
   int runTimerBusy = 0;
   // 1 while the run handler is on the stack (a pumped message must not
   // start or end the run under it).
