@@ -10,9 +10,9 @@
 
 #include "app/shell_state.h"
 #include "app/startup.h"
-#include "settings/services/run_state.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "support/temp_dir.h"
 #include "work/run_shared.h"

@@ -9,9 +9,9 @@
 #include "app/startup.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
-#include "settings/services/run_state.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "work/work_model.h"
 

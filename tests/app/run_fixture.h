@@ -77,7 +77,7 @@ class RunFixture : public ShellStart {
   }
 
   // Starts korvel with a stock work of nx x ny nodes from the origin and
-  // the sample tool table's tool current at (0, 0, 50).
+  // the sample tool table's tool current 20 above its top at (0, 0).
   void StartWithWork(int nx, int ny, double pitch, double top, int tool = 2) {
     Start();
     ASSERT_TRUE(window_);
@@ -98,7 +98,7 @@ class RunFixture : public ShellStart {
     gDefineSettings.soundEnabled = 0;
     SelectTool(tool);
     gToolPosition.controlPoint[0] = gToolPosition.controlPoint[1] = 0;
-    gToolPosition.controlPoint[2] = 50;
+    gToolPosition.controlPoint[2] = top + 20;
   }
 
   // Ends this start of korvel; the next StartWithWork starts it anew in the
