@@ -212,3 +212,27 @@ TEST_F(CuttingRun, AProgramThatVanishedEndsTheRunWithAClearMessage) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+TEST_F(CuttingRun, AProgramOfOneHugeLineOrOfBinaryBytesEndsTheRunInOrder) {
+  std::string huge(10 * 1024 * 1024, ' ');
+  for (std::size_t k = 0; k + 6 < huge.size(); k += 97) huge.replace(k, 6, "G01X1.");
+  std::string binary;
+  for (int k = 0; k < 200000; ++k) binary.push_back(static_cast<char>((k * 131 + 7) & 0xFF));
+  for (const std::string* text : {&huge, &binary}) {
+    StartWithWork(41, 41, 0.5, 30);
+    Program("bad.nc", *text);
+    responder_->Queue(kIdOk);
+    responder_->Queue(kIdOk);
+    SliceEverything();
+    Run();
+    EXPECT_EQ(gCuttingMode, 0);
+    EXPECT_EQ(gRunPaused, 0);
+    EndStart();
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
