@@ -198,6 +198,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   gRunPaused = 0;
   rs.runSliceBreak = 0;
   rs.resumePoint = {};
+  rs.sliceBreaks = 0;
   rs.runErrorEnd = 0;
   rs.goPressed = 0;
   rs.externalWaitActive = 0;
@@ -580,6 +581,7 @@ bool SliceSpent() {
 void EndSliceAt(WindowHandle window, int loop, int index) {
   RunState& rs = gRunState;
   rs.resumePoint = {loop, index};
+  ++rs.sliceBreaks;
   rs.runSliceBreak = 1;
   gRunPaused = 1;
   rs.runSliceStart = ShellClockMs();

@@ -13,6 +13,7 @@ void ResetRunState() {
   r.runSliceBreak = 0;
   r.resumePoint = {};
   r.sliceChecked = 0;
+  r.sliceBreaks = 0;
   r.runTimerBusy = r.handlerActive = r.dcTaken = 0;
   r.goPressed = r.goBlinkPhase = 0;
   r.externalWaitActive = r.externalWaitMCode = 0;

@@ -77,6 +77,8 @@ struct RunState {
   // 0 until the first slice check of the current slice: that one never ends
   // the slice, so that every slice makes progress.
   int sliceChecked = 0;
+  // The slice breaks of the run so far (kept after its end).
+  int sliceBreaks = 0;
   int runTimerBusy = 0;
   // 1 while the run handler is on the stack (a pumped message must not
   // start or end the run under it).

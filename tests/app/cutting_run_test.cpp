@@ -104,14 +104,14 @@ TEST_F(CuttingRun, SlicesBeforeEveryMoveAndStepChangeNothing) {
     Program("p.nc", program);
     Run();
     WorkSnapshot whole = TakeWork();
-    EXPECT_EQ(resumptions_, 0);
+    EXPECT_EQ(gRunState.sliceBreaks, 0);
     EndStart();
     StartWithWork(121, 121, 0.5, 30);
     Program("p.nc", program);
     SliceEverything();
     Run();
     EXPECT_EQ(gCuttingMode, 0);
-    EXPECT_GT(resumptions_, 80) << "a slice break before every move and step";
+    EXPECT_GT(gRunState.sliceBreaks, 80) << "a slice break before every move and step";
     EXPECT_TRUE(TakeWork() == whole) << program;
     EndStart();
   }

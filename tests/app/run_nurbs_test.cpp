@@ -104,7 +104,7 @@ TEST_F(NurbsRun, SlicesBeforeEverySpanChangeNothing) {
   gShellRunState.messagePumpEnabled = 0;
   Run();
   EXPECT_EQ(gCuttingMode, 0);
-  EXPECT_GT(resumptions_, 6);
+  EXPECT_GT(gRunState.sliceBreaks, 6);
   EXPECT_TRUE(TakeWork() == whole);
   EXPECT_GE(gEvaluations, evaluations) << "a span resumed starts again from its first step";
 }

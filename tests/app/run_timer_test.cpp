@@ -89,7 +89,11 @@ TEST_F(RunTimer, ThirtyIdleResumptionsLengthenTheSlicesAndAMouseMoveShortensThem
     OnRunTimer(window_);
     lengths.push_back(gRunState.runSliceLength);
     gRunState.runSliceLength = 0;
-    ProcessPendingEvents();
+    // Only the posted run command: a tick of the real timer would be a
+    // resumption the count does not see.
+    Message m;
+    ASSERT_TRUE(PeekMessage(&m, [](const Message& x) { return x.message == kWmCommand; }));
+    DispatchMessage(m);
   }
   for (int k = 0; k < 30; ++k) EXPECT_EQ(lengths[k], 0) << "resumption " << k + 1;
   EXPECT_EQ(lengths[30], 1000) << "the 31st resumption";
