@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "app/command_ids.h"
+#include "app/commands.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/progress.h"
+#include "app/run_control.h"
+#include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/timers.h"
 #include "app/title.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
@@ -190,6 +194,8 @@ LResult OnCreate(WindowHandle window) {
 }
 
 void OnDestroy(WindowHandle window) {
+  // A run still suspended is ended before what it uses goes away.
+  AbortSuspendedRun(window);
   // Offset and difference workers come with the work edits; they are
   // stopped by their own stop flag and joined there, never killed.
   if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
@@ -207,17 +213,6 @@ void OnDestroy(WindowHandle window) {
   gShellWindows.mainWindow = nullptr;
   gShellShared.mainWindow = nullptr;
   PostQuitMessage(0);
-}
-
-LResult OnClose(WindowHandle window) {
-  // A close that reaches a long handler through its message pump waits
-  // until the handler has returned: the window must outlive it.
-  if (gShellRunState.handlerDepth > 0) {
-    PostMessage(window, kWmClose, 0, 0);
-    return 0;
-  }
-  DestroyWindow(window);
-  return 0;
 }
 
 void RefreshProgressAfterSize() {
@@ -251,7 +246,7 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
   ShellRunState& run = gShellRunState;
   ShellLayout& l = gShellLayout;
   if (gShellShared.noDisplayMode) {
-    run.sliceLengthByWindow = run.runSliceLength = 500;
+    gRunState.sliceLengthByWindow = gRunState.runSliceLength = 500;
     ReleaseBatchThread();
     return;
   }
@@ -262,9 +257,9 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
     l.previousViewWidth = l.viewWidth;
     l.previousViewHeight = l.viewHeight;
     gCutRunState.mainWindowIconic = 1;
-    run.sliceLengthByWindow = run.runSliceLength = 500;
+    gRunState.sliceLengthByWindow = gRunState.runSliceLength = 500;
   } else {
-    run.sliceLengthByWindow = run.runSliceLength = 200;
+    gRunState.sliceLengthByWindow = gRunState.runSliceLength = 200;
     l.viewWidth = l.viewRect.Width();
     l.viewHeight = l.viewRect.Height();
     // A window larger than the desktop of the start (a second, larger
@@ -402,10 +397,9 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       OnDestroy(window);
       return 0;
     case kWmClose:
-      return OnClose(window);
+      return CloseMainWindow(window);
     case kWmCommand:
-      if (LoWord(wParam) == IDM_EXIT) return OnClose(window);
-      return DefWindowProc(window, message, wParam, lParam);
+      return OnCommand(window, wParam, lParam);
     case kWmSize:
       OnSize(window, wParam, lParam);
       return 0;
@@ -422,17 +416,24 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       if (gDefinitionFileState.reloadCheckState == 1 && !gMacroState.macroFileGiven &&
           (state == static_cast<int>(kWaActive) || state == static_cast<int>(kWaClickActive)))
         ReloadChangedDefinitionFiles(window);
-      gShellRunState.idleResumeBudget = 30;
+      gRunState.idleResumeBudget = 30;
       return 0;
     }
     case kWmSetFocus:
-      gShellRunState.idleResumeBudget = 30;
+      gRunState.idleResumeBudget = 30;
       return 0;
     case kWmPaint:
       OnPaint(window);
       return 0;
     case kWmTimer:
-      if (wParam == kResizeSettleTimer) OnResizeSettleTimer(window);
+      if (wParam == kResizeSettleTimer)
+        OnResizeSettleTimer(window);
+      else
+        OnMainWindowTimer(window, static_cast<unsigned>(wParam));
+      return 0;
+    case kWmMouseMove:
+      // Someone is at the window: the slices keep the window's length.
+      gRunState.idleResumeBudget = 30;
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/title.h"
 #include "nc/interpreter_state.h"
@@ -45,7 +46,7 @@ std::string Percent(int perMille) {
 }
 
 bool RunStopped() {
-  return gRunPaused && !gShellRunState.runSliceBreak;
+  return gRunPaused && !gRunState.runSliceBreak;
 }
 
 void SetTitle(int perMille) {
@@ -258,10 +259,10 @@ void UpdateStatusBarTexts() {
   if (gWorkState == 0) return;
   WindowHandle bar = Bar();
   if (RunStopped()) {
-    std::string text = gShellRunState.radiusOffsetAlarm ? "OFFSET ALARM"
-                       : gPauseAlarmState               ? UiText("干渉", "Collision")
-                                                        : UiText("停止", "STOP");
-    if (gShellRunState.goBlinkPhase) text += " G or ESC";
+    std::string text = gRadiusOffsetAlarmActive ? "OFFSET ALARM"
+                       : gPauseAlarmState       ? UiText("干渉", "Collision")
+                                                : UiText("停止", "STOP");
+    if (gRunState.goBlinkPhase) text += " G or ESC";
     StatusBarSetText(bar, 2, text.c_str(), 0);
   } else {
     for (int part = 2; part <= 6; ++part) StatusBarSetText(bar, part, "", 0);

@@ -2,10 +2,12 @@
 
 #include "app/command_ids.h"
 #include "app/progress.h"
+#include "app/run_end.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "nc/interpreter_state.h"
+#include "nc/nc_services.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
@@ -157,6 +159,9 @@ void InstallAppServices() {
   h.isWindowIconic = &HookIconic;
   h.getWindowPlacement = &HookPlacement;
   h.monitorCount = &HookMonitors;
+  gNcServiceHooks.restartProcessStatistics = [](int firstTool) {
+    RestartProcessRecords(firstTool);
+  };
 }
 
 }  // namespace korvel

@@ -37,10 +37,6 @@ void ResetShellState() {
   gShellLayout = ShellLayout{};
   gShellBackBuffer = ShellBackBuffer{};
   ShellRunState& r = gShellRunState;
-  r.runSliceLength = r.sliceLengthByWindow = 200;
-  r.idleResumeBudget = 0;
-  r.runSliceBreak = r.externalWaitActive = r.externalWaitMCode = r.goBlinkPhase = 0;
-  r.radiusOffsetAlarm = r.pauseAlarmState = 0;
   r.workerOperationActive = 0;
   r.batchExitCode = 0;
   r.resizeSettlePending = 0;
@@ -49,6 +45,7 @@ void ResetShellState() {
   r.messagePumpEnabled = 0;
   r.lastPumpTime = 0;
   r.handlerDepth = 0;
+  r.wheelSettlePending = r.viewDragActive = 0;
   gMacroState = MacroState{};
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};

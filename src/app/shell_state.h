@@ -66,16 +66,8 @@ extern ShellBackBuffer gShellBackBuffer;
 
 // The run flags the window handlers, the title and the status bar read.
 // The batch and macro threads poll the atomics.
+// The run's own state is RunState (app/run_state.h).
 struct ShellRunState {
-  int runSliceLength = 200;       // ms
-  int sliceLengthByWindow = 200;  // ms
-  int idleResumeBudget = 0;
-  int runSliceBreak = 0;
-  int externalWaitActive = 0;
-  int externalWaitMCode = 0;
-  int goBlinkPhase = 0;
-  int radiusOffsetAlarm = 0;
-  int pauseAlarmState = 0;
   std::atomic<int> workerOperationActive{0};
   std::atomic<int> batchExitCode{0};  // -1: an operator abort of a silent batch run
   int resizeSettlePending = 0;
@@ -85,6 +77,10 @@ struct ShellRunState {
   int messagePumpEnabled = 0;
   std::int64_t lastPumpTime = 0;
   int handlerDepth = 0;  // long handlers that pump messages, nested
+  // The mouse tools' holds on the run timer: a wheel zoom settling, a view
+  // drag going on.
+  int wheelSettlePending = 0;
+  int viewDragActive = 0;
 };
 extern ShellRunState gShellRunState;
 

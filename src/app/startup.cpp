@@ -13,6 +13,8 @@
 #include "app/main_window.h"
 #include "app/message_file.h"
 #include "app/progress.h"
+#include "app/run_lists.h"
+#include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
@@ -121,6 +123,8 @@ void ResetAllSubsystems() {
   ResetNcState();
   ResetViewState();
   ResetShellState();
+  ResetRunState();
+  ResetRunLists();
   ResetCommandLine();
   ResetMessageFile();
   shell::ResetProgress();

@@ -1,6 +1,7 @@
 #include "app/title.h"
 
 #include "app/progress.h"
+#include "app/run_state.h"
 #include "app/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
@@ -51,9 +52,9 @@ TitleParts CurrentTitleParts() {
   TitleParts t;
   t.machineName = gMachineSettings.machineName;
   t.runPaused = gRunPaused;
-  t.externalWaitActive = gShellRunState.externalWaitActive;
-  t.goBlinkPhase = gShellRunState.goBlinkPhase;
-  t.waitMCode = gShellRunState.externalWaitMCode;
+  t.externalWaitActive = gRunState.externalWaitActive;
+  t.goBlinkPhase = gRunState.goBlinkPhase;
+  t.waitMCode = gRunState.externalWaitMCode;
   t.ncSelected = gShellFiles.ncSelectedState;
   t.ncPath = gShellFiles.ncFilePath;
   t.workPath = gShellFiles.workFilePath;
@@ -72,7 +73,7 @@ TitleParts CurrentTitleParts() {
 }
 
 void UpdateMainWindowTitle(WindowHandle window) {
-  if (gShellRunState.externalWaitActive && gSyncSettings.syncMode > 0) return;
+  if (gRunState.externalWaitActive && gSyncSettings.syncMode > 0) return;
   if (gCutRunState.mainWindowIconic &&
       (gCuttingMode > 0 || gShellRunState.workerOperationActive.load()))
     return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_state.h"
 #include "app/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/status_bar.h"
@@ -128,7 +129,7 @@ TEST_F(Progress, StatusTextsNeedAWorkAndFollowTheState) {
   EXPECT_EQ(Part(8), "色分:工具別");
   EXPECT_EQ(Part(9), "粗さ:2");
   gRunPaused = 1;
-  gShellRunState.goBlinkPhase = 1;
+  gRunState.goBlinkPhase = 1;
   gShellFiles.basicModelTitle = "base.dmf";
   gShellFiles.differenceMarksPresent = 2;
   gColorModes.colorMode = 1;

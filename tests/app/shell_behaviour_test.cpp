@@ -5,6 +5,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/run_state.h"
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "app/startup.h"
@@ -57,7 +58,7 @@ TEST_F(ShellBehaviour, AResizeLaysOutTheViewAndTheStatusBarParts) {
   Rect bar;
   GetWindowRect(gShellWindows.mainStatusBar, &bar);
   EXPECT_EQ(bar.Width(), 990) << "the bar follows the window";
-  EXPECT_EQ(gShellRunState.sliceLengthByWindow, 200);
+  EXPECT_EQ(gRunState.sliceLengthByWindow, 200);
 }
 
 TEST_F(ShellBehaviour, MinimisingLengthensTheSlicesAndRestoringShortensThem) {
@@ -66,11 +67,11 @@ TEST_F(ShellBehaviour, MinimisingLengthensTheSlicesAndRestoringShortensThem) {
   ProcessPendingEvents();
   EXPECT_TRUE(IsIconic(w));
   EXPECT_EQ(gCutRunState.mainWindowIconic, 1);
-  EXPECT_EQ(gShellRunState.sliceLengthByWindow, 500);
-  EXPECT_EQ(gShellRunState.runSliceLength, 500);
+  EXPECT_EQ(gRunState.sliceLengthByWindow, 500);
+  EXPECT_EQ(gRunState.runSliceLength, 500);
   ShowWindow(w, kSwRestore);
   ProcessPendingEvents();
-  EXPECT_EQ(gShellRunState.sliceLengthByWindow, 200);
+  EXPECT_EQ(gRunState.sliceLengthByWindow, 200);
   EXPECT_EQ(gShellLayout.previousViewWidth, 0);
 }
 
@@ -153,7 +154,7 @@ TEST_F(ShellBehaviour, ASilentBatchStartShowsNothingAndReleasesTheBatchThreadAtO
   EXPECT_EQ(gShellWindows.commandMenuWindow, nullptr);
   EXPECT_TRUE(BatchThreadCreated());
   EXPECT_EQ(gCommandLineBatch.batchPending, 0) << "released at the first size message";
-  EXPECT_EQ(gShellRunState.sliceLengthByWindow, 500);
+  EXPECT_EQ(gRunState.sliceLengthByWindow, 500);
   SendMessage(w, kWmClose, 0, 0);
   EXPECT_EQ(Shutdown(), 0);
   EXPECT_FALSE(BatchThreadCreated());

@@ -462,8 +462,11 @@ int CreateWaitFile(const WaitMCodeEntry& entry) {
   std::string path = WaitFilePath(entry.fileName);
   if (path.empty()) return 0;
   if (!CreateFolder(kWaitFileFolder)) return 0;
-  UniqueFile f = OpenFileStream(path, "w");
-  if (!f || !CloseFileChecked(f)) return 0;
+  // Made only when absent: a file of that name that is there already is
+  // waited on as it is; it may hold someone's data and is not ours to delete.
+  UniqueFile f = OpenFileStream(path, "wx");
+  if (!f) return FileExists(path) ? 1 : 0;
+  if (!CloseFileChecked(f)) return 0;
   try {
     gOwnWaitFiles.insert(path);
   } catch (const std::bad_alloc&) {

@@ -1,0 +1,209 @@
+#include "app/commands.h"
+
+#include <array>
+
+#include "app/command_ids.h"
+#include "app/cutting_run.h"
+#include "app/run_control.h"
+#include "app/run_state.h"
+#include "app/shell_state.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kHighBase = 32771;
+constexpr int kHighCount = 183;
+constexpr int kLowBase = 104;
+constexpr int kLowCount = 158;
+
+LResult RunHandler(WindowHandle window, int id, LParam) {
+  RunCommand(window, id);
+  return 0;
+}
+
+// The fast runs come with their own handler.
+LResult FastRunHandler(WindowHandle, int, LParam) {
+  return 0;
+}
+
+LResult ExitHandler(WindowHandle window, int, LParam) {
+  return CloseMainWindow(window);
+}
+
+// Commands whose handlers come with later parts of the system.
+LResult NotBuiltHandler(WindowHandle, int, LParam) {
+  return 0;
+}
+
+struct Route {
+  int id;
+  CommandHandler handler;
+};
+
+constexpr Route kRoutes[] = {
+    {IDM_RUN_REAL, RunHandler},
+    {IDM_RUN_SKIP, RunHandler},
+    {IDM_RUN_RESULT, RunHandler},
+    {IDM_RUN_TIP_PATH, RunHandler},
+    {IDM_RUN_COMMAND_PATH, RunHandler},
+    {IDM_RUN_OPTIMIZE_NC, RunHandler},
+    {IDM_RUN_FAST_SKIP, FastRunHandler},
+    {IDM_RUN_FAST_RESULT, FastRunHandler},
+    {IDM_EXIT, ExitHandler},
+};
+
+constexpr int kNotBuilt[] = {
+    IDM_NC_SELECT,
+    IDM_NC_SELECT_OPTIMAL_WORK,
+    IDM_NC_VERIFY_REPORT,
+    IDM_NC_EDITOR,
+    IDM_WORK_LOAD,
+    IDM_WORK_LOAD_AXIS_SWING,
+    IDM_WORK_LOAD_TURN_OVER,
+    IDM_WORK_DEFINE_2_POINTS,
+    IDM_WORK_DEFINE_ORIGIN,
+    IDM_WORK_SAVE,
+    IDM_WORK_MERGE,
+    IDM_WORK_ROTATE_MIRROR,
+    IDM_WORK_MOVE,
+    IDM_WORK_OFFSET,
+    IDM_WORK_XYZ_CUT,
+    IDM_WORK_THIN,
+    IDM_WORK_PAINT_ALL,
+    IDM_WORK_STRIP_PAINT,
+    IDM_WORK_STRIP_PEN,
+    IDM_WORK_EMPHASIS,
+    IDM_WORK_REMOVED_VOLUME,
+    IDM_WORK_BASIC_MODEL,
+    IDM_WORK_DIFFERENCE_PAINT,
+    IDM_WORK_PRINT,
+    IDM_WORK_SAVE_IMAGE,
+    IDM_RUN_BLOCK_SKIP,
+    IDM_STOP_M00,
+    IDM_STOP_M01,
+    IDM_STOP_SINGLE_BLOCK,
+    IDM_STOP_DEFINED,
+    IDM_STOP_NONE,
+    IDM_RUN_INTERFERENCE_CHECKS,
+    IDM_RUN_CONTROL_POINT,
+    IDM_RUN_RADIUS_OFFSETS,
+    IDM_RUN_LENGTH_OFFSETS,
+    IDM_RUN_WORK_COORDINATES,
+    IDM_FILE_TOOL_TABLE,
+    IDM_FILE_CONTROLLER,
+    IDM_FILE_MACHINE,
+    IDM_VIEW_COMMAND_MENU,
+    IDM_VIEW_TOOL,
+    IDM_VIEW_TOOL_WINDOW,
+    IDM_VIEW_AXES,
+    IDM_VIEW_PROGRESS_BAR,
+    IDM_VIEW_BOUNDARY_BOX,
+    IDM_VIEW_PATH_WHILE_CUTTING,
+    IDM_VIEW_PATH_IN_RESULT,
+    IDM_VIEW_PATH_POINTS,
+    IDM_VIEW_DISCOLORATION,
+    IDM_VIEW_COLORS,
+    IDM_VIEW_COLOR_BY_PEN,
+    IDM_VIEW_COLOR_BY_DIRECTION,
+    IDM_VIEW_MESH,
+    IDM_VIEW_OPTIMIZE_DRAWING,
+    IDM_VIEW_DIFFERENCE_TEMPORARY,
+    IDM_VIEW_DIFFERENCE_ALWAYS,
+    IDM_VIEW_RESIZE_SETTING,
+    IDM_VIEW_EXPAND_RATE,
+    IDM_OPTION_SOUND,
+    IDM_OPTION_PITCH,
+    IDM_OPTION_HAND_TOOLS,
+    IDM_SAVE_LEVEL_1,
+    IDM_SAVE_LEVEL_2,
+    IDM_SAVE_LEVEL_3,
+    IDM_DATA_LEVEL_1,
+    IDM_DATA_LEVEL_2,
+    IDM_DATA_LEVEL_3,
+    IDM_DATA_LEVEL_4,
+    IDM_OPTION_INITIAL_CONDITION,
+    IDM_OUTPUT_STROKE_NC,
+    IDM_HELP,
+    IDM_HELP_WEB_PAGE,
+    IDM_HELP_VERSION,
+    IDM_PLUGIN_SIMULATION_1,
+    IDM_PLUGIN_SIMULATION_2,
+    IDM_PLUGIN_SIMULATION_3,
+    IDM_PLUGIN_MODIFY_1,
+    IDM_PLUGIN_MODIFY_2,
+    IDM_PLUGIN_MODIFY_3,
+    IDM_PLUGIN_NCCOM_SWITCH,
+    IDM_MOUSE_MODE_1,
+    IDM_MOUSE_MODE_2,
+    IDM_MOUSE_MODE_3,
+    IDM_MOUSE_MODE_4,
+    IDM_MOUSE_MODE_5,
+    IDM_MOUSE_MODE_6,
+    IDM_MOUSE_MODE_7,
+    IDM_MOUSE_MODE_8,
+    IDM_MOUSE_MODE_9,
+    IDM_MOUSE_MODE_11,
+    IDM_MOUSE_MODE_14,
+};
+
+struct Tables {
+  std::array<CommandHandler, kHighCount> high{};
+  std::array<CommandHandler, kLowCount> low{};
+  CommandHandler help = nullptr;
+};
+
+constexpr void Put(Tables& t, int id, CommandHandler h) {
+  if (id == IDM_HELP)
+    t.help = h;
+  else if (id - kHighBase >= 0 && id - kHighBase < kHighCount)
+    t.high[id - kHighBase] = h;
+  else if (id - kLowBase >= 0 && id - kLowBase < kLowCount)
+    t.low[id - kLowBase] = h;
+}
+
+constexpr Tables MakeTables() {
+  Tables t;
+  for (int id : kNotBuilt) Put(t, id, NotBuiltHandler);
+  for (const Route& r : kRoutes) Put(t, r.id, r.handler);
+  return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+}  // namespace
+
+CommandHandler FindCommandHandler(int id) {
+  if (id == IDM_HELP) return kTables.help;
+  if (id > IDM_HELP) {
+    int k = id - kHighBase;
+    return k >= 0 && k < kHighCount ? kTables.high[k] : nullptr;
+  }
+  int k = id - kLowBase;
+  return k >= 0 && k < kLowCount ? kTables.low[k] : nullptr;
+}
+
+bool CommandNotBuiltYet(int id) {
+  return FindCommandHandler(id) == NotBuiltHandler || FindCommandHandler(id) == FastRunHandler;
+}
+
+LResult OnCommand(WindowHandle window, WParam wParam, LParam lParam) {
+  const int id = LoWord(wParam);
+  CommandHandler h = FindCommandHandler(id);
+  if (!h) return DefWindowProc(window, kWmCommand, wParam, lParam);
+  return h(window, id, lParam);
+}
+
+LResult CloseMainWindow(WindowHandle window) {
+  // The window must outlive every handler still on the stack; the close
+  // comes back once they have returned.
+  if (gShellRunState.handlerDepth > 0 || gRunState.handlerActive || gRunState.runEnding) {
+    PostMessage(window, kWmClose, 0, 0);
+    return 0;
+  }
+  AbortSuspendedRun(window);
+  DestroyWindow(window);
+  return 0;
+}
+
+}  // namespace korvel

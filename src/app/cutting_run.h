@@ -1,0 +1,32 @@
+// The cutting run: the handler of the run commands.  It works through the
+// NC program move by move in time slices, saves where it stands when its
+// slice is spent and is continued by the run timer at that point.
+#pragma once
+
+#include "platform/ui/window.h"
+
+namespace korvel {
+
+// True for the ids of the run commands this handler serves (real, skip,
+// result, optimise, the two path drawings).
+bool IsRunCommand(int id);
+// The handler: a new run when none is suspended, else the suspended run
+// goes on with the command's mode.
+void RunCommand(WindowHandle window, int id);
+
+// The run timer's tick (timer 5).
+void OnRunTimer(WindowHandle window);
+
+// Called by the stepping when its slice is spent inside a move, or when the
+// kernels asked for a pause: saves the point and leaves the slice.
+void EndSliceAt(WindowHandle window, int loop, int index);
+void PauseInsideMove(WindowHandle window, int loop, int index);
+// True when the slice is spent (the run is sliced and not paused).
+bool SliceSpent();
+
+// The current block on the information panel (NC line fields).
+void ShowCurrentBlockOnPanel();
+// Projects and repaints the whole view.
+void RepaintWholeView(WindowHandle window);
+
+}  // namespace korvel

@@ -1,0 +1,30 @@
+// Stopping, continuing and aborting a cutting run, and the judgement of an
+// alarm step: break the run off, or pause it at the next block.
+#pragma once
+
+#include "platform/ui/window.h"
+
+namespace korvel {
+
+// STOP: the run stands still before its next block; nothing in
+// synchronised modes.
+void PauseCuttingRun(WindowHandle window);
+// GO: the run command is posted again.
+void ResumeCuttingRun(WindowHandle window);
+// Ends a run that is stopped (not between slices).
+void AbortStoppedRun(WindowHandle window);
+// Ends a suspended run as the operator's abort does: between slices by the
+// run end with its aborted flag, when stopped by AbortStoppedRun.  Nothing
+// while no run is suspended.  Returns 1 when a run was ended.
+int AbortSuspendedRun(WindowHandle window);
+void ResetGoStopPanel(WindowHandle window);
+// The arrow cursor back and the view spin timers gone.
+void RestoreCursorKillTimer(WindowHandle window);
+// 1 when a check in break mode fired for the current step.
+int IsAlarmStopActive();
+// 1: the run must break off; 0: only checks in stop mode fired.
+int EvaluateAlarmStop();
+// The run's command for its mode (the fast commands for a fast run).
+int RunCommandForMode(int cuttingMode);
+
+}  // namespace korvel
