@@ -106,7 +106,7 @@ void AbortStoppedRun(WindowHandle window) {
   KillTimer(window, kRunTickTimer);
   if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
-  CloseInterferenceList();
+  CloseRunInterferenceList();
   StopShellSound();
   CloseRunNcSource();
   if (!gRunModes.fastRun && gCutWorkerPool.sliceCount > 0) StopCutWorkers();

@@ -296,7 +296,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
   }
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
-  CloseInterferenceList();
+  CloseRunInterferenceList();
   if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runEnded) gRunSyncHooks.runEnded();
 
   ClearRunBlockState();

@@ -220,7 +220,7 @@ void ShowLimitFile() {
   if (name) ShellOpen(name);
 }
 
-void CloseInterferenceList() {
+void CloseRunInterferenceList() {
   RunLists& l = gRunLists;
   if (!l.interference) return;
   l.interference.reset();

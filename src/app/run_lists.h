@@ -36,7 +36,7 @@ void WriteLimitToolLine(int tool);
 void ShowLimitFile();
 // Closes the interference list and shows it unless the run is silent or
 // the lists are not to be shown.
-void CloseInterferenceList();
+void CloseRunInterferenceList();
 
 void ResetRunLists();
 

@@ -11,6 +11,8 @@
 #include "nc/nc_chars.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
+#include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/files/line_scan.h"
@@ -71,8 +73,14 @@ NumberText TakeNumber(const char* t, int from) {
   n.hasPoint = std::memchr(buf, '.', static_cast<size_t>(len)) != nullptr;
   int s = 0;
   while (IsBlank(buf[s])) ++s;
-  double v = ConvertDecimal(buf + s);
-  n.value = std::isfinite(v) ? v : 0.0;
+  bool outOfRange = false;
+  double v = ConvertDecimal(buf + s, nullptr, &outOfRange);
+  if (outOfRange || !std::isfinite(v)) {
+    // No number, and not a silent 0 either: the program is wrong here.
+    RaiseNcError(kNcErrorNumberRange);
+    return n;
+  }
+  n.value = v;
   n.valid = true;
   return n;
 }
@@ -252,6 +260,7 @@ int GWord(Scan& s, int i) {
   const int digitsEnd = IntegerEnd(t, i + 1);
   if (family == kFamilyOsp && (g == 274 || g == 283 || g == 284)) g -= 200;
   m.CurrentGCode = g;
+  MarkUsedGCode(g);
   const int normal = m.NormalAxis;
 
   switch (g) {
@@ -282,7 +291,7 @@ int GWord(Scan& s, int i) {
     }
     case 6:
       if (t[digitsEnd] == '.' && t[digitsEnd + 1] == '2') {
-        if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+        ReadNurbsPoints(t, next);
         mv.motionMode = 132;
         s.stop = true;
       }
@@ -462,7 +471,7 @@ int GWord(Scan& s, int i) {
       m.ReturnLevelMode = 0;
       break;
     case 132:
-      if (gNcServiceHooks.readNurbsBlock) gNcServiceHooks.readNurbsBlock(t, next);
+      ReadNurbsPoints(t, next);
       mv.motionMode = 132;
       s.stop = true;
       break;
@@ -529,6 +538,7 @@ int MWord(Scan& s, int i) {
   const int next = NumberEnd(t, i + 1);
   if (used == 0) return next;
   m.CurrentMCode = code;
+  MarkUsedMCode(code);
   const int digitsEnd = IntegerEnd(t, i + 1);
   switch (code) {
     case 3:
@@ -708,6 +718,7 @@ void AxisWord(Scan& s, int i, int a) {
   m.AxisWordInBlock = 1;
   if (family == kFamilyOsp && a == 2 && m.OspReturnZ) {
     m.CycleInitialLevel = signedValue;
+    m.OspSecondLevel = signedValue;
     m.OspReturnZ = 0;
   }
 }
@@ -1019,6 +1030,16 @@ int RWord(Scan& s, int i) {
     return next;
   }
   m.ArcForm = 2;
+  // Under scaling the radius grows with the plane, as the centre words do; a
+  // plane scaled unevenly has no circle, and its R stays as written.
+  if (m.ScalingOn && !m.BlockWords.g92) {
+    const int p1 = m.PlaneAxis1, p2 = m.PlaneAxis2;
+    const double f1 =
+        c.scaleEffect[p1] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p1]) : 1;
+    const double f2 =
+        c.scaleEffect[p2] ? (m.UniformScale ? m.ScaleFactor : m.AxisScaleFactors[p2]) : 1;
+    if (std::fabs(f1) == std::fabs(f2)) v *= std::fabs(f1);
+  }
   gCurrentMove.startRadius = v;
   return next;
 }

@@ -1,5 +1,6 @@
 #include "nc/block_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +45,52 @@ int ReadIntAt(const char* s, int* consumed) {
 
 void CopyBounded(char* dst, int size, std::string_view src) {
   int n = static_cast<int>(src.size()) < size - 1 ? static_cast<int>(src.size()) : size - 1;
-  std::memcpy(dst, src.data(), static_cast<size_t>(n));
+  // An empty view may hold no pointer at all (a path without a folder part).
+  if (n > 0) std::memcpy(dst, src.data(), static_cast<size_t>(n));
   dst[n] = '\0';
+}
+
+// What ReadNcLine gives for a line the block cannot hold.
+constexpr int kLineTooLong = -2;
+
+// One physical line of an NC file into buf (kLinePiece + 1 bytes): its
+// stored length, -1 at the end of the file, or kLineTooLong for a line longer
+// than a block.  Its first piece is then in buf and the rest of the line has
+// been read past: cut into pieces, a number at a cut would run with another
+// value (X41 and .241).  *stored receives the characters of the whole line.
+int ReadNcLine(std::FILE* f, char* buf, int* stored) {
+  int n = ReadTextLine(f, buf, kLinePiece + 1);
+  *stored = n < 0 ? 0 : n;
+  if (n != kLinePiece || buf[n - 1] == '\n') return n;
+  // Full: the line either ends right here or goes on.
+  int c = std::getc(f);
+  if (c == EOF || c == '\n') return n;
+  if (c == '\r') {
+    int next = std::getc(f);
+    if (next != '\n' && next != EOF) std::ungetc(next, f);
+    return n;
+  }
+  std::ungetc(c, f);
+  char rest[kBlockTextSize];
+  int m;
+  while ((m = ReadTextLine(f, rest, sizeof rest)) > 0) {
+    *stored += m;
+    if (rest[m - 1] == '\n') break;
+  }
+  return kLineTooLong;
+}
+
+// A line that cannot run: no block, and the error of why.
+int RejectLine(int code, int column, char character) {
+  NcReadState& r = gNcReadState;
+  r.BlockText[0] = '\0';
+  r.BlockLength = 0;
+  if (code == kNcErrorBadCharacter) {
+    gBadCharacter = character;
+    gBadCharacterColumn = column;
+  }
+  RaiseNcError(code);
+  return -1;
 }
 
 void CountLine() {
@@ -63,12 +108,15 @@ void CloseInnermostLevel() {
 
 // Reads one line from the innermost source (file, sub-program or program
 // image) into BlockText.
-// 1 a line, 0 none (the end handling is done).
+// 1 a line, 0 none (the end handling is done), -1 a line that cannot run
+// (the NC error is raised).
 int ReadOneLine() {
   NcReadState& r = gNcReadState;
   if (r.SubDepth == 0) {
-    int n = r.NcFile ? ReadTextLine(r.NcFile, r.BlockText, kLinePiece + 1) : -1;
-    if (n < 0) {
+    if (r.MainLine == 0 && r.NcFile) SkipUtf8ByteOrderMark(r.NcFile);
+    int stored = 0;
+    int n = r.NcFile ? ReadNcLine(r.NcFile, r.BlockText, &stored) : -1;
+    if (n == -1) {
       r.BlockText[0] = '\0';
       r.BlockLength = 0;
       ReachProgramEnd();
@@ -77,8 +125,9 @@ int ReadOneLine() {
     ++r.MainLine;
     CountLine();
     if (gCuttingMode > 0) EditorMoveCursor(r.MainLine);
+    if (gNcServiceHooks.progressBarOn && gNcServiceHooks.progressBarOn()) AddMainProgress(stored);
+    if (n == kLineTooLong) return RejectLine(kNcErrorLineTooLong, 0, 0);
     r.BlockLength = n;
-    if (gNcServiceHooks.progressBarOn && gNcServiceHooks.progressBarOn()) AddMainProgress(n);
     return 1;
   }
 
@@ -106,6 +155,14 @@ int ReadOneLine() {
     ++level.SubLevelLine;
     ++r.SubLine;
     CountLine();
+    const auto& faults = image.lineFaults;
+    auto fault = std::lower_bound(
+        faults.begin(), faults.end(), start,
+        [](const NcProgramImage::LineFault& f, long long at) { return f.offset < at; });
+    if (fault != faults.end() && fault->offset == start) {
+      level.SubOffset += n + 1;
+      return RejectLine(fault->code, fault->column, 0);
+    }
     // The stored terminator is stepped over like the line feed it replaced.
     int advance = n + 1;
     if (n < kLinePiece) {
@@ -128,8 +185,9 @@ int ReadOneLine() {
     return 1;
   }
 
-  int n = level.SubFile ? ReadTextLine(level.SubFile.get(), r.BlockText, kLinePiece + 1) : -1;
-  if (n < 0) {
+  int stored = 0;
+  int n = level.SubFile ? ReadNcLine(level.SubFile.get(), r.BlockText, &stored) : -1;
+  if (n == -1) {
     r.BlockText[0] = '\0';
     r.BlockLength = 0;
     CloseInnermostLevel();
@@ -137,8 +195,9 @@ int ReadOneLine() {
   }
   ++level.SubLevelLine;
   CountLine();
+  if (r.SubDepth == 1) AddSubprogramProgress(stored);
+  if (n == kLineTooLong) return RejectLine(kNcErrorLineTooLong, 0, 0);
   r.BlockLength = n;
-  if (r.SubDepth == 1) AddSubprogramProgress(n);
   return 1;
 }
 
@@ -184,18 +243,32 @@ int ReadNextBlock() {
     if (gNcServiceHooks.readerHasTotalBlock && gNcServiceHooks.readerHasTotalBlock()) {
       AddMainProgress(1);
     }
+    if (!ok) {
+      // The end of the path is no line of it.
+      ReachProgramEnd();
+      return 0;
+    }
     r.MainLine = reported != 0 ? reported : r.MainLine + 1;
     if (m.CompensationState == 0) r.LinesRead = reported != 0 ? reported : r.LinesRead + 1;
-    if (ok) return 1;
-    ReachProgramEnd();
-    return 0;
+    return 1;
   }
 
   const ControllerSettings& c = gControllerSettings;
   bool skipOn = c.anyBlockSkipSwitch != 0;
   for (int s : gOptionalSkipSwitches) skipOn = skipOn || s != 0;
   for (;;) {
-    if (!ReadOneLine()) return 0;
+    const int got = ReadOneLine();
+    if (got <= 0) {
+      if (got < 0) RepairLineEnd();
+      return 0;
+    }
+    // A NUL would silently end the line for everything after the reader.
+    if (const void* nul = std::memchr(r.BlockText, '\0', static_cast<size_t>(r.BlockLength))) {
+      const int column = static_cast<int>(static_cast<const char*>(nul) - r.BlockText) + 1;
+      RejectLine(kNcErrorBadCharacter, column, '\0');
+      RepairLineEnd();
+      return 0;
+    }
     if (gTextReplacementTable.Count() > 0) {
       int len = static_cast<int>(std::strlen(r.BlockText));
       ApplyTextReplacements(&len, r.BlockText, kBlockTextSize);
@@ -482,6 +555,7 @@ int LoadNcProgramImage() {
     image.loadedFileTime = FileTime{};
     return 0;
   }
+  SkipUtf8ByteOrderMark(file.get());
   CopyBounded(r.SubFolder, kSubPathSize, DirectoryOf(r.NcPath));
   const bool osp =
       gControllerSettings.controllerFamily == kFamilyOsp || gControllerSettings.ospDialect != 0;
@@ -499,15 +573,26 @@ int LoadNcProgramImage() {
     char pendingName[kOspProgramNameSize] = {};
     int pendingOffset = 0;
     int pendingLine = 0;
+    image.lineFaults.clear();
     int n;
-    while ((n = ReadTextLine(file.get(), line, kLinePiece + 1)) >= 0) {
+    int stored = 0;
+    while ((n = ReadNcLine(file.get(), line, &stored)) != -1) {
       ++lineNumber;
+      const bool tooLong = n == kLineTooLong;
+      if (tooLong) n = kLinePiece;
       int len = static_cast<int>(std::strlen(line));
-      if (image.programCount == 0 && state == 0) image.mainPartSize += n;
-      if (gTextReplacementTable.Count() > 0) ApplyTextReplacements(&len, line, kBlockTextSize);
       const int offset = static_cast<int>(image.text.size());
+      // The image ends its lines with NUL, so such a line is noted for the
+      // reader instead.
+      if (tooLong) {
+        image.lineFaults.push_back({offset, kNcErrorLineTooLong, 0});
+      } else if (len < n) {
+        image.lineFaults.push_back({offset, kNcErrorBadCharacter, len + 1});
+      }
+      if (image.programCount == 0 && state == 0) image.mainPartSize += stored;
+      if (gTextReplacementTable.Count() > 0) ApplyTextReplacements(&len, line, kBlockTextSize);
       image.text.insert(image.text.end(), line, line + len);
-      // Every line ends in exactly one terminator, pieces of long lines too.
+      // Every line ends in exactly one terminator.
       if (len == 0 || (line[len - 1] != '\n' && line[len - 1] != '\r')) image.text.push_back('\0');
 
       auto nextKey = [&](int from) {
@@ -673,6 +758,7 @@ int EnterFileSubprogram(std::string_view name, bool noteMissing) {
     size = std::ftell(level.SubFile.get());
     std::rewind(level.SubFile.get());
   }
+  SkipUtf8ByteOrderMark(level.SubFile.get());
   BeginSubprogramProgress(r.SubPath, size < 0 ? 0 : size);
   return 1;
 }

@@ -1,7 +1,11 @@
 #include "nc/coordinate_systems.h"
 
+#include <cmath>
+#include <limits>
+
 #include "nc/coordinate_words.h"
 #include "nc/interpreter_state.h"
+#include "nc/nc_errors.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
@@ -77,9 +81,16 @@ void WriteToolOffsetWord(int number, int l, double value) {
   if (number < 1 || number >= kToolOffsetEntries) return;
   ToolOffsetTables& t = gToolOffsetTables;
   const bool add = gInterpreterModalState.Incremental != 0;
+  // The tables hold floats: a value beyond them would become an infinity
+  // that the write-back cannot write.
+  bool fits = true;
   auto write = [&](float* table) {
-    const float v = static_cast<float>(value);
-    table[number] = add ? table[number] + v : v;
+    const double v = add ? static_cast<double>(table[number]) + value : value;
+    if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      fits = false;
+      return;
+    }
+    table[number] = static_cast<float>(v);
   };
   switch (gControllerSettings.toolOffsetMemoryType) {
     case 1:
@@ -107,6 +118,7 @@ void WriteToolOffsetWord(int number, int l, double value) {
       }
       break;
   }
+  if (!fits) RaiseNcError(kNcErrorNumberRange);
 }
 
 void WriteLocalShiftWord(int axis, double value) {

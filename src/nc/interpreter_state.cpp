@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "nc/compensation.h"
 #include "nc/coordinate_systems.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/reader_plugin_glue.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
@@ -18,7 +20,6 @@ InterpreterModalState gInterpreterModalState;
 NcReadState gNcReadState;
 MotionQueueCounters gMotionQueues;
 
-std::atomic<int> gCuttingMode = 0;
 int gRunPaused = 0;
 int gPauseAlarmState = 0;
 double gRunStartWorkOffset[3] = {0, 0, 0};
@@ -129,6 +130,7 @@ void ResetInterpreter() {
   // Slot 0 receives plug-in tools; it starts empty unless the NC-communication
   // plug-in defined the tools of the whole file beforehand.
   if (!gWholeFileToolsDefined && gToolTable.IsSlot(0)) EmptyNcToolSlot();
+  StartPluginToolsForRun();
 
   r.StartCodeSeen = (c.endOfRecordChar == ' ' || ReaderPluginSelected()) ? 1 : 0;
 
@@ -144,6 +146,7 @@ void ResetInterpreter() {
     gRunStartWorkOffset[a] = gCurrentWorkOffset[a];
   }
 
+  StartCompensationRun();
   gRadiusOffsetAlarmActive = 0;
   gPauseAlarmState = 0;
   // Nothing of the last run's queues, block history or pending mirror
@@ -156,7 +159,6 @@ void ResetInterpreterStateGroups() {
   gInterpreterModalState = {};
   gNcReadState = {};  // closes the files of open sub-program levels
   gMotionQueues = {};
-  gCuttingMode = 0;
   gRunPaused = 0;
   gPauseAlarmState = 0;
   for (double& v : gRunStartWorkOffset) v = 0;

@@ -138,6 +138,7 @@ struct RunModalState {
   int OspWorkSelect = 0;
   int OspReturnZ = 0;
   int OspCylinder = 0;
+  double OspSecondLevel = 0;  // the Z of G71, the return level of M53
   OspCycleWords OspCycle;
   HeidenhainCycleParameters HeidenhainParameters;
   int GotoTarget = -1;
@@ -230,12 +231,9 @@ extern NcReadState gNcReadState;
 extern MotionQueueCounters gMotionQueues;
 
 // Run state that the interpreter reads (see the table in work/run_shared.h):
-// the run mode (0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
-// result, 4 and 5 path drawing; the batch and macro threads wait on it), the
-// paused flag ("hand the pending block out again") and the check state of
-// the block.  The tool position is gToolPosition (settings/services/
-// run_state.h).
-extern std::atomic<int> gCuttingMode;
+// the paused flag ("hand the pending block out again") and the check state
+// of the block.  The run mode gCuttingMode lives in work/run_shared.h, the
+// tool position is gToolPosition (settings/services/run_state.h).
 extern int gRunPaused;
 extern int gPauseAlarmState;
 // The work coordinate offset at run start (read by the run loop and run end).

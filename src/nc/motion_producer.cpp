@@ -5,9 +5,13 @@
 #include "nc/block_end.h"
 #include "nc/block_parser.h"
 #include "nc/block_reader.h"
+#include "nc/canned_cycle.h"
+#include "nc/compensation.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/rapid_split.h"
+#include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
@@ -42,9 +46,35 @@ void BeginQueuedMove(int mode) {
 void HandOutRapidPoint() {
   MotionQueueCounters& q = gMotionQueues;
   BeginQueuedMove(0);
-  const int k = q.rapidPosition < kRapidSplitCapacity ? q.rapidPosition : kRapidSplitCapacity - 1;
-  Copy3(gCurrentMove.blockEnd, gMotionQueueStore.rapidPoints[k]);
+  if (gControllerSettings.g00Mode == kG00Async2) {
+    RapidAxisPosition(q.rapidCount, q.rapidPosition + 1, gCurrentMove.blockEnd);
+  } else {
+    const int k = q.rapidPosition < kRapidSplitCapacity ? q.rapidPosition : kRapidSplitCapacity - 1;
+    Copy3(gCurrentMove.blockEnd, gMotionQueueStore.rapidPoints[k]);
+  }
   if (++q.rapidPosition >= q.rapidCount) q.rapidCount = q.rapidPosition = 0;
+}
+
+// A rapid of the current block (from its start to its end) through the split
+// of G00MODE; true when split points were queued, the first then being
+// handed out as the move.
+bool SplitRapid(const double start[3], const double end[3]) {
+  MotionQueueCounters& q = gMotionQueues;
+  if (gCheckPassActive || q.rapidCount != 0) return false;
+  const InterpreterModalState& m = gInterpreterModalState;
+  if (m.CompensationState != 0 && m.RadiusCompValue != 0) return false;
+  double from[3], to[3];
+  Copy3(from, start);
+  Copy3(to, end);
+  int count = 0;
+  SplitRapidMove(gControllerSettings.g00Mode, from, to, &count, gMotionQueueStore.rapidPoints);
+  if (count <= 0) return false;
+  q.rapidCount = count;
+  q.rapidPosition = 0;
+  // The split starts where the tool stands.
+  Copy3(gCurrentMove.blockEnd, from);
+  HandOutRapidPoint();
+  return true;
 }
 
 void HandOutToolAxisMove() {
@@ -68,13 +98,7 @@ void HandOutStep() {
     mv.feed = m.ModalFeed;
     mv.compensationStep = 1;
   }
-  if (k < kStepFullPoints) {
-    Copy3(mv.blockEnd, s.stepPoints[k]);
-  } else {
-    // Later steps keep the plane position of the tenth stored point.
-    Copy3(mv.blockEnd, s.stepPoints[kStepFullPoints - 1]);
-    mv.blockEnd[m.NormalAxis] = s.stepToolAxis[k];
-  }
+  Copy3(mv.blockEnd, s.stepPoints[k].data());
   mv.arcProduced = 0;
   if (IsArc(flag)) {
     Copy3(mv.blockCentre, s.stepArcCentre);
@@ -226,17 +250,81 @@ void CopyHistoryToBlock(const BlockHistoryEntry& e, bool compensated) {
   Copy3(mv.blockStart, compensated ? e.path.offsetStart : e.blockStart);
   Copy3(mv.blockEnd, compensated ? e.path.offsetEnd : e.blockEnd);
   Copy3(mv.blockCentre, e.blockCentre);
-  Copy3(mv.centreToStart, e.centreToStart);
-  Copy3(mv.centreToEnd, e.centreToEnd);
+  Copy3(mv.centreToStart, compensated ? e.path.offsetCentreToStart : e.centreToStart);
+  Copy3(mv.centreToEnd, compensated ? e.path.offsetCentreToEnd : e.centreToEnd);
+  Copy3(mv.arcNormal, e.arcNormal);
+  Copy3(mv.arcInPlane, e.arcInPlane);
   mv.startRadius = compensated ? e.path.offsetStartRadius : e.startRadius;
   mv.endRadius = compensated ? e.path.offsetEndRadius : e.endRadius;
-  mv.arcAngle = e.arcAngle;
+  mv.arcAngle = compensated ? e.path.offsetAngle : e.arcAngle;
+  mv.arcProduced = IsArc(e.motionMode) ? 1 : 0;
   mv.length = compensated ? e.path.offsetLength : e.length;
   mv.feed = compensated ? e.path.offsetFeed : e.feed;
   gMotionProducer.blockLine = e.line;
 }
 
+// A cycle block that names an axis: its steps are queued and the first is
+// handed out.  An OSP positioning-only block makes no steps: its own move is
+// the positioning.
+void ExpandCycleBlock() {
+  InterpreterModalState& m = gInterpreterModalState;
+  CurrentMove& mv = gCurrentMove;
+  MotionProducerState& st = gMotionProducer;
+  if (m.OspCylinder) {
+    m.OspCylinder = 0;
+    return;
+  }
+  const CannedCycleInput in = CannedCycleInputFromState();
+  int status = 0;
+  const int count = ExpandCannedCycle(0, in, nullptr, &status);
+  // A cycle cut short would leave the hole undrilled: it is refused instead.
+  if (count > kMaxCycleSteps || !GrowCannedCycleSteps(count + 10)) {
+    RaiseNcError(kNcErrorCycleSteps);
+    Copy3(mv.blockEnd, mv.blockStart);
+    return;
+  }
+  CannedCycleSteps& steps = gCannedCycleSteps;
+  if (ExpandCannedCycle(1, in, &steps, &status) != count || steps.count != count) {
+    RaiseNcError(kNcErrorCycleSteps);
+    Copy3(mv.blockEnd, mv.blockStart);
+    return;
+  }
+  for (int k = 0; k < steps.count; ++k) {
+    if (!QueueStep(steps.flags[k], steps.points[k].data())) {
+      RaiseNcError(kNcErrorCycleSteps);
+      gMotionQueues.stepCount = gMotionQueues.stepPosition = 0;
+      Copy3(mv.blockEnd, mv.blockStart);
+      return;
+    }
+  }
+  // Repeated holes in G91 leave the tool at the last one; incremental words
+  // of later blocks count from there.
+  if (in.incremental && in.repeat > 1 && !m.ScalingOn) {
+    for (const int a : {m.PlaneAxis1, m.PlaneAxis2}) {
+      m.LastProgrammedPoint[a] += (in.repeat - 1) * (in.blockEnd[a] - in.blockStart[a]);
+    }
+  }
+  // A HEIDENHAIN cycle is called for one block (M99), not made modal.
+  if (in.family == kFamilyHeidenhain) m.CannedCycle = kNoCycle;
+  PushBlockHistory();
+  // The steps start where the tool stands, not at the hole.
+  Copy3(mv.blockEnd, mv.blockStart);
+  if (gMotionQueues.stepCount == 0) return;
+  if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
+  HandOutStep();
+  if (mv.motionMode == 0) {
+    double from[3], to[3];
+    Copy3(from, mv.blockStart);
+    Copy3(to, mv.blockEnd);
+    SplitRapid(from, to);
+  }
+}
+
 }  // namespace
+
+bool SplitAndHandOutRapid(const double start[3], const double end[3]) {
+  return SplitRapid(start, end);
+}
 
 int QueueRapidPoint(const double point[3]) {
   MotionQueueCounters& q = gMotionQueues;
@@ -267,14 +355,15 @@ int QueueStep(int flag, const double point[3]) {
   MotionQueues& s = gMotionQueueStore;
   if (q.stepCount >= kMaxQueuedSteps) return 0;
   try {
-    s.stepFlags.resize(q.stepCount + 1);
-    s.stepToolAxis.resize(q.stepCount + 1);
+    if (static_cast<int>(s.stepFlags.size()) <= q.stepCount) {
+      s.stepFlags.resize(q.stepCount + 1);
+      s.stepPoints.resize(q.stepCount + 1);
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }
   s.stepFlags[q.stepCount] = flag;
-  s.stepToolAxis[q.stepCount] = point[gInterpreterModalState.NormalAxis];
-  if (q.stepCount < kStepFullPoints) Copy3(s.stepPoints[q.stepCount], point);
+  Copy3(s.stepPoints[q.stepCount].data(), point);
   ++q.stepCount;
   return 1;
 }
@@ -308,8 +397,20 @@ void NextMove() {
     ProduceSecondLeg();
     return;
   }
+  if (m.CompensationState == 2 && CompensationHoldsBlock()) {
+    ProduceCancelMove();
+    return;
+  }
   if (r.EndState == 1) {
     r.EndState = 2;
+    return;
+  }
+  if (st.modalMotionMode >= 0) {
+    mv.motionMode = st.modalMotionMode;
+    st.modalMotionMode = -1;
+  }
+  if (m.CompensationState == 1 && CompensationHoldsBlock()) {
+    ContinueCompensation();
     return;
   }
   if (!ReadNextBlock()) return;
@@ -344,13 +445,27 @@ void NextMove() {
   st.moveFromDefinitionBlock =
       m.BlockWords.g68 || m.BlockWords.g51Mirror || m.BlockWords.g50Mirror ? 1 : 0;
 
-  // Cutter radius compensation is not built into the producer yet: blocks
-  // under G41/G42 are handed on as programmed and G40 ends the state at once.
+  // A G40 with nothing compensated (no plane move since G41) has nothing
+  // to cancel.
   if (m.CompensationState == 2) m.CompensationState = 0;
+
+  if (mv.motionMode == 0 && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
+      m.CompensationState == 0 && m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
+      SplitRapid(mv.blockStart, mv.blockEnd)) {
+    return;
+  }
+
+  if (m.CompensationState == 1) {
+    StartCompensation();
+    return;
+  }
 
   if (m.CannedCycle == kNoCycle || !m.AnyAxisWord) {
     ReferenceReturnState& rr = m.ReferenceReturn;
     if (rr.kind == 1 || rr.kind == 2) {
+      // The return is one-shot: the motion mode programmed before it is
+      // modal again after its second leg.
+      if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
       rr.phase = 1;
       mv.motionMode = 0;
       for (int a = 0; a < 3; ++a) {
@@ -359,10 +474,7 @@ void NextMove() {
     }
     return;
   }
-  // A cycle block that names an axis.  An OSP positioning-only block makes
-  // no steps; without the cycle expansion every cycle block is handed on as
-  // its own positioning move.
-  if (m.OspCylinder) m.OspCylinder = 0;
+  ExpandCycleBlock();
 }
 
 namespace {
@@ -375,7 +487,7 @@ void CompleteMoveTarget() {
   const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
   // A block that only sets up or cancels a transform makes no motion: an arc
   // its centre words described under a modal G02/G03 is not cut.
-  auto noMotion = [&mv] {
+  auto noMotion = [&] {
     mv.arcAngle = 0;
     mv.length = 0;
   };
@@ -514,6 +626,7 @@ void ResetMotionProducer() {
   gMotionQueueStore = MotionQueues{};
   gBlockHistory = BlockHistory{};
   gMotionProducer = MotionProducerState{};
+  ResetRapidSplit();
 }
 
 }  // namespace korvel

@@ -11,12 +11,12 @@
 // positions and are turned into program targets here.
 #pragma once
 
+#include <array>
 #include <vector>
 
 namespace korvel {
 
 inline constexpr int kRapidSplitCapacity = 6;
-inline constexpr int kStepFullPoints = 10;  // steps stored as full points
 inline constexpr int kMaxQueuedSteps = 50000;
 inline constexpr int kMaxToolAxisMoves = 1000;
 
@@ -27,8 +27,9 @@ struct MotionQueues {
   std::vector<int> toolAxisModes;
   std::vector<double> toolAxisValues;
   std::vector<int> stepFlags;  // 0 rapid, 1 feed, 2 or 3 corner arc
-  double stepPoints[kStepFullPoints][3] = {};
-  std::vector<double> stepToolAxis;     // every step's tool-axis value
+  // Every step's full target, so that each step goes where it was made for
+  // (the holes of a repeated cycle each keep their own position).
+  std::vector<std::array<double, 3>> stepPoints;
   double stepArcCentre[3] = {0, 0, 0};  // centre of a corner arc step
 };
 extern MotionQueues gMotionQueueStore;
@@ -38,6 +39,10 @@ extern MotionQueues gMotionQueueStore;
 int QueueRapidPoint(const double point[3]);
 int QueueToolAxisMove(int motionMode, double toolAxisValue);
 int QueueStep(int flag, const double point[3]);
+// Splits a rapid of the current block by G00MODE (not in the check pass, not
+// under a non-zero compensation); when points were queued the first is
+// handed out at once and true is returned.
+bool SplitAndHandOutRapid(const double start[3], const double end[3]);
 
 // The compensated path of the block being built (filled by compensation).
 struct BlockOffsetPath {
@@ -47,6 +52,11 @@ struct BlockOffsetPath {
   double offsetEndRadius = 0;
   double offsetLength = 0;
   double offsetFeed = 0;
+  // An arc trimmed at an inside corner sweeps less and starts or ends
+  // elsewhere on its circle.
+  double offsetAngle = 0;
+  double offsetCentreToStart[3] = {0, 0, 0};
+  double offsetCentreToEnd[3] = {0, 0, 0};
 };
 
 struct BlockHistoryEntry {
@@ -82,6 +92,10 @@ struct MotionProducerState {
   // modal motion mode and the compensation side back as programmed.
   int reversedMotionMode = -1;  // the mode the reversal left, -1 none
   int sideNegated = 0;
+  // Cycle steps and reference-return legs hand out moves of their own mode;
+  // the mode programmed before them is modal again at the next block (-1
+  // none to give back).
+  int modalMotionMode = -1;
 };
 extern MotionProducerState gMotionProducer;
 

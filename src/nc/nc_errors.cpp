@@ -34,6 +34,13 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
           text);
       break;
     case kNcErrorBadCharacter:
+      if (gBadCharacter == '\0') {
+        // A NUL byte would end the message where it stands: it is named.
+        n = std::snprintf(buf, size,
+                          UiText("%d\"NUL\" - 不正な文字です!", "%d\"NUL\" - Invalid Character!"),
+                          gBadCharacterColumn);
+        break;
+      }
       n = std::snprintf(buf, size,
                         UiText("%d\"%c\" - 不正な文字です!", "%d\"%c\" - Invalid Character!"),
                         gBadCharacterColumn, gBadCharacter);
@@ -53,6 +60,24 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
       n = std::snprintf(
           buf, size, UiText("%s - サブプログラム名が不正です!", "%s - Invalid Sub-program Name!"),
           text);
+      break;
+    case kNcErrorLineTooLong:
+      n = std::snprintf(buf, size, UiText("ブロックが長すぎます!(%d行)", "Block Too Long!(%dLine)"),
+                        line);
+      break;
+    case kNcErrorNumberRange:
+      n = std::snprintf(buf, size,
+                        UiText("数値が範囲を超えています!(%d行)", "Number Out of Range!(%dLine)"),
+                        line);
+      break;
+    case kNcErrorCycleSteps:
+      n = std::snprintf(
+          buf, size, "%s",
+          UiText("固定サイクルのステップが多すぎます!", "Too Many Canned Cycle Steps!"));
+      break;
+    case kNcErrorNurbs:
+      n = std::snprintf(buf, size, "%s",
+                        UiText("NURBS データが正しくありません!", "Invalid NURBS Data!"));
       break;
     default:
       return 0;

@@ -16,6 +16,10 @@ enum NcError : int {
   kNcErrorDoublePoint = 5,     // second decimal point in one number
   kNcErrorOverOffset = 6,      // compensation reverses an arc
   kNcErrorSubprogramName = 7,  // a sub-program name that would leave the NC folder
+  kNcErrorLineTooLong = 8,     // a line longer than a block can hold
+  kNcErrorNumberRange = 9,     // a number beyond what its field can hold (1e999)
+  kNcErrorCycleSteps = 10,     // a canned cycle with more steps than can be held
+  kNcErrorNurbs = 11,          // a NURBS block that describes no curve
   kNcErrorFileOpen = 101,      // the selected NC program cannot be opened
 };
 
@@ -31,7 +35,8 @@ void RaiseNcError(int code);
 
 // The message of an error in the interface language, into buf (always
 // terminated, cut at size).  text is the controller's start character for
-// code 3 and the refused name for code 7; line is the NC line for code 6.
+// code 3 and the refused name for code 7; line is the NC line for codes 6, 8
+// and 9.
 // Returns the length written; 0 for code 0 and for codes without a text of
 // their own (101 is reported by the NC select command).
 int FormatNcErrorMessage(int code, char* buf, int size, const char* text = "", int line = 0);

@@ -1,5 +1,6 @@
 #include "nc/nc_services.h"
 
+#include "settings/services/shell_services.h"
 #include "settings/tools/tool_table.h"
 
 namespace korvel {
@@ -42,6 +43,10 @@ double ActiveToolDiameter() {
 double ActiveToolLength() {
   if (gNcServiceHooks.activeToolLength) return gNcServiceHooks.activeToolLength();
   return gToolTable.IsSlot(gCurrentToolNumber) ? gToolTable.tools[gCurrentToolNumber].h : 0.0;
+}
+
+void OpenWithShell(const char* path) {
+  if (gShellHooks.openWithShell && path) gShellHooks.openWithShell(gShellShared.mainWindow, path);
 }
 
 }  // namespace korvel

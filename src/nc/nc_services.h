@@ -1,12 +1,15 @@
 // What the NC reader and parser ask of the layers above them and of the NC
 // parts not built into the reader: the external-editor link, the sub-program
-// progress bar, the reader plug-in glue, tools defined from NC comments and
-// the NURBS block reader.  The shell and the glue fill gNcServiceHooks; tests
-// fill recorders.  An empty hook does what a system without that service
-// would: no editor, no progress, no plug-in, no NURBS points.
+// progress bar, the reader plug-in glue, tools defined from NC comments, the
+// shell's opening of our lists and the view's drawing of a NURBS curve.  The
+// shell, the view and the glue fill gNcServiceHooks; tests fill recorders.
+// An empty hook does what a system without that service would: no editor, no
+// progress, no plug-in, nothing opened or drawn.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/handles.h"
 
 namespace korvel {
 
@@ -29,8 +32,6 @@ struct NcServiceHooks {
   // A block with a comment may define a tool through the NC-communication
   // plug-in.
   void (*defineToolFromBlock)(const char* blockText) = nullptr;
-  // The NURBS reader consumes the rest of a G06.2 block from that position.
-  void (*readNurbsBlock)(const char* blockText, int position) = nullptr;
   // The per-process statistics are restarted by the "SAVE WORK AT EACH
   // PROCESS" directive, the first process taking the current tool.
   void (*restartProcessStatistics)(int firstTool) = nullptr;
@@ -40,6 +41,8 @@ struct NcServiceHooks {
   // derived them (D-/H-CODE VALUE AUTO); unset: the tool table's record.
   double (*activeToolDiameter)() = nullptr;
   double (*activeToolLength)() = nullptr;
+  // The view draws gNurbsCurve with the pen into its drawing context.
+  void (*drawNurbsCurve)(PenHandle pen) = nullptr;
 };
 
 extern NcServiceHooks gNcServiceHooks;
@@ -53,5 +56,6 @@ bool ReaderPluginSelected();
 void DefineToolFromBlock(const char* blockText);
 double ActiveToolDiameter();
 double ActiveToolLength();
+void OpenWithShell(const char* path);
 
 }  // namespace korvel

@@ -1,11 +1,18 @@
 #include "nc/nc_state.h"
 
 #include "nc/block_end.h"
+#include "nc/canned_cycle.h"
+#include "nc/check_pass.h"
+#include "nc/compensation.h"
 #include "nc/coordinate_systems.h"
+#include "nc/cutting_time.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
+#include "nc/reader_plugin_glue.h"
+#include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
 
@@ -36,6 +43,13 @@ void ResetNcState() {
   ResetCoordinateSystems();
   ResetBlockEnd();
   ResetMotionProducer();
+  ResetRunStatistics();
+  ResetPendingMoveTime();
+  ResetCheckPass();
+  ResetReaderPluginGlue();
+  ResetCannedCycles();
+  ResetCompensation();
+  FreeNurbsBuffers();
 }
 
 void InstallNcServices() {
@@ -43,6 +57,8 @@ void InstallNcServices() {
   gNcHooks.setWorkCoordinateIndex = SetWorkCoordinateIndexHook;
   gNcHooks.clearSubprogramNesting = ClearSubprogramNestingHook;
   gNcHooks.controllerDefinitionRead = TakeControllerRunOptions;
+  InstallReaderPluginGlue();
+  gNcServiceHooks.restartProcessStatistics = RestartProcessStatistics;
 }
 
 void TakeControllerRunOptions() {

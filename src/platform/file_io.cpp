@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -32,18 +33,21 @@ int CloseFileChecked(UniqueFile& file) {
   return ok ? 1 : 0;
 }
 
-int ReadTextLine(std::FILE* f, char* buf, int capacity) {
-  if (!f || !buf || capacity < 2) return -1;
+namespace {
+
+// The line rule of ReadTextLine over any source of bytes: next() gives the
+// next byte or EOF, unget(c) puts one byte back.
+template <typename Next, typename Unget>
+int ReadTextLineWith(Next next, Unget unget, char* buf, int capacity) {
+  if (!buf || capacity < 2) return -1;
   int n = 0;
   int c = 0;
-  while (n < capacity - 1 && (c = std::getc(f)) != EOF) {
+  while (n < capacity - 1 && (c = next()) != EOF) {
     if (c == '\r') {
-      int next = std::getc(f);
-      if (next == '\n') {
-        buf[n++] = '\n';
-        break;
-      }
-      if (next != EOF) std::ungetc(next, f);
+      int following = next();
+      if (following != '\n' && following != EOF) unget(following);
+      buf[n++] = '\n';
+      break;
     }
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
@@ -51,6 +55,43 @@ int ReadTextLine(std::FILE* f, char* buf, int capacity) {
   buf[n] = '\0';
   if (n == 0 && c == EOF) return -1;
   return n;
+}
+
+}  // namespace
+
+int ReadTextLine(std::FILE* f, char* buf, int capacity) {
+  if (!f) return -1;
+  return ReadTextLineWith([f] { return std::getc(f); }, [f](int c) { std::ungetc(c, f); }, buf,
+                          capacity);
+}
+
+int ReadTextLine(std::string_view text, std::size_t* pos, char* buf, int capacity) {
+  if (!pos) return -1;
+  auto next = [&]() -> int {
+    return *pos < text.size() ? static_cast<unsigned char>(text[(*pos)++]) : EOF;
+  };
+  return ReadTextLineWith(
+      next, [&](int) { --*pos; }, buf, capacity);
+}
+
+void SkipUtf8ByteOrderMark(std::FILE* f) {
+  if (!f) return;
+  int c = std::getc(f);
+  if (c == EOF) return;
+  if (c != 0xEF) {
+    std::ungetc(c, f);
+    return;
+  }
+  int read = 1;
+  for (unsigned char want : {0xBB, 0xBF}) {
+    c = std::getc(f);
+    if (c == EOF) break;
+    ++read;
+    if (c != want) break;
+    if (read == 3) return;
+  }
+  std::clearerr(f);
+  std::fseek(f, -read, SEEK_CUR);
 }
 
 int GetFileLastWriteTime(std::string_view path, FileTime* out) {
@@ -105,6 +146,74 @@ int RenameFile(std::string_view from, std::string_view to) {
   std::error_code ec;
   fs::rename(fs::path(from), fs::path(to), ec);
   return ec ? 0 : 1;
+}
+
+std::string WriteTargetOf(std::string_view path) {
+  std::string target(path);
+  std::error_code ec;
+  if (!target.empty() && fs::is_symlink(fs::path(target), ec)) {
+    fs::path real = fs::canonical(fs::path(target), ec);
+    if (!ec) target = real.string();
+  }
+  return target;
+}
+
+bool MayReplaceFile(std::string_view path) {
+  std::string p(path);
+  struct stat st {};
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return true;
+  // The mode is looked at first: access() grants everything to the super-user.
+  return (st.st_mode & 0222) != 0 && ::access(p.c_str(), W_OK) == 0;
+}
+
+UniqueFile CreateFileLike(std::string_view path, std::string_view like) {
+  if (path.empty()) return nullptr;
+  std::string p(path);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::string l(like);
+  struct stat st {};
+  if (!l.empty() && ::stat(l.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Owner first: changing it may clear the set-id bits the mode then restores.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed to give the file away: keep at least the group.
+      [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(p.c_str());
+    return nullptr;
+  }
+  return UniqueFile(f);
+}
+
+void RemoveStaleTemporaryFiles(std::string_view target, std::string_view marker) {
+  if (target.empty()) return;
+  const fs::path t{std::string(target)};
+  const std::string prefix = t.filename().string() + std::string(marker);
+  fs::path dir = t.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(digits);
+    if (pid <= 0) continue;
+    // Our own id is no other write's: a file of it is a leftover of a
+    // process that ran before under the same number.
+    if (pid != static_cast<long>(::getpid()) &&
+        (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+      continue;
+    std::error_code rm;
+    if (!fs::is_directory(fs::symlink_status(it->path(), rm))) fs::remove(it->path(), rm);
+  }
 }
 
 std::string JoinDirAndName(std::string_view dir, std::string_view name) {

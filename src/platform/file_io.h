@@ -28,10 +28,20 @@ UniqueFile OpenFileStream(std::string_view name, const char* mode);
 int CloseFileChecked(UniqueFile& file);
 
 // Reads one line of at most capacity - 1 characters into buf, keeping its
-// newline, like fgets; a CR directly before the newline is dropped, so files
-// written on Windows read the same as ours.  A longer physical line arrives
-// in pieces.  Returns the length stored, or -1 at the end of the file.
+// newline, like fgets.  CRLF and a lone CR (old editors) end a line as LF
+// does and are stored as LF, so files from other machines read the same as
+// ours.  A longer physical line arrives in pieces.  Returns the length
+// stored, or -1 at the end of the file.
 int ReadTextLine(std::FILE* f, char* buf, int capacity);
+// The same over text in memory, from *pos on; *pos ends past the bytes the
+// line took.
+int ReadTextLine(std::string_view text, std::size_t* pos, char* buf, int capacity);
+
+// Steps over the UTF-8 byte-order mark that some editors put at the start of
+// a text; a stream without one is left where it was.  Call it before the
+// first read.
+void SkipUtf8ByteOrderMark(std::FILE* f);
+inline constexpr const char* kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A file's last-write time, in nanoseconds since the epoch; 0 stands for "no
 // time" (the file could not be queried).
@@ -53,6 +63,26 @@ int CreateFolder(std::string_view path);
 int RemoveFile(std::string_view path);
 // Renames a file, replacing the target; 1 on success.
 int RenameFile(std::string_view from, std::string_view to);
+
+// ---- replacing a user's file safely ----
+// Where a write to path must go: the file a symbolic link leads to, so that
+// the link stays a link and the real file gets the new text; path itself
+// when it is no link or its link leads nowhere.
+std::string WriteTargetOf(std::string_view path);
+// False for an existing file that the user has made read-only (no write bit
+// for anyone, or no write access for us): a write that replaces it by a
+// rename would otherwise go through, since it needs only the folder.  True
+// when the file does not exist.
+bool MayReplaceFile(std::string_view path);
+// Creates path as a new file for writing; fails when anything, a link too,
+// already stands there.  When like exists the new file takes its mode and, as
+// far as the system allows, its owner and group, so that a file replaced
+// through it keeps them.
+UniqueFile CreateFileLike(std::string_view path, std::string_view like);
+// Removes the files beside target named target + marker + a process id of a
+// process that no longer runs: what a write of that naming left when it was
+// killed.  Files of running processes are left to them.
+void RemoveStaleTemporaryFiles(std::string_view target, std::string_view marker);
 
 // The path separator of this system.  Where the rules speak of a backslash
 // they mean this character.

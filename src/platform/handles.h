@@ -6,6 +6,9 @@ namespace korvel {
 
 struct WindowTag;
 using WindowHandle = WindowTag*;
+// A pen of the view's drawing context.
+struct PenTag;
+using PenHandle = PenTag*;
 
 // Message-box styles and answers, with the values the rest of the system uses.
 enum MessageBoxStyle : unsigned {

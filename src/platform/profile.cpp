@@ -137,6 +137,16 @@ int ProfileFile::Load(std::string_view path) {
   int c;
   while ((c = std::getc(f.get())) != EOF) {
     line += static_cast<char>(c);
+    if (c == '\r') {
+      // CRLF, or a lone CR as old editors end their lines.
+      int next = std::getc(f.get());
+      if (next == '\n') {
+        line += '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, f.get());
+      }
+      c = '\n';
+    }
     if (c == '\n') {
       lines_.push_back(std::move(line));
       line.clear();
@@ -226,27 +236,19 @@ std::string ProfileFile::Text() const {
 
 int ProfileFile::Save(std::string_view path) const {
   if (path.empty()) return 0;
-  namespace fs = std::filesystem;
   // A settings file reached through a link is rewritten where it lives, so
   // the link stays a link.
-  std::string target(path);
-  std::error_code ec;
-  if (fs::is_symlink(fs::path(target), ec)) {
-    fs::path real = fs::canonical(fs::path(target), ec);
-    if (!ec) target = real.string();
-  }
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  const std::string target = WriteTargetOf(path);
   // A file that may not be written stays as it is: the rename below would
   // replace even a read-only file whose folder takes new files.
-  if (exists && S_ISREG(st.st_mode) &&
-      ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-    return 0;
-  // Named per process, so that two copies ending at once do not share it.
-  std::string temp = target + ".korvel-tmp" + std::to_string(::getpid());
-  UniqueFile out = OpenFileStream(temp, "wb");
+  if (!MayReplaceFile(target)) return 0;
+  // Named per process, so that two copies ending at once do not share it;
+  // those of copies that were killed while writing are cleared away.
+  const std::string marker = ".korvel-tmp";
+  RemoveStaleTemporaryFiles(target, marker);
+  std::string temp = target + marker + std::to_string(::getpid());
+  UniqueFile out = CreateFileLike(temp, target);
   if (!out) return 0;
-  if (exists) ::fchmod(fileno(out.get()), st.st_mode & 07777);
   std::string text = Text();
   bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
   int closed = CloseFileChecked(out);

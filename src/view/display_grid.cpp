@@ -12,6 +12,7 @@
 namespace korvel {
 
 BottomCornerPoint gBottomCorners[4];
+std::uint64_t gProjectionEpoch = 1;
 
 namespace {
 
@@ -216,6 +217,7 @@ void ProjectWorkToScreen() {
     gLastProjectionStep = g.step;
   }
   gPartialReprojection = 0;
+  ++gProjectionEpoch;
 }
 
 void UpdateVisibleCellRange() {

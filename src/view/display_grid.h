@@ -36,6 +36,10 @@ inline int DisplayedNode(int i, int count, int step, int last) {
 // the ends of the 16-bit range.
 void ProjectNodeInt(int ix, int iy, std::int32_t* sx, std::int32_t* sy);
 
+// Counts the projection passes: whatever was derived from ProjectedNodes
+// before the last pass is stale.
+extern std::uint64_t gProjectionEpoch;
+
 void ResetDisplayGridState();
 
 }  // namespace korvel

@@ -46,8 +46,9 @@ void CreatePens() {
   p.greySolid = Solid(MakeColor(127, 127, 127));
   p.workSolid = Solid(c[kColorWork]);
   // The tool top follows the active tool's pen unless a colour is given.
-  gActiveColors.slots[kColorActivePen] =
-      gColorModes.toolTopColorMode == 0 ? c[std::clamp(gActiveTool.activePen, 0, 15)] : c[kColorToolTop];
+  gActiveColors.slots[kColorActivePen] = gColorModes.toolTopColorMode == 0
+                                             ? c[std::clamp(gActiveTool.activePen, 0, 15)]
+                                             : c[kColorToolTop];
   p.toolTop = Solid(c[kColorActivePen]);
   p.toolSide = Solid(c[kColorToolSide]);
   p.arbor = Solid(c[kColorArbor]);

@@ -1,11 +1,20 @@
 #include "view/view_state.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "settings/services/view_services.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
+#include "view/info_panel.h"
+#include "view/main_dc.h"
+#include "view/nc_motion.h"
+#include "view/partial_redraw.h"
 #include "view/projection.h"
 #include "view/screen_axis_triad.h"
 #include "view/shading.h"
+#include "view/tool_mesh.h"
+#include "view/work_painter.h"
 
 namespace korvel {
 
@@ -19,6 +28,47 @@ int gControlKeyHeld = 0;
 int gAlarmDisplayState = 0;
 int gMouseMode = 11;
 ViewCursorHooks gViewCursorHooks;
+
+namespace {
+
+// The lower subsystems' calls, on the view's own surfaces.
+void HookRedrawDamagedRegion() {
+  ViewRedrawDamagedRegion(gViewBackBuffer, 0);
+}
+
+void HookRedrawToolOverlay(double x, double y, double z) {
+  Canvas& window = ViewAcquireMainDc();
+  ViewRedrawToolOverlay(window, gViewBackBuffer, x, y, z);
+  ViewReleaseMainDc();
+}
+
+void HookAcquireMainDc() {
+  ViewAcquireMainDc();
+}
+
+void HookDrawScreenAxisTriad() {
+  Canvas& window = ViewAcquireMainDc();
+  ViewDrawScreenAxisTriad(window);
+  ViewReleaseMainDc();
+}
+
+void HookDrawStlFacetOutline(const std::int16_t* xs, const std::int16_t* ys, int count) {
+  if (ViewNoDisplay() || !xs || !ys || count < 2) return;
+  static std::vector<CanvasPoint> points;
+  points.resize(count);
+  for (int i = 0; i < count; ++i) points[i] = {xs[i], ys[i]};
+  Canvas& window = ViewAcquireMainDc();
+  window.SetClip(ViewRect());
+  window.SetPen(gDisplayPens.redSolid);
+  window.Polyline(points.data(), count);
+  window.ClearClip();
+  auto [minX, maxX] = std::minmax_element(xs, xs + count);
+  auto [minY, maxY] = std::minmax_element(ys, ys + count);
+  MarkWindowDirty({*minX, *minY, *maxX + 1, *maxY + 1});
+  ViewReleaseMainDc();
+}
+
+}  // namespace
 
 void SetViewRectangle(int left, int top, int right, int bottom) {
   ViewLayout& v = gViewLayout;
@@ -64,6 +114,12 @@ void ResetViewState() {
   ResetShadingState();
   ResetGdiResources();
   gScreenAxisTriad = ScreenAxisTriad{};
+  ResetMainDc();
+  ResetWorkPainter();
+  ResetToolMesh();
+  ResetInfoPanel();
+  ResetNcMotion();
+  gLastPartialRedraw = {};
 }
 
 void InstallViewServices() {
@@ -71,6 +127,17 @@ void InstallViewServices() {
   gViewHooks.updateDisplayStep = ViewUpdateDisplayStep;
   gViewHooks.centerViewOnWork = ViewCenterOnWork;
   gViewHooks.renewToolTopPen = ViewRenewToolTopPen;
+  gViewHooks.redrawDamagedRegion = HookRedrawDamagedRegion;
+  gViewHooks.allocToolMesh = ViewAllocToolMesh;
+  gViewHooks.buildToolDisplayProfile = ViewBuildToolDisplayProfile;
+  gViewHooks.redrawToolOverlay = HookRedrawToolOverlay;
+  gViewHooks.drawInfoPanel = ViewDrawInfoPanel;
+  gViewHooks.showWorkSizeFields = ViewShowWorkSizeFields;
+  gViewHooks.showStrokePointFields = ViewShowStrokePointFields;
+  gViewHooks.acquireMainDc = HookAcquireMainDc;
+  gViewHooks.releaseMainDc = ViewReleaseMainDc;
+  gViewHooks.drawScreenAxisTriad = HookDrawScreenAxisTriad;
+  gViewHooks.drawStlFacetOutline = HookDrawStlFacetOutline;
 }
 
 }  // namespace korvel

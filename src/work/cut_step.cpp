@@ -14,8 +14,11 @@
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "work/cut_workers.h"
+#include "work/dxf_profile_kernel.h"
+#include "work/radius_mill_kernel.h"
 #include "work/row_kernel.h"
 #include "work/run_shared.h"
+#include "work/scribe_kernel.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -86,7 +89,7 @@ void GrowDamageRectForCell(int column, int row, std::uint64_t index, float newHe
   const int oldX = *px, oldY = *py;
   ProjectToScreen(v.nodeCoordinates.data[column], v.nodeCoordinates.data[row], newHeight, px, py);
   ScreenDamageRect& r = gScreenDamageRect;
-  auto grow = [&r](int x, int y) {
+  auto grow = [&](int x, int y) {
     r.maxX = std::max(r.maxX, x);
     r.maxY = std::max(r.maxY, y);
     r.minX = std::min(r.minX, x);
@@ -126,8 +129,6 @@ void ForgetInterferenceTool() {
   gInterferenceExtent.toolNumber = -1;
 }
 
-namespace {
-
 void ResetStepResults(int callType, int stepNumber) {
   gCutStepResults = CutStepResults{};
   gInterferenceExtent.smallestDistance = 100000.0;
@@ -135,32 +136,60 @@ void ResetStepResults(int callType, int stepNumber) {
   if (callType == 1 || (callType == 2 && stepNumber == 1)) gScreenDamageRect = ScreenDamageRect{};
 }
 
+double AttachmentFootprintRadius(double z0, bool* found) {
+  const ActiveToolGeometry& g = gActiveTool.geometry;
+  const double top = gWorkBox.topZ;
+  const double L = gToolLengthReport.protrusion;
+  const int n =
+      std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares);
+  *found = false;
+  for (int i = n; i >= 1; --i) {
+    double bottom = gDefineSettings.arborCheckMode == 1
+                        ? z0 + L + g.attachmentStepTop[i - 1] - g.arborStepTop[0]
+                        : z0 + g.attachmentStepTop[i - 1];
+    if (bottom < top) {
+      *found = true;
+      return g.attachmentHalfWidth[i];
+    }
+  }
+  return 0;
+}
+
+double ArborFootprintRadius(double z0, bool* found) {
+  const ActiveTool& t = gActiveTool;
+  const ActiveToolGeometry& g = t.geometry;
+  const double top = gWorkBox.topZ;
+  const double L = gToolLengthReport.protrusion;
+  const int n = std::clamp(t.arbor.stepCount, 0, kArborMaxSteps);
+  *found = false;
+  for (int i = n; i >= 1; --i) {
+    double bottom = gDefineSettings.arborCheckMode == 1
+                        ? z0 + L + g.arborStepTop[i - 1] - g.arborStepTop[0]
+                        : z0 + g.arborStepTop[i - 1];
+    if (bottom < top) {
+      *found = true;
+      if (t.arbor.form == 2 && t.arbor.kinds[i - 1] != 0) return g.arborStepRadius[i + 1];
+      return g.arborStepRadius[i];
+    }
+  }
+  return 0;
+}
+
+namespace {
+
 // Radius of the part of the assembly that can reach the material.
 double FootprintRadius(double z0, bool clearance) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
   const int mode = gDefineSettings.arborCheckMode;
-  const double top = gWorkBox.topZ;
-  const double L = gToolLengthReport.protrusion;
+  bool found = false;
   if (t.attachmentMounted && mode >= 1) {
-    const int n =
-        std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares);
-    for (int i = n; i >= 1; --i) {
-      double bottom = mode == 1 ? z0 + L + g.attachmentStepTop[i - 1] - g.arborStepTop[0]
-                                : z0 + g.attachmentStepTop[i - 1];
-      if (bottom < top) return g.attachmentHalfWidth[i];
-    }
+    double r = AttachmentFootprintRadius(z0, &found);
+    if (found) return r;
   }
   if (t.arbor.defined && mode >= 1) {
-    const int n = std::clamp(t.arbor.stepCount, 0, kArborMaxSteps);
-    for (int i = n; i >= 1; --i) {
-      double bottom = mode == 1 ? z0 + L + g.arborStepTop[i - 1] - g.arborStepTop[0]
-                                : z0 + g.arborStepTop[i - 1];
-      if (bottom < top) {
-        if (t.arbor.form == 2 && t.arbor.kinds[i - 1] != 0) return g.arborStepRadius[i + 1];
-        return g.arborStepRadius[i];
-      }
-    }
+    double r = ArborFootprintRadius(z0, &found);
+    if (found) return r;
   }
   const bool cuttingShank = t.length.kind > 10;
   if (mode == 0) {
@@ -176,33 +205,16 @@ double FootprintRadius(double z0, bool clearance) {
 
 }  // namespace
 
-void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
-                       std::int32_t lastRow, double pitch, double cellArea, int callType,
-                       int stepNumber, double stepX, double stepY, double stepZ) {
-  const int side = StepSideCode(stepX, stepY, stepZ);
-  const ActiveTool& tool = gActiveTool;
-  const int type = tool.tool.type;
-  if (type == kToolKegaki || type == kToolImportDxf || type == kToolRadius) {
-    // These tools have kernels of their own, which are not part of this
-    // system yet: the step cuts nothing, and reports nothing of an earlier
-    // step (also for a scribing tool in a rapid move).
-    ResetStepResults(callType, stepNumber);
-    return;
-  }
-  ResetStepResults(callType, stepNumber);
-  if (!heights || !attributes || nx <= 0 || ny <= 0 || !(pitch > 0)) return;
-  lastColumn = nx - 1;
-  lastRow = ny - 1;
-  const std::uint64_t nodeCount = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
+int BeginCutStep(const CutStepArguments& a, int side) {
+  ResetStepResults(a.callType, a.stepNumber);
+  if (!a.heights || !a.attributes || a.nx <= 0 || a.ny <= 0 || !(a.pitch > 0)) return 0;
   const WorkViewArrays& view = gWorkViewArrays;
   if (!view.nodeCoordinates.data ||
-      view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(nx, ny))) {
-    return;
+      view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(a.nx, a.ny))) {
+    return 0;
   }
-
-  CutStepSnapshot& s = gCutStepSnapshot;
-  CutStepParameters& sp = s.step;
+  const ActiveTool& tool = gActiveTool;
+  CutStepParameters& sp = gCutStepSnapshot.step;
   for (int i = 0; i < 3; ++i)
     sp.toolPoint[i] = gCurrentWorkOffset[i] + gCutRunState.toolPointOnWork[i];
   const int axis = std::clamp(gControllerSettings.workAxisIndices[2], 0, 2);
@@ -210,34 +222,41 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   const double X = sp.toolPoint[0], Y = sp.toolPoint[1], z0 = sp.toolPoint[2];
   // Far beyond any machine: heights must stay within float range.
   constexpr double kFar = 1e15;
-  if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return;
+  if (!(std::fabs(X) <= kFar && std::fabs(Y) <= kFar && std::fabs(z0) <= kFar)) return 0;
   const ActiveToolGeometry& g = tool.geometry;
   sp.cornerCentreZ = z0 + g.cornerCentreHeight;
   sp.heightLimit =
       gDefineSettings.heightCheckMode > 0 ? static_cast<float>(z0 + tool.tool.h) : 0.0f;
   sp.sideCode = side;
-  sp.callType = callType;
-  sp.stepX = stepX;
-  sp.stepY = stepY;
+  sp.callType = a.callType;
+  sp.stepX = a.stepX;
+  sp.stepY = a.stepY;
   // A shared work can be raised by the partner above the recorded top.
-  if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return;
-  const int fastRun = gRunModes.fastRun;
-  sp.clearanceTest = (gRunModes.optimizeCutActive || (gCurrentMove.motionMode == 0 && !fastRun &&
-                                                      gDefineSettings.toolClearanceMode != 0))
-                         ? 1
-                         : 0;
-  const double rf = FootprintRadius(z0, sp.clearanceTest != 0);
+  if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return 0;
+  sp.clearanceTest =
+      (gRunModes.optimizeCutActive || (gCurrentMove.motionMode == 0 && !gRunModes.fastRun &&
+                                       gDefineSettings.toolClearanceMode != 0))
+          ? 1
+          : 0;
+  return 1;
+}
+
+int PlaceCutFootprint(const CutStepArguments& a, double rf, int* firstRow, int* lastRow) {
+  CutStepParameters& sp = gCutStepSnapshot.step;
+  const int lastColumn = a.nx - 1, lastRowIndex = a.ny - 1;
   int fc, lc, fr, lr;
-  if (!GetToolFootprintCells(X, Y, rf, pitch, nx, ny, side, stepX, stepY, &fc, &lc, &fr, &lr))
-    return;
+  if (!GetToolFootprintCells(sp.toolPoint[0], sp.toolPoint[1], rf, a.pitch, a.nx, a.ny, sp.sideCode,
+                             a.stepX, a.stepY, &fc, &lc, &fr, &lr)) {
+    return 0;
+  }
   fc = std::max(fc, 0);
   fr = std::max(fr, 0);
   lc = std::min(lc, lastColumn);
-  lr = std::min(lr, lastRow);
-  if (fc > lc || fr > lr) return;
+  lr = std::min(lr, lastRowIndex);
+  if (fc > lc || fr > lr) return 0;
   // Rounded down: a tool just left of column 0 stands before it, not on it.
-  const double kd = std::floor(X / pitch);
-  const int k = static_cast<int>(std::clamp(kd, -2.0, static_cast<double>(nx) + 1));
+  const double kd = std::floor(sp.toolPoint[0] / a.pitch);
+  const int k = static_cast<int>(std::clamp(kd, -2.0, static_cast<double>(a.nx) + 1));
   sp.leftWalk = k >= 0 ? 1 : 0;
   sp.rightWalk = k + 1 <= lastColumn ? 1 : 0;
   sp.firstColumn = fc;
@@ -245,10 +264,20 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   sp.leftStart = std::min(k, lastColumn);
   sp.rightStart = std::max(k + 1, 0);
   gCutStepParameters = sp;
+  *firstRow = fr;
+  *lastRow = lr;
+  return 1;
+}
 
-  s.heights = heights;
-  s.attributes = attributes;
-  s.lineNumbers = gDmfSettings.workDataLevel.keepLineNumbers ? lineNumbers : nullptr;
+void FillCutStepSnapshot(const CutStepArguments& a) {
+  const ActiveTool& tool = gActiveTool;
+  const WorkViewArrays& view = gWorkViewArrays;
+  CutStepSnapshot& s = gCutStepSnapshot;
+  const std::uint64_t nodeCount =
+      static_cast<std::uint64_t>(a.nx) * static_cast<std::uint64_t>(a.ny);
+  s.heights = a.heights;
+  s.attributes = a.attributes;
+  s.lineNumbers = gDmfSettings.workDataLevel.keepLineNumbers ? a.lineNumbers : nullptr;
   s.coordinates = view.nodeCoordinates.data.get();
   if (view.projectedNodes.data && view.projectedNodes.count >= 2 * nodeCount) {
     s.projectedX = view.projectedNodes.data.get();
@@ -256,12 +285,13 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   } else {
     s.projectedX = s.projectedY = nullptr;
   }
-  s.nx = nx;
-  s.ny = ny;
-  s.lastColumn = lastColumn;
-  s.lastRow = lastRow;
+  s.nx = a.nx;
+  s.ny = a.ny;
+  s.lastColumn = a.nx - 1;
+  s.lastRow = a.ny - 1;
   s.nodeCount = nodeCount;
-  s.cellArea = cellArea;
+  s.cellArea = a.cellArea;
+  s.pitch = a.pitch;
   s.displayStep = std::max(gDisplayGrid.step, 1);
   s.motionX = gToolPosition.controlPoint[0] - gToolPosition.previousControlPoint[0];
   s.motionY = gToolPosition.controlPoint[1] - gToolPosition.previousControlPoint[1];
@@ -272,18 +302,20 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   s.shape = MakeToolProfileShape(tool);
   s.diameter = tool.tool.D;
   s.L4 = tool.length.L[3];
+  s.recessHeight = tool.tool.f;
+  s.recessRadius = tool.tool.e;
   s.penCode = tool.activePenCode;
   s.attachmentMounted = tool.attachmentMounted;
   s.attachmentSquares =
       tool.attachmentMounted
           ? std::clamp(static_cast<int>(gActiveAttachment.squareCount), 0, kMaxAttachmentSquares)
           : 0;
-  s.g = g;
+  s.g = tool.geometry;
   s.arborCheckMode = gDefineSettings.arborCheckMode;
   s.heightCheckMode = gDefineSettings.heightCheckMode;
   s.chipWidthCheckMode = gDefineSettings.chipWidthCheckMode;
   s.vValueTorque = gOptimizeSettings.valueKind;
-  s.fastRun = fastRun;
+  s.fastRun = gRunModes.fastRun;
   s.optimizeCutActive = gRunModes.optimizeCutActive;
   s.rapidCheckMove = gCutRunState.rapidCheckMove;
   s.mainWindowIconic = gCutRunState.mainWindowIconic;
@@ -302,7 +334,41 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   s.watchLastStopLine = gCutWatchPoint.lastStopLine;
   s.toolNumber = gCurrentToolNumber;
   std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, s.controlPoint);
+}
 
+void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
+                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
+                       std::int32_t lastRow, double pitch, double cellArea, int callType,
+                       int stepNumber, double stepX, double stepY, double stepZ) {
+  (void)lastColumn;
+  (void)lastRow;
+  const int side = StepSideCode(stepX, stepY, stepZ);
+  const CutStepArguments a{heights,  attributes, lineNumbers, nx,    ny,   pitch,
+                           cellArea, callType,   stepNumber,  stepX, stepY};
+  switch (gActiveTool.tool.type) {
+    case kToolKegaki:
+      // A rapid move leaves no line; its step still reports only itself.
+      if (gCurrentMove.motionMode == 0) {
+        ResetStepResults(callType, stepNumber);
+        return;
+      }
+      ScribeWithKegakiTool(heights, attributes, lineNumbers, callType, stepNumber);
+      return;
+    case kToolImportDxf:
+      CutWithDxfProfileTool(a, side);
+      return;
+    case kToolRadius:
+      CutWithRadiusMill(a, side);
+      return;
+    default:
+      break;
+  }
+  if (!BeginCutStep(a, side)) return;
+  const double z0 = gCutStepSnapshot.step.toolPoint[2];
+  const double rf = FootprintRadius(z0, gCutStepSnapshot.step.clearanceTest != 0);
+  int fr, lr;
+  if (!PlaceCutFootprint(a, rf, &fr, &lr)) return;
+  FillCutStepSnapshot(a);
   RunCutRows(fr, lr);
   if (gCutStepResults.somethingCut) gWorkState = 2;
 }

@@ -114,6 +114,36 @@ void RecordInterferenceExtent(double d, double z, double z0);
 // The extent no longer belongs to any tool (-1): the tool table was read anew.
 void ForgetInterferenceTool();
 
+// What CutAtToolPosition hands the kernels of a step.
+struct CutStepArguments {
+  float* heights;
+  std::uint8_t* attributes;
+  std::int32_t* lineNumbers;
+  std::int32_t nx, ny;
+  double pitch, cellArea;
+  int callType, stepNumber;
+  double stepX, stepY;
+};
+
+// The pieces of a step that every kernel of a tool position shares.
+// Resets the step's results (and, by call type, the damage rectangle).
+void ResetStepResults(int callType, int stepNumber);
+// Resets the results, then forms the tool point, the corner-centre Z, the
+// height limit and the clearance-test switch in the step parameters of
+// gCutStepSnapshot.  0 when the step can reach nothing (bad arguments, a
+// tip above the work).
+int BeginCutStep(const CutStepArguments& a, int side);
+// The footprint of radius rf about the tool point, clamped to the grid, with
+// the walks; publishes the step parameters.  0 when it misses the grid.
+int PlaceCutFootprint(const CutStepArguments& a, double rf, int* firstRow, int* lastRow);
+// The rest of gCutStepSnapshot: work, tool, settings and run state.
+void FillCutStepSnapshot(const CutStepArguments& a);
+// Half width of the highest attachment square (from the last down) whose
+// bottom lies below the work top, and the same for the holder steps;
+// found is false when none does.
+double AttachmentFootprintRadius(double z0, bool* found);
+double ArborFootprintRadius(double z0, bool* found);
+
 void ResetCutStepState();
 
 }  // namespace korvel

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
@@ -26,6 +28,37 @@ constexpr int kMaxSlices = 256;
 // worker.
 std::atomic<int> gPendingWorkers{0};
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// How long a waiter watches its word before it parks, in nanoseconds: a
+// little more than the steps take, so that during a run the hand-offs find
+// the workers awake, and a paused run lets them park soon.
+std::atomic<long long> gSpinNanos{200000};
+
+// The hand-offs of a run come every few microseconds, and parking on a word
+// costs a system call and a context switch on each side, more than a step's
+// work: a waiter first watches the word for a while.  Returns the word's
+// value once it differs from `from`, or `from` when the spin ran out (the
+// caller then parks).
+int SpinWhile(const std::atomic<int>& word, int from) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::nanoseconds(gSpinNanos.load(std::memory_order_relaxed));
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      const int v = word.load(std::memory_order_acquire);
+      if (v != from) return v;
+      CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return from;
+    // On a busy machine the thread this one waits for may need the core.
+    std::this_thread::yield();
+  }
+}
+
 void WorkerMain(CutWorkerRecord* record) {
   record->state.store(2, std::memory_order_release);
   record->state.notify_all();
@@ -33,6 +66,11 @@ void WorkerMain(CutWorkerRecord* record) {
     int state = record->state.load(std::memory_order_acquire);
     while (state != 1) {
       if (state == -1) return;
+      const int seen = SpinWhile(record->state, state);
+      if (seen != state) {
+        state = seen;
+        continue;
+      }
       record->state.wait(state, std::memory_order_acquire);
       state = record->state.load(std::memory_order_acquire);
     }
@@ -47,8 +85,8 @@ void WorkerMain(CutWorkerRecord* record) {
 
 // Waits until a handed-out record reports done, then makes it idle.
 void WaitDone(CutWorkerRecord& record) {
-  int state;
-  while ((state = record.state.load(std::memory_order_acquire)) == 1) {
+  while (record.state.load(std::memory_order_acquire) == 1) {
+    if (SpinWhile(record.state, 1) != 1) continue;
     record.state.wait(1, std::memory_order_acquire);
   }
   record.state.store(0, std::memory_order_relaxed);
@@ -260,18 +298,22 @@ bool EnsureSliceMarkRows(int nx) {
   return true;
 }
 
-namespace {
-
-// The whole footprint as one slice on the calling thread.
-void RunRowsAsOneSlice(int iy0, int iy1, const CutStepSnapshot& s) {
+void RunRowsOnCallingThread(int iy0, int iy1, int (*rows)(CutWorkerRecord&)) {
   CutWorkerRecord& rec = gCutWorkerPool.single;
   rec.firstRow = iy0;
   rec.lastRow = iy1;
   rec.hasThread = 0;
   rec.deferMarks = 0;
-  BeginSlice(rec, s);
-  CutRowsWorker(rec);
+  BeginSlice(rec, gCutStepSnapshot);
+  rows(rec);
   CombineSlices(&rec, 1, false);
+}
+
+namespace {
+
+// The whole footprint as one slice on the calling thread.
+void RunRowsAsOneSlice(int iy0, int iy1, const CutStepSnapshot&) {
+  RunRowsOnCallingThread(iy0, iy1, CutRowsWorker);
 }
 
 }  // namespace
@@ -311,6 +353,7 @@ void RunCutRows(int iy0, int iy1) {
     rec.deferMarks = 1;
     BeginSlice(rec, s);
   }
+  const auto started = std::chrono::steady_clock::now();
   // used workers and the calling thread share the slices in contiguous
   // groups; the calling thread's group holds the last slice.
   const int executors = used + 1;
@@ -327,10 +370,15 @@ void RunCutRows(int iy0, int iy1) {
   for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
   int pending;
   while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
+    if (SpinWhile(gPendingWorkers, pending) != pending) continue;
     gPendingWorkers.wait(pending, std::memory_order_acquire);
   }
   for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
   CombineSlices(pool.records.get(), slices, true);
+  const long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+  gSpinNanos.store(std::clamp(200000 + 3 * took, 200000LL, 10000000LL), std::memory_order_relaxed);
 }
 
 void ResetCutWorkers() {

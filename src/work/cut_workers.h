@@ -1,7 +1,8 @@
 // The cut worker pool: worker threads that live for a cutting run and take
 // one band (slice) of the footprint's rows at every tool position, while the
-// calling thread takes the last slice.  Idle workers wait on their own state
-// word; they never spin, sleep or get terminated.
+// calling thread takes the last slice.  Idle workers watch their own state
+// word for a little longer than a step takes, then park on it; they never
+// sleep or get terminated.
 #pragma once
 
 #include <memory>
@@ -28,8 +29,9 @@ extern CutWorkerPool gCutWorkerPool;
 extern std::vector<std::thread> gWorkerThreadHandles;
 extern std::vector<int> gWorkerExitStatuses;
 
-// Waking a parked worker costs tens of microseconds, so a step hands out one
-// worker per this many footprint nodes at most; a small footprint is cut
+// A hand-off costs about a microsecond to a worker that is awake and tens of
+// microseconds to a parked one, so a step hands out one worker per this many
+// footprint nodes at most; a small footprint is cut
 // slice by slice on the calling thread alone.  A worker then runs a
 // contiguous group of slices, the calling thread the group with the last
 // slice.  The slices and their combination are the same whoever runs them.
@@ -54,6 +56,11 @@ bool EnsureSliceMarkRows(int nx);
 // slices when there are any and this is not a fast run, and combines the
 // slices' results into the step's shared results.
 void RunCutRows(int iy0, int iy1);
+
+// Runs rows iy0 .. iy1 of the published step through rows (a kernel's row
+// walker) as one slice on the calling thread, and combines its results into
+// the step's shared results.
+void RunRowsOnCallingThread(int iy0, int iy1, int (*rows)(CutWorkerRecord&));
 
 // Slice bounds: slice 0 starts at iy0, slice i at the end of slice i - 1
 // plus one, and slice i of s ends at

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "settings/services/view_services.h"
+#include "work/cut_node.h"
 
 namespace korvel {
 
@@ -11,104 +12,7 @@ CutStepSnapshot gCutStepSnapshot;
 
 namespace {
 
-inline void GrowRect(ScreenDamageRect& r, int x, int y) {
-  if (x > r.maxX) r.maxX = x;
-  if (y > r.maxY) r.maxY = y;
-  if (x < r.minX) r.minX = x;
-  if (y < r.minY) r.minY = y;
-}
-
-inline void RecordExtent(SlicePartialResults& p, double d, double z, double z0) {
-  double r = std::sqrt(d);
-  p.extentRecorded = 1;
-  if (r < p.smallestDistance) {
-    p.smallestDistance = r;
-    p.smallestHeight = z - z0;
-  }
-  if (r > p.largestDistance) {
-    p.largestDistance = r;
-    p.largestHeight = z - z0;
-  }
-}
-
-// The band being cut, with what the per-node code needs beside the snapshot.
-struct Band {
-  const CutStepSnapshot& s;
-  SlicePartialResults& part;
-  int first, last;
-  bool defer;
-};
-
-void MarkAround(Band& b, std::uint64_t /*index*/, int ix, int iy) {
-  const CutStepSnapshot& s = b.s;
-  const int c0 = std::max(ix - 1, 0), c1 = std::min(ix + 1, s.lastColumn);
-  for (int jy = iy - 1; jy <= iy + 1; ++jy) {
-    if (jy < 0 || jy > s.lastRow) continue;
-    if (b.defer && jy < b.first) {
-      for (int jx = c0; jx <= c1; ++jx) b.part.markBelow[jx] = 1;
-      b.part.belowMin = b.part.belowMax < b.part.belowMin ? c0 : std::min(b.part.belowMin, c0);
-      b.part.belowMax = std::max(b.part.belowMax, c1);
-      continue;
-    }
-    if (b.defer && jy > b.last) {
-      for (int jx = c0; jx <= c1; ++jx) b.part.markAbove[jx] = 1;
-      b.part.aboveMin = b.part.aboveMax < b.part.aboveMin ? c0 : std::min(b.part.aboveMin, c0);
-      b.part.aboveMax = std::max(b.part.aboveMax, c1);
-      continue;
-    }
-    std::uint8_t* row = s.attributes + static_cast<std::uint64_t>(jy) * s.nx;
-    for (int jx = c0; jx <= c1; ++jx) row[jx] |= 0x01;
-  }
-}
-
-// Under-neck measurements of the tool-length report (OUTPUT holder check,
-// neck zone, length kinds below 10).  Returns the measuring surface.
-double MeasureUnderNeck(Band& b, double z0, double d, double r, double z, float w) {
-  const CutStepSnapshot& s = b.s;
-  const ActiveToolGeometry& g = s.g;
-  ToolLengthReport& rep = b.part.report;
-  const double surface = z + (rep.underNeckLength - s.shape.L2);
-  if (s.shape.lengthKind == kLength3) {
-    double m;
-    if (d <= g.neckTopRadiusSq) {
-      m = z0 + rep.underNeckLength;
-      if (d > g.gridUpperRadiusSq) m += (r - g.upperRadius - g.gridUpperMargin) * g.neckSlope;
-    } else {
-      m = z0 + rep.underNeckLength + s.shape.L3;
-      if (d > g.gridNeckRadiusSq) m += (r - g.neckTopRadius - g.gridNeckMargin) * g.shoulderSlope;
-    }
-    if (w > m) rep.underNeckLength += w - m;
-    const double shoulder = z0 + s.shape.L2 + (r - g.upperRadius) * g.shoulderSlope;
-    if (rep.taperLength >= 0 && w > shoulder) {
-      if (s.L4 <= 0) {
-        double t = w - shoulder;
-        if (t >= rep.taperLength) rep.taperLength = t;
-      } else if (w <= z0 + s.shape.L2 + (r - g.upperRadius) * g.neckSlope) {
-        double t = g.neckSlope * (w - shoulder) / (g.neckSlope - g.shoulderSlope);
-        if (t >= rep.taperLength) rep.taperLength = t;
-      } else {
-        rep.taperLength = -1;
-      }
-    }
-    return surface;
-  }
-  double m = z0 + rep.underNeckLength;
-  if (d > g.gridUpperRadiusSq) m += (r - g.upperRadius - g.gridUpperMargin) * g.shoulderSlope;
-  if (w > m) rep.underNeckLength += w - m;
-  if (rep.taperLength >= 0) {
-    float f = static_cast<float>(z0 + s.shape.L2 + g.shoulderSlope * (r - g.upperRadius)) +
-              static_cast<float>((rep.taperSlope - g.shoulderSlope) * (r - g.upperRadius));
-    if (w > f) {
-      if (r == g.upperRadius) {
-        rep.taperLength = -1;
-      } else {
-        rep.taperSlope += (w - f) / (r - g.upperRadius);
-        rep.taperLength = (g.shankRadius - g.upperRadius) * rep.taperSlope;
-      }
-    }
-  }
-  return surface;
-}
+using namespace cutnode;
 
 // Cuts a node whose material stands above the tool surface zf: its attribute
 // and line layers, the interference and length checks, the removed volume,
@@ -118,131 +22,30 @@ inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float z
                     int displayRow) {
   const CutStepSnapshot& s = b.s;
   const ActiveToolGeometry& g = s.g;
-  SlicePartialResults& part = b.part;
-  CutStepResults& res = part.results;
-  const double z0 = s.step.toolPoint[2];
-  const double rs2 = g.shankRadiusSq, ro2 = g.outerRadiusSq;
-  const int kind = s.shape.lengthKind;
-  const int arborMode = s.arborCheckMode;
-  std::uint8_t* attrs = s.attributes;
   auto root = [&]() {
     if (r < 0) r = std::sqrt(d);
     return r;
   };
-  std::uint8_t byte = attrs[idx];
-  if (s.fastRun) {
-    byte = s.penCode;
-  } else {
-    byte &= static_cast<std::uint8_t>(~0x30);
-    int code;
-    if (s.noXyMotion) {
-      byte |= 0x30;
-      code = 1;
-    } else {
-      const double cross = s.motionX * dy - s.motionY * dx;
-      if (cross < 0) {
-        byte |= 0x10;
-        code = 2;
-      } else if (cross > 0) {
-        byte |= 0x20;
-        code = 3;
-      } else {
-        code = 0;
-      }
-    }
-    res.directionSummary = FoldDirection(res.directionSummary, code);
-    byte = static_cast<std::uint8_t>((byte & 0xB0) | s.penCode);
-  }
-  attrs[idx] = byte;
-  if (b.defer && iy == b.first) part.cutFirstRow[ix] = 1;
-  if (s.lineNumbers) s.lineNumbers[idx] = s.lineNumber;
-  res.somethingCut = 1;
-  if (s.radiusOffsetPaint) MarkAround(b, idx, ix, iy);
-
+  MarkCut(b, idx, ix, iy, dx, dy);
   if (cutter) {
     if (s.rapidCheckMove) {
-      part.marksRaised = 1;
-      MarkAround(b, idx, ix, iy);
-      RecordExtent(part, d, zf, z0);
+      Contact(b, ix, iy, d, zf);
     } else {
       if (g.chipWidthRadiusSq > 0 && s.chipWidthCheckMode > 0) {
         if (s.chipWidthCheckMode == 1) {
-          part.report.tipWidth = std::max(part.report.tipWidth, s.diameter / 2 - root());
+          b.part.report.tipWidth = std::max(b.part.report.tipWidth, s.diameter / 2 - root());
         } else if (d < g.chipWidthRadiusSq) {
-          MarkAround(b, idx, ix, iy);
-          res.overChipFlag = 1;
-          part.marksRaised = 1;
-          RecordExtent(part, d, zf, z0);
+          b.part.results.overChipFlag = 1;
+          Contact(b, ix, iy, d, zf);
         }
       }
-      if (s.heightCheckMode == 1) {
-        part.report.cuttingHeight = std::max(part.report.cuttingHeight, w - z0);
-      } else if (s.heightCheckMode >= 2 && w > s.step.heightLimit) {
-        MarkAround(b, idx, ix, iy);
-        res.overLengthFlag = 1;
-        part.marksRaised = 1;
-        RecordExtent(part, d, zf, z0);
-      }
+      LengthCheck(b, ix, iy, d, w, zf);
     }
   } else {
-    if (s.rapidCheckMove && d <= rs2 && kind > 10) {
-      part.marksRaised = 1;
-      MarkAround(b, idx, ix, iy);
-      RecordExtent(part, d, zf, z0);
-    }
-    if (arborMode < 3) {
-      if (!(d <= rs2 && kind >= 10)) attrs[idx] |= 0x01;
-    } else {
-      bool contact = true;
-      if (d > ro2) {
-        MarkAround(b, idx, ix, iy);
-        res.attachmentFlag = 1;
-      } else if (d > rs2) {
-        MarkAround(b, idx, ix, iy);
-        res.holderFlag = 1;
-      } else if (kind < 10) {
-        MarkAround(b, idx, ix, iy);
-        res.taperFlag = 1;
-      } else {
-        contact = false;
-      }
-      if (contact) {
-        part.marksRaised = 1;
-        RecordExtent(part, d, zf, z0);
-      }
-    }
+    OuterCutChecks(b, idx, ix, iy, d, zf);
   }
-
-  if (s.countVolume) {
-    double depth = static_cast<double>(w) - zf;
-    double v = depth * areaWeight;
-    if (ix == 0 || ix == s.lastColumn) v *= 0.5;
-    if (s.smallMove.on && depth > s.smallMove.depthThreshold &&
-        g.upperRadius - root() < s.smallMove.bandWidth) {
-      v *= s.smallMove.factor;
-    }
-    res.removedVolume += v;
-    if (s.vValueTorque) res.volumeTimesRadius += root() * v;
-  }
-
-  if (!s.mainWindowIconic) {
-    if (idx == s.watchNode && (!s.watchFirstCutOnly || s.watchPickedHeight == w) &&
-        s.mainFileLine != s.watchLastStopLine) {
-      part.stopRequest = 1;
-      part.stopLine = s.mainFileLine;
-    }
-  }
-  s.heights[idx] = zf;
-  if (!s.mainWindowIconic && s.step.callType != 3 && s.projectedX) {
-    std::int16_t* px = s.projectedX + idx;
-    std::int16_t* py = s.projectedY + idx;
-    const int oldX = *px, oldY = *py;
-    ProjectToScreen(s.coordinates[ix], s.coordinates[iy], zf, px, py);
-    GrowRect(part.damage, *px, *py);
-    if (iy == displayRow && (ix % s.displayStep == 0 || ix == s.lastColumn)) {
-      GrowRect(part.damage, oldX, oldY);
-    }
-  }
+  CountVolume(b, ix, w, zf, areaWeight, root);
+  StoreHeight(b, idx, ix, iy, w, zf, displayRow);
 }
 
 // One walk of row iy from column start towards end (dir +1 or -1).
@@ -268,6 +71,24 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   float* heights = s.heights;
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
   float p = static_cast<float>(z0);
+
+  // Without the clearance test and an attachment, a node beyond the outer
+  // radius is either pruned or ends the walk: the walk can stop at the outer
+  // circle's chord instead of the box's edge.  One column of margin keeps
+  // the exact test with the node's own distance.
+  if (!clearance && !attachment && !own) {
+    const double reach2 = behind ? ro2 : ro2 - dy2;
+    if (reach2 < 0) return;
+    const double chord = std::sqrt(reach2);
+    const double pitch = s.pitch;
+    if (dir > 0) {
+      end = static_cast<int>(std::min<double>(end, std::floor((X + chord) / pitch) + 1));
+    } else {
+      end = static_cast<int>(std::max<double>(end, std::ceil((X - chord) / pitch) - 1));
+    }
+  } else if (!clearance && !attachment && own && dy2 > ro2) {
+    return;
+  }
 
   for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
     const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
@@ -345,31 +166,13 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         continue;
       }
     } else {
-      if (s.shape.arborDefined && d <= ro2) {
-        if (!HolderZoneHeight(s.shape, g, z0, d, root, &z)) continue;
-      } else if (attachment) {
-        const double adx = std::fabs(dx), ady = std::fabs(dy);
-        const int n = s.attachmentSquares;
-        if (n <= 0 || adx > g.attachmentHalfWidth[n] || ady > g.attachmentHalfWidth[n]) continue;
-        int i = 1;
-        while (i < n && (adx > g.attachmentHalfWidth[i] || ady > g.attachmentHalfWidth[i])) ++i;
-        z = z0 + g.attachmentStepTop[i - 1];
-      } else {
-        continue;
-      }
+      if (!OuterZoneHeight(s, z0, d, dx, dy, root, &z)) continue;
       if (arborMode == 0) {
         p = static_cast<float>(z);
         continue;
       }
       if (arborMode == 1) {
-        if (s.shape.arborDefined) {
-          z += part.report.protrusion - g.arborStepTop[0];
-          const float zr = static_cast<float>(z);
-          if (w > zr) part.report.protrusion += static_cast<double>(w) - zr;
-          p = zr;
-        } else {
-          p = static_cast<float>(z);
-        }
+        p = MeasureProtrusion(b, z, w);
         continue;
       }
     }

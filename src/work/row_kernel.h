@@ -28,6 +28,7 @@ struct CutStepSnapshot {
   std::int32_t nx = 0, ny = 0, lastColumn = -1, lastRow = -1;
   std::uint64_t nodeCount = 0;
   double cellArea = 0;
+  double pitch = 0;
   int displayStep = 1;
   // Step.
   CutStepParameters step;
@@ -37,6 +38,8 @@ struct CutStepSnapshot {
   ToolProfileShape shape;
   double diameter = 0;
   double L4 = 0;
+  double recessHeight = 0;  // a radius mill's recess flat f above the tip
+  double recessRadius = 0;  // and the radius e where the flat meets the lip
   std::uint8_t penCode = 0;
   int attachmentMounted = 0;
   int attachmentSquares = 0;

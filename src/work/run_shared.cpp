@@ -7,6 +7,8 @@ CutRunState gCutRunState;
 SmallMoveVolumeCorrection gSmallMoveVolumeCorrection;
 CutWatchPoint gCutWatchPoint;
 ToolLengthReport gToolLengthReport;
+ToolLengthReportFile gToolLengthReportFile;
+std::atomic<int> gCuttingMode = 0;
 
 void ClearCutWatchPoint(std::uint64_t nodeCount) {
   gCutWatchPoint.nodeIndex = nodeCount + 1;
@@ -19,6 +21,8 @@ void ResetRunShared() {
   gSmallMoveVolumeCorrection = {};
   gCutWatchPoint = {};  // no grid: node count 0 + 1
   gToolLengthReport = {};
+  gToolLengthReportFile = {};
+  gCuttingMode = 0;
 }
 
 }  // namespace korvel

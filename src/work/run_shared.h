@@ -34,8 +34,9 @@
 //   SmallMoveVolumeCorrection    gSmallMoveVolumeCorrection  the run loop, per move
 //   the stop point               gCutWatchPoint            the view; the kernels record
 //   the tool-length report       gToolLengthReport         the kernels accumulate
-// nc/interpreter_state.h
+//   the report's file            gToolLengthReportFile     the run control opens and closes
 //   CuttingMode (*)              gCuttingMode              the shell
+// nc/interpreter_state.h
 //   RunPaused                    gRunPaused                the shell; the reader clears
 //   StopAtNextBlock              gStopAtNextBlock          the shell; the reader clears
 //   PauseAlarmState              gPauseAlarmState          the shell; the parser clears
@@ -44,6 +45,12 @@
 //                                gOptionalSkipSwitches     commands, the skip dialog
 // nc/nc_errors.h
 //   NcErrorCode (*)              gNcErrorCode              the interpreter
+// nc/run_statistics.h
+//   CheckPassActive              gCheckPassActive          the check pass; the motion
+//                                                          producer reads
+// nc/check_pass.h
+//   the interference list        gInterferenceList         the run's step checks; the run
+//                                                          end closes
 //
 // The shell's own fields (the slice and resume state, GoPressed, RunEnding,
 // ExternalWaitActive, SilentMode, ...) live in the shell's RunState; RunEnding
@@ -52,7 +59,9 @@
 // are the cut workers' hand-over, taken afresh from these homes per step.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include "settings/services/shared_flag.h"
 
@@ -144,6 +153,16 @@ struct ToolLengthReport {
   int pending = 0;
 };
 extern ToolLengthReport gToolLengthReport;
+
+// The tool-length report file of the run (none while no report is written).
+struct ToolLengthReportFile {
+  std::FILE* stream = nullptr;
+};
+extern ToolLengthReportFile gToolLengthReportFile;
+
+// The run mode: 0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
+// result, 4 and 5 path drawing.  The batch and macro threads wait on it.
+extern std::atomic<int> gCuttingMode;
 
 void ResetRunShared();
 

@@ -17,6 +17,7 @@
 #include "settings/tools/tool_table.h"
 #include "work/auto_pitch.h"
 #include "work/model_rotation.h"
+#include "work/work_backup.h"
 #include "work/work_file_common.h"
 #include "work/work_model.h"
 

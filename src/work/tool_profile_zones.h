@@ -134,4 +134,27 @@ inline bool HolderZoneHeight(const ToolProfileShape& p, const ActiveToolGeometry
   return false;
 }
 
+// The whole assembly's underside at d (the profile height of the sweeps);
+// recessHeight is a radius mill's recess flat f above the tip.
+template <typename RadiusOf>
+inline double AssemblyProfileHeight(const ToolProfileShape& p, const ActiveToolGeometry& g,
+                                    double recessHeight, double z0, double zc, double d,
+                                    RadiusOf radius) {
+  // A radius mill is a torus lip round a flat recess at height f: the flat
+  // bottom zone of the other tools would put its underside at the tip inside
+  // the lip, where the tool cannot reach.
+  if (p.toolType == kToolRadius && d <= g.upperRadiusSq) {
+    if (d <= g.recessRadiusSq) return z0 + recessHeight;
+    double u = g.cornerCentreRadius - radius();
+    double rest = g.cornerRadiusSq - u * u;
+    return zc - (rest > 0 ? std::sqrt(rest) : 0.0);
+  }
+  if (d <= g.upperRadiusSq) return CutterZoneHeight(p, g, z0, zc, d, radius);
+  if (d <= g.shankRadiusSq) return NeckZoneHeight(p, g, z0, d, radius);
+  double z;
+  if (p.arborDefined && d <= g.outerRadiusSq && HolderZoneHeight(p, g, z0, d, radius, &z)) return z;
+  // Beyond the holder the side line goes on.
+  return z0 + g.sideCotangent * radius() + g.sideLineOffset;
+}
+
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include "nc_fixture.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/shell_services.h"
 #include "settings/tools/tool_table.h"
 
 namespace korvel::test {
@@ -711,6 +712,35 @@ TEST_F(BlockParserTest, OffsetNumbersAtTheIntLimitNameNoEntry) {
       for (double v : entry) ASSERT_EQ(v, 0.0);
     }
   }
+}
+
+// A number no field can hold is an NC error, never an infinity (that the
+// write-back would write as "inf") nor a silent 0.
+TEST_F(BlockParserTest, NumbersBeyondTheirFieldAreAnNcError) {
+  // The offsets are floats: 40 digits with a point, or 45 without (which
+  // are divided by the increment), are more than they hold, and so is a sum.
+  const std::string cases[] = {"G10 L12 P1 R" + std::string(40, '9') + ".",
+                               "G10 L12 P1 R-" + std::string(45, '9'),
+                               "G91 G10 L11 P1 R1" + std::string(38, '0') + "."};
+  for (const std::string& block : cases) {
+    SCOPED_TRACE(block);
+    ResetNcErrors();
+    gToolOffsetTables.dValue[1] = 2.0f;
+    gToolOffsetTables.hWear[1] = 3e38f;
+    StartRun();
+    Parse(block.c_str());
+    EXPECT_EQ(gNcErrorCode, kNcErrorNumberRange);
+    EXPECT_EQ(gToolOffsetTables.dValue[1], 2.0f);
+    EXPECT_EQ(gToolOffsetTables.hWear[1], 3e38f);
+    EXPECT_TRUE(std::isfinite(End()[0]));
+  }
+  char text[128];
+  gShellShared.englishUi = 1;
+  FormatNcErrorMessage(kNcErrorNumberRange, text, sizeof text, "", 12);
+  EXPECT_STREQ(text, "Number Out of Range!(12Line)");
+  gShellShared.englishUi = 0;
+  FormatNcErrorMessage(kNcErrorNumberRange, text, sizeof text, "", 12);
+  EXPECT_STREQ(text, "数値が範囲を超えています!(12行)");
 }
 
 // Any text at all: the parser stays inside its buffers, keeps its positions

@@ -83,23 +83,63 @@ TEST_F(BlockReaderTest, EndWithStepsStillQueuedWaitsForThem) {
   EXPECT_EQ(gNcReadState.EndState, 1);
 }
 
-TEST_F(BlockReaderTest, ALongLineArrivesInPiecesThatFitTheBlock) {
-  std::string line(3000, '1');
-  line[0] = 'X';
-  OpenText(line + "\nG01 Y2.\n");
-  auto blocks = ReadAllBlocks();
-  ASSERT_EQ(blocks.size(), 4u);
-  for (const std::string& b : blocks) EXPECT_LE(b.size(), 1023u);
-  EXPECT_EQ(blocks[0].size(), 1023u);  // a full piece gets no line feed added
-  EXPECT_EQ(blocks[3], "G01 Y2.\n");
-  EXPECT_EQ(gNcReadState.MainLine, 4);
+TEST_F(BlockReaderTest, ALineTooLongForABlockIsAnNcErrorNeverPieces) {
+  // Cut into pieces, the number across the cut would run as X44...4 and .241.
+  const std::string line = "G01 X" + std::string(1030, '4') + ".241";
+  OpenText(line + "\nG01 Y2.\n" + line + "\r\n" + line);
+  EXPECT_EQ(ReadNextBlock(), 0);
+  EXPECT_EQ(gNcErrorCode, kNcErrorLineTooLong);
+  EXPECT_EQ(gNcReadState.MainLine, 1);
+  char text[128];
+  gShellShared.englishUi = 1;
+  FormatNcErrorMessage(gNcErrorCode, text, sizeof(text), "", gNcReadState.MainLine);
+  EXPECT_STREQ(text, "Block Too Long!(1Line)");
+  gShellShared.englishUi = 0;
+  FormatNcErrorMessage(gNcErrorCode, text, sizeof(text), "", gNcReadState.MainLine);
+  EXPECT_STREQ(text, "ブロックが長すぎます!(1行)");
+  // The whole line was read past: what follows is the next line.
+  ResetNcErrors();
+  ASSERT_EQ(ReadNextBlock(), 1);
+  EXPECT_STREQ(gNcReadState.BlockText, "G01 Y2.\n");
+  EXPECT_EQ(gNcReadState.MainLine, 2);
+  for (int k : {3, 4}) {
+    ResetNcErrors();
+    EXPECT_EQ(ReadNextBlock(), 0);
+    EXPECT_EQ(gNcErrorCode, kNcErrorLineTooLong);
+    EXPECT_EQ(gNcReadState.MainLine, k);
+  }
+  ResetNcErrors();
+  EXPECT_EQ(ReadNextBlock(), 0);
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_EQ(gNcReadState.EndState, 2);
 }
 
-TEST_F(BlockReaderTest, ANulByteEndsTheBlockOrIsAnInvalidCharacter) {
+TEST_F(BlockReaderTest, ALineThatJustFitsIsOneBlock) {
+  const std::string full = "X" + std::string(1022, '1');
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end == std::string("\n") ? "LF" : end == std::string("\r") ? "CR" : "CRLF");
+    ResetNcState();
+    OpenText(full + end + "G01 Y2.\n" + full);
+    auto blocks = ReadAllBlocks();
+    EXPECT_EQ(blocks, (std::vector<std::string>{full, "G01 Y2.\n", full}));
+    EXPECT_EQ(gNcErrorCode, 0);
+    EXPECT_EQ(gNcReadState.MainLine, 3);
+  }
+}
+
+TEST_F(BlockReaderTest, ANulByteIsAnInvalidCharacter) {
+  // Whatever CHECK CHAR says: a NUL would silently end the line.
   const std::string program("G01 X1.\0Y5.\nG01 Y2.\n", 20);
   OpenText(program);
-  auto blocks = ReadAllBlocks();
-  EXPECT_EQ(blocks, (std::vector<std::string>{"G01 X1.\n", "G01 Y2.\n"}));
+  EXPECT_EQ(ReadNextBlock(), 0);
+  EXPECT_EQ(gNcErrorCode, kNcErrorBadCharacter);
+  EXPECT_EQ(gBadCharacterColumn, 8);
+  EXPECT_EQ(gBadCharacter, '\0');
+  char text[128];
+  gShellShared.englishUi = 1;
+  FormatNcErrorMessage(gNcErrorCode, text, sizeof(text));
+  EXPECT_STREQ(text, "8\"NUL\" - Invalid Character!");
+  gShellShared.englishUi = 0;
 
   ResetNcState();
   gControllerSettings.codeCheck = 1;
@@ -108,6 +148,30 @@ TEST_F(BlockReaderTest, ANulByteEndsTheBlockOrIsAnInvalidCharacter) {
   EXPECT_EQ(ReadNextBlock(), 0);
   EXPECT_EQ(gNcErrorCode, kNcErrorBadCharacter);
   EXPECT_EQ(gBadCharacterColumn, 8);
+}
+
+TEST_F(BlockReaderTest, FilesFromOtherMachinesReadAsOurs) {
+  // A byte-order mark before the first block, in the program and in a
+  // sub-program file, and lines ended by CR alone.
+  dir_.Write("O7", "\xEF\xBB\xBFG01 Y7.\rM99\r");
+  OpenText("\xEF\xBB\xBFG90\rM198 P7\rG01 X1.\r");
+  auto blocks = Texts(Run());
+  EXPECT_EQ(blocks,
+            (std::vector<std::string>{"G90\n", "M198 P7\n", "G01 Y7.\n", "M99\n", "G01 X1.\n"}));
+  EXPECT_EQ(gNcReadState.MainLine, 3);
+}
+
+TEST_F(BlockReaderTest, AProgramPathWithoutAFolderHasAnEmptyFolder) {
+  // An empty folder part has no text behind it at all: nothing may be copied
+  // from it (the sanitizer build stops at a null source).
+  ScopedCurrentDir here(dir_.path());
+  dir_.Write("bare.nc", "M30\nO7\nG01 X1.\nM99\n");
+  ASSERT_EQ(SetNcProgramPath("bare.nc"), 1);
+  EXPECT_STREQ(gNcReadState.SubFolder, "");
+  gControllerSettings.memoryRunMode = 1;
+  ASSERT_EQ(LoadNcProgramImage(), 1);
+  EXPECT_STREQ(gNcReadState.SubFolder, "");
+  EXPECT_EQ(FindSubprogramByNumber(7), 0);
 }
 
 TEST_F(BlockReaderTest, CheckCharRejectsWithTheColumnAndTheMessage) {
@@ -298,27 +362,43 @@ TEST_F(BlockReaderTest, AnImageAndAFileGiveTheSameBlocks) {
 }
 
 TEST_F(BlockReaderTest, ImageLinesAtTheBlockLimitMatchTheFile) {
+  // The same sub-program from the image and from its file: the same blocks,
+  // and the same errors at the same lines for a line too long and a NUL.
   const std::string full(1023, '1');
-  const std::string text = "M30\nO7\n" + full + "\nX" + std::string(2000, '2') + "\nM99";
+  const std::string text = "M30\nO7\n" + full + "\nX" + std::string(2000, '2') + "\nG01 X" +
+                           std::string("1.\0Y2.", 6) + "\nM99";
   gControllerSettings.memoryRunMode = 1;
   OpenText(text, "main.nc");
   ASSERT_EQ(LoadNcProgramImage(), 1);
   ASSERT_EQ(FindSubprogramByNumber(7), 0);
   ASSERT_EQ(EnterImageSubprogram(0, "O0007"), 1);
-  std::vector<std::string> fromImage;
-  while (gNcReadState.SubDepth > 0 && fromImage.size() < 20) {
-    if (ReadNextBlock()) {
-      fromImage.emplace_back(gNcReadState.BlockText);
-      if (fromImage.back() == "M99\n") ReturnFromSubprogram();
+  auto readLevel = [] {
+    std::vector<std::string> out;
+    while (gNcReadState.SubDepth > 0 && out.size() < 20) {
+      ResetNcErrors();
+      if (ReadNextBlock()) {
+        out.emplace_back(gNcReadState.BlockText);
+        if (out.back() == "M99\n") ReturnFromSubprogram();
+      } else if (gNcErrorCode != 0) {
+        out.push_back("error " + std::to_string(gNcErrorCode) + " column " +
+                      std::to_string(gBadCharacterColumn));
+      }
     }
-  }
+    return out;
+  };
+  const std::vector<std::string> fromImage = readLevel();
 
   Restart();
   dir_.Write("O7", text.substr(4));
   OpenText("M198 P7\n", "main2.nc");
-  auto fromFile = Texts(Run(), 1);
+  ASSERT_EQ(ReadNextBlock(), 1);
+  ClearPerBlockFields();
+  ParseBlock(gNcReadState.BlockText);
+  ASSERT_EQ(gNcReadState.SubDepth, 1);
+  const std::vector<std::string> fromFile = readLevel();
   EXPECT_EQ(fromImage, fromFile);
-  for (const std::string& b : fromImage) EXPECT_LE(b.size(), 1023u);
+  EXPECT_EQ(fromImage, (std::vector<std::string>{"O7\n", full, "error 8 column 0",
+                                                 "error 4 column 8", "M99\n"}));
 }
 
 TEST_F(BlockReaderTest, AnImageProgramWithoutItsEndStopsAtTheImageEnd) {

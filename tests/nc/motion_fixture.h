@@ -103,6 +103,15 @@ class MotionTest : public ProgramStart {
     return true;
   }
 
+  // Steps until the move handed out is an arc; false when none comes.
+  static bool StepToArc(bool* moved) {
+    for (int n = 0; n < 10; ++n) {
+      if (!Step(moved)) return false;
+      if (gCurrentMove.motionMode == 2 || gCurrentMove.motionMode == 3) return true;
+    }
+    return false;
+  }
+
   static Move Current() {
     const CurrentMove& mv = gCurrentMove;
     Move m;

@@ -331,7 +331,23 @@ const std::vector<ProgramCase>& Cases() {
        {{0, {0, 0, 0}, {10, 10, 0}, {}, 0},
         {0, {10, 10, 0}, {20, 10, 0}, {}, 0},
         {0, {20, 10, 0}, {0, 10, 0}, {}, 0}}},
-      {"CycleBlocksPositionWithoutTheCycleSteps",
+      // A reference return is one-shot: the feed mode before it is modal again.
+      {"ReferenceReturnIsOneShot",
+       NoSetup,
+       "G01 X5 F100\n"
+       "G28 Z30\n"
+       "X6\n",
+       {{1, {0, 0, 0}, {5, 0, 0}, {}, 100},
+        {0, {5, 0, 0}, {5, 0, 30}, {}, 100},
+        {0, {5, 0, 30}, {5, 0, 0}, {}, 100},
+        {1, {5, 0, 0}, {6, 0, 0}, {}, 100}}},
+      // Scaling by 2 doubles the radius with the end point.
+      {"RadiusUnderScaling",
+       NoSetup,
+       "G51 X0 Y0 P2.\n"
+       "G02 X20 Y0 R10 F80\n",
+       {{2, {0, 0, 0}, {40, 0, 0}, {20, 0, 0}, 80}}},
+      {"CycleBlocksDrillEachHole",
        NoSetup,
        "G00 X1 Y1 Z10\n"
        "G81 X5 Y5 Z-3 R2 F100\n"
@@ -339,10 +355,27 @@ const std::vector<ProgramCase>& Cases() {
        "G80\n",
        {{0, {0, 0, 0}, {1, 1, 10}, {}, 0},
         {0, {1, 1, 10}, {5, 5, 10}, {}, 100},
-        {0, {5, 5, 10}, {8, 5, 10}, {}, 100}}},
-      {"CompensationBlocksGoOnAsProgrammed",
+        {0, {5, 5, 10}, {5, 5, 2}, {}, 100},
+        {1, {5, 5, 2}, {5, 5, -3}, {}, 100},
+        {0, {5, 5, -3}, {5, 5, 10}, {}, 100},
+        {0, {5, 5, 10}, {8, 5, 10}, {}, 100},
+        {0, {8, 5, 10}, {8, 5, 2}, {}, 100},
+        {1, {8, 5, 2}, {8, 5, -3}, {}, 100},
+        {0, {8, 5, -3}, {8, 5, 10}, {}, 100}}},
+      // Left of the path by 3: the start-up move ends where the offset of the
+      // next block begins, the cancel goes back to the programmed point.
+      {"CompensatedContour",
        [] { gToolOffsetTables.dValue[1] = 3; },
        "G41 D1 G01 X10 F100\n"
+       "Y10\n"
+       "G40 X0 Y0\n",
+       {{1, {0, 0, 0}, {7, 0, 0}, {}, 100},
+        {1, {7, 0, 0}, {7, 10, 0}, {}, 100},
+        {1, {7, 10, 0}, {0, 0, 0}, {}, 100}}},
+      // Without a D word the value is 0: the programmed path.
+      {"CompensationWithoutADWord",
+       [] { gToolOffsetTables.dValue[1] = 3; },
+       "G41 G01 X10 F100\n"
        "Y10\n"
        "G40 X0 Y0\n",
        {{1, {0, 0, 0}, {10, 0, 0}, {}, 100},
@@ -468,7 +501,8 @@ TEST_F(MotionTest, QueuedMovesComeBeforeTheNextBlock) {
   EXPECT_FALSE(gMotionQueues.AnyPending());
 }
 
-TEST_F(MotionTest, StepsPastTheTenthKeepItsPlanePosition) {
+// Every queued step keeps its own target, however many there are.
+TEST_F(MotionTest, StepsPastTheTenthKeepTheirOwnPosition) {
   Open("");
   gInterpreterModalState.CompensationState = 1;
   gInterpreterModalState.ModalFeed = 250;
@@ -484,8 +518,8 @@ TEST_F(MotionTest, StepsPastTheTenthKeepItsPlanePosition) {
   }
   ASSERT_EQ(moves.size(), 12u);
   EXPECT_TRUE(SameMove(moves[9], {1, {8, 0, -8}, {9, 0, -9}, {}, 250}));
-  EXPECT_TRUE(SameMove(moves[10], {0, {9, 0, -9}, {9, 0, -10}, {}, 250}));
-  EXPECT_TRUE(SameMove(moves[11], {1, {9, 0, -10}, {9, 0, -11}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[10], {0, {9, 0, -9}, {10, 0, -10}, {}, 250}));
+  EXPECT_TRUE(SameMove(moves[11], {1, {10, 0, -10}, {11, 0, -11}, {}, 250}));
 }
 
 TEST_F(MotionTest, CornerArcStep) {
@@ -502,10 +536,9 @@ TEST_F(MotionTest, CornerArcStep) {
 
 TEST_F(MotionTest, MirroredArcLeavesTheModalStateAsProgrammed) {
   gToolOffsetTables.dValue[1] = 2;
-  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\nX30\n");
   bool moved = false;
-  ASSERT_TRUE(Step(&moved));  // G41 and the mirror
-  ASSERT_TRUE(Step(&moved));  // the arc
+  ASSERT_TRUE(StepToArc(&moved));  // the arc, reversed by the mirror
   EXPECT_EQ(gCurrentMove.motionMode, 3);
   EXPECT_EQ(gInterpreterModalState.RadiusCompDirection, -1);
   ASSERT_TRUE(Step(&moved));
@@ -527,10 +560,9 @@ TEST_F(MotionTest, ANewRunStartsCleanAfterAStoppedOne) {
   };
   Open(next);
   const std::vector<int> fresh = sides();
-  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\n");
+  Open("G41 D1 G51.1 X0\nG02 X10 Y0 R5 F10\nG01 X20\nX30\n");
   bool moved = false;
-  ASSERT_TRUE(Step(&moved));
-  ASSERT_TRUE(Step(&moved));
+  ASSERT_TRUE(StepToArc(&moved));
   ASSERT_EQ(gCurrentMove.motionMode, 3);  // reversed by the mirror, side negated
   Open(next);
   EXPECT_EQ(sides(), fresh);

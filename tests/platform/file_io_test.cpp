@@ -1,10 +1,14 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/fault_injection.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -19,11 +23,39 @@ std::vector<std::string> ReadAllLines(const std::string& path, int capacity) {
   return lines;
 }
 
-TEST(TextLines, CrOfCrlfIsRemovedAndLonelyCrKept) {
+TEST(TextLines, CrlfAndALoneCrEndALineAsLfDoes) {
   test::TempDir dir;
   std::string p = dir.Write("a.txt", "ONE\r\nTWO\nTH\rREE\r\nLAST");
   EXPECT_EQ(ReadAllLines(p, 1024),
-            (std::vector<std::string>{"ONE\n", "TWO\n", "TH\rREE\n", "LAST"}));
+            (std::vector<std::string>{"ONE\n", "TWO\n", "TH\n", "REE\n", "LAST"}));
+  // A file of an editor that ends its lines with CR alone.
+  p = dir.Write("cr.txt", "A\r\rB\r");
+  EXPECT_EQ(ReadAllLines(p, 1024), (std::vector<std::string>{"A\n", "\n", "B\n"}));
+}
+
+TEST(TextLines, AByteOrderMarkIsSkippedAndNothingElse) {
+  test::TempDir dir;
+  struct Case {
+    const char* bytes;
+    const char* first;  // the first line read after the skip
+  } cases[] = {
+      {"\xEF\xBB\xBFMAGAZINE 1\n", "MAGAZINE 1\n"},
+      {"MAGAZINE 1\n", "MAGAZINE 1\n"},
+      {"\xEF\xBBX\n", "\xEF\xBBX\n"},  // not a mark: every byte stays
+      {"\xEF\n", "\xEF\n"},
+      {"\xEF", "\xEF"},
+      {"\xEF\xBB\xBF", ""},
+  };
+  for (const auto& c : cases) {
+    std::string p = dir.Write("bom.txt", c.bytes);
+    UniqueFile f = OpenFileStream(p, "r");
+    ASSERT_TRUE(f);
+    SkipUtf8ByteOrderMark(f.get());
+    char buf[64];
+    int n = ReadTextLine(f.get(), buf, sizeof buf);
+    EXPECT_EQ(n < 0 ? std::string() : std::string(buf), c.first) << c.bytes;
+  }
+  SkipUtf8ByteOrderMark(nullptr);
 }
 
 TEST(TextLines, LongLineArrivesInPieces) {
@@ -102,6 +134,74 @@ TEST(Paths, JoinTitleAndFolder) {
   EXPECT_EQ(DirectoryOf("/a/b/prog.nc"), "/a/b");
   EXPECT_EQ(DirectoryOf("prog.nc"), "");
   EXPECT_EQ(DirectoryOf("/prog.nc"), "/");
+}
+
+TEST(Replacing, AReadOnlyFileMayNotBeReplacedAlsoForTheSuperUser) {
+  test::TempDir dir;
+  std::string p = dir.Write("f.ctl", "x");
+  EXPECT_TRUE(MayReplaceFile(p));
+  ::chmod(p.c_str(), 0444);
+  EXPECT_FALSE(MayReplaceFile(p));
+  ::chmod(p.c_str(), 0644);
+  EXPECT_TRUE(MayReplaceFile(dir.File("missing")));
+}
+
+TEST(Replacing, ALinkIsWrittenWhereItLeads) {
+  test::TempDir dir;
+  std::string real = dir.Write("sub/real.ctl", "x");
+  std::string link = dir.File("link.ctl");
+  std::filesystem::create_symlink(real, link);
+  EXPECT_EQ(WriteTargetOf(link), std::filesystem::canonical(real).string());
+  EXPECT_EQ(WriteTargetOf(real), real);
+  // A link that leads nowhere has no other place.
+  std::string dangling = dir.File("dangling.ctl");
+  std::filesystem::create_symlink(dir.File("none"), dangling);
+  EXPECT_EQ(WriteTargetOf(dangling), dangling);
+}
+
+TEST(Replacing, ANewFileTakesModeAndOwnerAndNeverFollowsWhatIsThere) {
+  test::TempDir dir;
+  std::string like = dir.Write("like.ctl", "x");
+  ::chmod(like.c_str(), 0640);
+  const bool superUser = test::RunningAsSuperUser();
+  if (superUser) {
+    ASSERT_EQ(::chown(like.c_str(), 4242, 4343), 0);
+  }
+  std::string made = dir.File("like.ctl.new");
+  UniqueFile f = CreateFileLike(made, like);
+  ASSERT_TRUE(f);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fileno(f.get()), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (superUser) {
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+  }
+  ASSERT_EQ(CloseFileChecked(f), 1);
+  // Something already there, a link above all, is not written through.
+  EXPECT_FALSE(CreateFileLike(made, like));
+  std::string victim = dir.Write("victim.txt", "keep");
+  std::string link = dir.File("trap.new");
+  std::filesystem::create_symlink(victim, link);
+  EXPECT_FALSE(CreateFileLike(link, like));
+  EXPECT_EQ(test::ReadWholeFile(victim), "keep");
+}
+
+TEST(Replacing, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  test::TempDir dir;
+  std::string target = dir.Write("k.ini", "x");
+  const std::string ended = dir.Write("k.ini.tmp" + std::to_string(test::EndedProcessId()), "1");
+  const std::string own = dir.Write("k.ini.tmp" + std::to_string(::getpid()), "2");
+  const std::string running = dir.Write("k.ini.tmp" + std::to_string(::getppid()), "3");
+  const std::string other = dir.Write("k.ini.tmpx12", "4");
+  const std::string foreign = dir.Write("j.ini.tmp1", "5");
+  RemoveStaleTemporaryFiles(target, ".tmp");
+  EXPECT_FALSE(FileExists(ended));
+  EXPECT_FALSE(FileExists(own));
+  EXPECT_TRUE(FileExists(running));
+  EXPECT_TRUE(FileExists(other));
+  EXPECT_TRUE(FileExists(foreign));
+  EXPECT_TRUE(FileExists(target));
 }
 
 TEST(Files, CheckedCloseReportsAFullDevice) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "support/fault_injection.h"
 #include "support/temp_dir.h"
 
 namespace korvel {
@@ -222,6 +223,39 @@ TEST(ProfileWrite, ALinkStaysALinkAndTheModeStays) {
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ProfileWrite, LinesEndedByALoneCrAreLinesToo) {
+  // Saved again and again, such a file must not grow by a copy of its keys.
+  test::TempDir dir;
+  std::string path = dir.Write("k.ini", "[Save]\rDISPLAY=0\r\r[Define]\rMINE=1\r");
+  EXPECT_EQ(GetProfileString(path, "Define", "MINE", "none"), "1");
+  ASSERT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 1);
+  ASSERT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 1);
+  ASSERT_EQ(WriteProfileString(path, "Save", "X", "5"), 1);
+  EXPECT_EQ(test::ReadWholeFile(path), "[Save]\rDISPLAY=1\rX=5\r\r[Define]\rMINE=1\r");
+}
+
+TEST(ProfileWrite, LeftoversOfKilledWritesAreClearedAndTheOwnerStays) {
+  test::TempDir dir;
+  std::string path = dir.Write("k.ini", "[Save]\nDISPLAY=0\n");
+  const std::string leftover =
+      dir.Write("k.ini.korvel-tmp" + std::to_string(test::EndedProcessId()), "[Save]\n");
+  const bool superUser = test::RunningAsSuperUser();
+  if (superUser) {
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+  }
+  ASSERT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 1);
+  EXPECT_FALSE(FileExists(leftover));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  if (superUser) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+  }
 }
 
 }  // namespace

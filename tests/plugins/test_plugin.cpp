@@ -8,6 +8,10 @@
 //   PLUGIN_LONG_TEXT   writes texts and colours far past the sizes it was given
 //   PLUGIN_LONG_UTF8   writes a name of 20 three-byte characters
 //   PLUGIN_SET_JAPANESE  the naming entry switches the language value to 0
+//   PLUGIN_PROGRAM     a reader that hands out the program of the file it
+//                      opens, with its tool, length, holder and start point
+//   PLUGIN_ANSWERS     an NC-communication plug-in that answers tool, length
+//                      and holder queries from the comments it is given
 // Loading, unloading and every entry the host may call append a line
 // "<file> <ENTRY> [value]" to the file named by KORVEL_TEST_PLUGIN_LOG, so a
 // test sees the calls even after the library is gone.
@@ -93,13 +97,101 @@ __attribute__((destructor)) void OnUnload() {
 
 }  // namespace
 
+#if defined(PLUGIN_PROGRAM) || defined(PLUGIN_ANSWERS)
+// The words of a tool, a length or a holder as the test files and comments
+// write them:
+//   TOOL code D A1 A2 e f alpha C1 C2 D1 D2 h shift pen name
+//   LEN flag L L2 L2A X0 X1 X2
+//   ARBOR defined form steps d1 h1 d2 h2 ...
+// A name of "@LONG" is written as 300 characters without a terminator.
+struct ToolAnswer {
+  std::int32_t code = -1;
+  float D = 0, a[2] = {0, 0}, e = 0, f = 0, alpha = 0, c[2] = {0, 0}, d[2] = {0, 0}, h = 0;
+  float shift = 0;
+  std::int32_t pen = 0;
+  char name[64] = {};
+};
+struct LengthAnswer {
+  std::int32_t flag = 0;
+  float L[3] = {0, 0, 0};
+  float extra[3] = {0, 0, 0};
+};
+struct ArborAnswer {
+  std::int32_t defined = 0, form = 0, steps = 0;
+  float diameters[10] = {}, heights[10] = {};
+};
+
+[[maybe_unused]] bool ParseTool(const char* p, ToolAnswer* t) {
+  return std::sscanf(p, "%d %f %f %f %f %f %f %f %f %f %f %f %f %d %63s", &t->code, &t->D, &t->a[0],
+                     &t->a[1], &t->e, &t->f, &t->alpha, &t->c[0], &t->c[1], &t->d[0], &t->d[1],
+                     &t->h, &t->shift, &t->pen, t->name) >= 14;
+}
+[[maybe_unused]] bool ParseLength(const char* p, LengthAnswer* l) {
+  return std::sscanf(p, "%d %f %f %f %f %f %f", &l->flag, &l->L[0], &l->L[1], &l->L[2],
+                     &l->extra[0], &l->extra[1], &l->extra[2]) == 7;
+}
+[[maybe_unused]] bool ParseArbor(const char* p, ArborAnswer* a) {
+  int used = 0;
+  if (std::sscanf(p, "%d %d %d%n", &a->defined, &a->form, &a->steps, &used) != 3) return false;
+  p += used;
+  for (int k = 0; k < a->steps && k < 10; ++k) {
+    if (std::sscanf(p, "%f %f%n", &a->diameters[k], &a->heights[k], &used) != 2) return false;
+    p += used;
+  }
+  return true;
+}
+
+[[maybe_unused]] void GiveTool(const ToolAnswer& t, std::int32_t* type, float* diameter, float* a,
+                               float* flatRadius, float* ballRadius, float* firstAngle, float* c,
+                               float* d, float* length, char* name, float* shift,
+                               std::int32_t* pen) {
+  // Only the words given: the pairs and the plain arguments.
+  *type = t.code;
+  *diameter = t.D;
+  a[0] = t.a[0];
+  a[1] = t.a[1];
+  *flatRadius = t.e;
+  *ballRadius = t.f;
+  *firstAngle = t.alpha;
+  c[0] = t.c[0];
+  c[1] = t.c[1];
+  d[0] = t.d[0];
+  d[1] = t.d[1];
+  *length = t.h;
+  *shift = t.shift;
+  *pen = t.pen;
+  if (std::strcmp(t.name, "@LONG") == 0) {
+    std::memset(name, 'n', 300);
+  } else if (std::strcmp(t.name, "-") != 0) {
+    std::strcpy(name, t.name);
+  }
+}
+[[maybe_unused]] void GiveLength(const LengthAnswer& l, std::int32_t* flag, float* length,
+                                 float* length2, float* length2a, float* extra) {
+  *flag = l.flag;
+  *length = l.L[0];
+  *length2 = l.L[1];
+  *length2a = l.L[2];
+  for (int k = 0; k < 3; ++k) extra[k] = l.extra[k];
+}
+[[maybe_unused]] void GiveArbor(const ArborAnswer& a, std::int32_t* defined, std::int32_t* form,
+                                std::int32_t* steps, float* diameters, float* heights) {
+  *defined = a.defined;
+  *form = a.form;
+  *steps = a.steps;
+  for (int k = 0; k < 10; ++k) {
+    diameters[k] = a.diameters[k];
+    heights[k] = a.heights[k];
+  }
+}
+#endif
+
 #if defined(PLUGIN_FAMILY_READ)
 #define PREFIX "KOREAD"
 EXPORT void ReadSuffix(char*) __asm__(KEY_FORM PREFIX "SUFFIX");
 EXPORT void ReadInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
 EXPORT void ReadKind(std::int32_t*, char*) __asm__(FORM PREFIX "KIND");
 EXPORT void ReadPathColor(std::int32_t*, std::uint32_t*) __asm__(FORM PREFIX "PATHCOLOR");
-EXPORT void ReadOpen() __asm__(FORM PREFIX "OPEN");
 EXPORT void ReadFree() __asm__(FORM PREFIX "FREE");
 void ReadSuffix(char* s) {
   Log("SUFFIX");
@@ -123,6 +215,104 @@ void ReadPathColor(std::int32_t* count, std::uint32_t* colours) {
   colours[2] = 0xFF0000;
 #endif
 }
+
+#ifdef PLUGIN_PROGRAM
+// The program file: "START x y z", "TOOL ...", "LEN ...", "ARBOR ..." lines
+// read at the open, then one "B line code x y z cx cy cz plane feed colour
+// text" line per block.
+namespace {
+std::FILE* gProgram = nullptr;
+ToolAnswer gTool;
+LengthAnswer gLength;
+ArborAnswer gArbor;
+double gStart[3] = {0, 0, 0};
+bool gHasStart = false;
+}  // namespace
+EXPORT void ReadTool(std::int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,
+                     char*, float*, std::int32_t*) __asm__(FORM PREFIX "TOOL");
+EXPORT void ReadToolLen(std::int32_t*, float*, float*, float*,
+                        float*) __asm__(FORM PREFIX "TOOLLEN");
+EXPORT void ReadArbor(std::int32_t*, std::int32_t*, std::int32_t*, float*, float*,
+                      std::int32_t*) __asm__(FORM PREFIX "ARBOR");
+EXPORT void ReadStartPoint(double*) __asm__(FORM PREFIX "STARTPOINT");
+EXPORT void ReadTotalBlock() __asm__(FORM PREFIX "TOTALBLOCK");
+EXPORT void ReadClose() __asm__(FORM PREFIX "CLOSE");
+EXPORT void ReadProgramOpen(char*) __asm__(FORM PREFIX "OPEN");
+EXPORT void ReadPath(std::int32_t*, std::int32_t*, char*, double*, double*, std::int32_t*, double*,
+                     void*, std::int32_t*, std::int32_t*) __asm__(FORM PREFIX "PATH");
+void ReadProgramOpen(char* path) {
+  Log("OPEN");
+  if (gProgram) std::fclose(gProgram);
+  gProgram = std::fopen(path, "r");
+  gTool = ToolAnswer{};
+  gLength = LengthAnswer{};
+  gArbor = ArborAnswer{};
+  gHasStart = false;
+  if (!gProgram) return;
+  char line[512];
+  long blocks = std::ftell(gProgram);
+  while (std::fgets(line, sizeof line, gProgram)) {
+    if (std::strncmp(line, "B ", 2) == 0) break;
+    blocks = std::ftell(gProgram);
+    if (std::strncmp(line, "START ", 6) == 0) {
+      gHasStart = std::sscanf(line + 6, "%lf %lf %lf", &gStart[0], &gStart[1], &gStart[2]) == 3;
+    } else if (std::strncmp(line, "TOOL ", 5) == 0) {
+      ParseTool(line + 5, &gTool);
+    } else if (std::strncmp(line, "LEN ", 4) == 0) {
+      ParseLength(line + 4, &gLength);
+    } else if (std::strncmp(line, "ARBOR ", 6) == 0) {
+      ParseArbor(line + 6, &gArbor);
+    }
+  }
+  std::fseek(gProgram, blocks, SEEK_SET);
+}
+void ReadTool(std::int32_t* type, float* diameter, float* a, float* flatRadius, float* ballRadius,
+              float* firstAngle, float* c, float* d, float* length, char* name, float* shift,
+              std::int32_t* pen) {
+  Log("TOOL");
+  GiveTool(gTool, type, diameter, a, flatRadius, ballRadius, firstAngle, c, d, length, name, shift,
+           pen);
+}
+void ReadToolLen(std::int32_t* flag, float* length, float* length2, float* length2a, float* extra) {
+  Log("TOOLLEN");
+  GiveLength(gLength, flag, length, length2, length2a, extra);
+}
+void ReadArbor(std::int32_t* defined, std::int32_t* form, std::int32_t* steps, float* diameters,
+               float* heights, std::int32_t*) {
+  Log("ARBOR");
+  GiveArbor(gArbor, defined, form, steps, diameters, heights);
+}
+void ReadStartPoint(double* point) {
+  Log("STARTPOINT");
+  if (!gHasStart) return;
+  for (int k = 0; k < 3; ++k) point[k] = gStart[k];
+}
+void ReadTotalBlock() {
+  Log("TOTALBLOCK");
+}
+void ReadClose() {
+  Log("CLOSE");
+  if (gProgram) std::fclose(gProgram);
+  gProgram = nullptr;
+}
+void ReadPath(std::int32_t* line, std::int32_t* code, char* text, double* end, double* centre,
+              std::int32_t* plane, double* feed, void* workArea, std::int32_t* colour,
+              std::int32_t* result) {
+  *result = 0;
+  char buffer[512];
+  if (!gProgram || !std::fgets(buffer, sizeof buffer, gProgram)) return;
+  char word[24] = {};
+  if (std::sscanf(buffer, "B %d %d %lf %lf %lf %lf %lf %lf %d %lf %d %23s", line, code, &end[0],
+                  &end[1], &end[2], &centre[0], &centre[1], &centre[2], plane, feed, colour,
+                  word) < 11)
+    return;
+  std::strcpy(text, word);
+  // The work area is the plug-in's own: it counts the blocks there.
+  ++*static_cast<long*>(workArea);
+  *result = 1;
+}
+#else
+EXPORT void ReadOpen() __asm__(FORM PREFIX "OPEN");
 void ReadOpen() {
   Log("OPEN");
 }
@@ -135,6 +325,7 @@ void ReadPath() {
   Log("PATH");
 }
 #endif
+#endif  // PLUGIN_PROGRAM
 
 #elif defined(PLUGIN_FAMILY_SIM)
 #define PREFIX "KOSIM"
@@ -227,6 +418,130 @@ void SaveSaveWork() {
   Log("SAVEWORK");
 }
 void SaveFree() {
+  Log("FREE");
+}
+
+#elif defined(PLUGIN_FAMILY_NCCOM) && defined(PLUGIN_ANSWERS)
+// Answers from "(KOTOOL answer ...)", "(KOLEN answer ...)" and
+// "(KOARBOR answer ...)" in the text (the whole-file entries look for them
+// in the file the text names); without one the answer is 0 and nothing is
+// written.  Every call is logged with the answer it gave.
+#define PREFIX "KONCCOM"
+namespace {
+const char* Find(const char* text, const char* tag, int* answer) {
+  const char* p = text ? std::strstr(text, tag) : nullptr;
+  if (!p) return nullptr;
+  p += std::strlen(tag);
+  int used = 0;
+  if (std::sscanf(p, "%d%n", answer, &used) != 1) return nullptr;
+  return p + used;
+}
+// The first line of the file that holds the tag, into line.
+const char* FindInFile(const char* path, const char* tag, char* line, int size) {
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return nullptr;
+  const char* found = nullptr;
+  while (std::fgets(line, size, f)) {
+    if (std::strstr(line, tag)) {
+      found = line;
+      break;
+    }
+  }
+  std::fclose(f);
+  return found;
+}
+void AnswerTool(const char* text, std::int32_t* type, float* diameter, float* a, float* flatRadius,
+                float* ballRadius, float* firstAngle, float* c, float* d, float* length, char* name,
+                float* shift, std::int32_t* pen, std::int32_t* answer, const char* log) {
+  int given = 0;
+  ToolAnswer t;
+  const char* p = Find(text, "(KOTOOL ", &given);
+  *answer = 0;
+  if (p && ParseTool(p, &t)) {
+    GiveTool(t, type, diameter, a, flatRadius, ballRadius, firstAngle, c, d, length, name, shift,
+             pen);
+    *answer = given;
+  }
+  Log(log, *answer < 0 ? 0 : *answer);
+}
+void AnswerLength(const char* text, std::int32_t* flag, float* length, float* length2,
+                  float* length2a, float* extra, std::int32_t* answer, const char* log) {
+  int given = 0;
+  LengthAnswer l;
+  const char* p = Find(text, "(KOLEN ", &given);
+  *answer = 0;
+  if (p && ParseLength(p, &l)) {
+    GiveLength(l, flag, length, length2, length2a, extra);
+    *answer = given;
+  }
+  Log(log, *answer < 0 ? 0 : *answer);
+}
+void AnswerArbor(const char* text, std::int32_t* defined, std::int32_t* form, std::int32_t* steps,
+                 float* diameters, float* heights, std::int32_t* answer, const char* log) {
+  int given = 0;
+  ArborAnswer x;
+  const char* p = Find(text, "(KOARBOR ", &given);
+  *answer = 0;
+  if (p && ParseArbor(p, &x)) {
+    GiveArbor(x, defined, form, steps, diameters, heights);
+    *answer = given;
+  }
+  Log(log, *answer < 0 ? 0 : *answer);
+}
+}  // namespace
+EXPORT void NcComTool(char*, std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
+                      float*, char*, float*, std::int32_t*,
+                      std::int32_t*) __asm__(KEY_FORM PREFIX "TOOL");
+EXPORT void NcComToolF(char*, std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
+                       float*, char*, float*, std::int32_t*,
+                       std::int32_t*) __asm__(FORM PREFIX "TOOLF");
+EXPORT void NcComToolLen(char*, std::int32_t*, float*, float*, float*, float*,
+                         std::int32_t*) __asm__(FORM PREFIX "TOOLLEN");
+EXPORT void NcComToolLenF(char*, std::int32_t*, float*, float*, float*, float*,
+                          std::int32_t*) __asm__(FORM PREFIX "TOOLLENF");
+EXPORT void NcComArbor(char*, std::int32_t*, std::int32_t*, std::int32_t*, float*, float*,
+                       std::int32_t*, std::int32_t*) __asm__(FORM PREFIX "ARBOR");
+EXPORT void NcComArborF(char*, std::int32_t*, std::int32_t*, std::int32_t*, float*, float*,
+                        std::int32_t*, std::int32_t*) __asm__(FORM PREFIX "ARBORF");
+EXPORT void NcComInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
+EXPORT void NcComFree() __asm__(FORM PREFIX "FREE");
+void NcComTool(char* text, std::int32_t* type, float* diameter, float* a, float* flatRadius,
+               float* ballRadius, float* firstAngle, float* c, float* d, float* length, char* name,
+               float* shift, std::int32_t* pen, std::int32_t* answer) {
+  AnswerTool(text, type, diameter, a, flatRadius, ballRadius, firstAngle, c, d, length, name, shift,
+             pen, answer, "TOOL");
+}
+void NcComToolF(char* path, std::int32_t* type, float* diameter, float* a, float* flatRadius,
+                float* ballRadius, float* firstAngle, float* c, float* d, float* length, char* name,
+                float* shift, std::int32_t* pen, std::int32_t* answer) {
+  char line[512];
+  AnswerTool(FindInFile(path, "(KOTOOL ", line, sizeof line), type, diameter, a, flatRadius,
+             ballRadius, firstAngle, c, d, length, name, shift, pen, answer, "TOOLF");
+}
+void NcComToolLen(char* text, std::int32_t* flag, float* length, float* length2, float* length2a,
+                  float* extra, std::int32_t* answer) {
+  AnswerLength(text, flag, length, length2, length2a, extra, answer, "TOOLLEN");
+}
+void NcComToolLenF(char* path, std::int32_t* flag, float* length, float* length2, float* length2a,
+                   float* extra, std::int32_t* answer) {
+  char line[512];
+  AnswerLength(FindInFile(path, "(KOLEN ", line, sizeof line), flag, length, length2, length2a,
+               extra, answer, "TOOLLENF");
+}
+void NcComArbor(char* text, std::int32_t* defined, std::int32_t* form, std::int32_t* steps,
+                float* diameters, float* heights, std::int32_t*, std::int32_t* answer) {
+  AnswerArbor(text, defined, form, steps, diameters, heights, answer, "ARBOR");
+}
+void NcComArborF(char* path, std::int32_t* defined, std::int32_t* form, std::int32_t* steps,
+                 float* diameters, float* heights, std::int32_t*, std::int32_t* answer) {
+  char line[512];
+  AnswerArbor(FindInFile(path, "(KOARBOR ", line, sizeof line), defined, form, steps, diameters,
+              heights, answer, "ARBORF");
+}
+void NcComInit(std::int32_t* a) {
+  Init(a);
+}
+void NcComFree() {
   Log("FREE");
 }
 

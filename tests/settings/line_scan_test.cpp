@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ TEST(LineScan, NumberLists) {
       {"2e+\n", 0, {2}, 0},
       {"ABC\n", 0, {0, 0}, 3},
       {"LENGTH 100,20\n", 6, {100, 20}, 7},
-      {"1e999\n", 0, {HUGE_VAL}, 0},
-      {"-1e999\n", 0, {-HUGE_VAL}, 0},
+      // Beyond the double range: no number, and no shift of what follows.
+      {"1e999\n", 0, {0}, 0},
+      {"-1e999\n", 0, {0}, 0},
+      {"1e999,2,3\n", 0, {0, 2, 3}, 0},
       {"1e-999\n", 0, {0}, 0},
       {"0x10\n", 0, {0}, 0},
       {"-inf\n", 0, {0}, 0},
@@ -51,6 +54,39 @@ TEST(LineScan, NumberLists) {
     ASSERT_EQ(got.size(), c.values.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], c.values[i]) << i;
   }
+}
+
+TEST(LineScan, NumbersBeyondTheirTypeAreNoNumbers) {
+  struct Case {
+    const char* line;
+    float asFloat;
+    int asInt;
+  } cases[] = {
+      {"12.9\n", 12.9f, 12},    {"-7.5\n", -7.5f, -7},
+      {"1e300\n", 0, INT_MAX},  // a float field takes no such value; an entry stays out
+      {"-1e300\n", 0, INT_MIN}, {"1e999\n", 0, INT_MAX},
+      {"-1e999\n", 0, INT_MIN}, {"3e9\n", 3e9f, INT_MAX},
+  };
+  for (const auto& c : cases) {
+    int a = 0, b = 0;
+    EXPECT_EQ(ParseFirstNumberF(a, c.line), c.asFloat) << c.line;
+    EXPECT_EQ(ParseFirstInt(b, c.line), c.asInt) << c.line;
+    EXPECT_EQ(a, b);
+    std::string listed = std::string("0,") + c.line;
+    a = b = 0;
+    ParseFirstNumber(a, listed.c_str());
+    ParseFirstNumber(b, listed.c_str());
+    EXPECT_EQ(ParseNextNumberF(a, listed.c_str()), c.asFloat) << c.line;
+    EXPECT_EQ(ParseNextInt(b, listed.c_str()), c.asInt) << c.line;
+  }
+  EXPECT_EQ(FiniteOrZero(HUGE_VAL), 0.0);
+  EXPECT_EQ(FiniteOrZero(std::nan("")), 0.0);
+  EXPECT_EQ(NarrowToFloat(-1e39), 0.0f);
+  bool over = false;
+  EXPECT_EQ(ConvertDecimal("1e999", nullptr, &over), HUGE_VAL);
+  EXPECT_TRUE(over);
+  EXPECT_EQ(ConvertDecimal("1e-999", nullptr, &over), 0.0);
+  EXPECT_FALSE(over);
 }
 
 TEST(LineScan, TextEndingWithoutNewlineLeavesCursor) {

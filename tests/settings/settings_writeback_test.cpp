@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/profile.h"
@@ -28,7 +29,9 @@ TEST(LengthFormat, WholeNumbersAndTrimmedDecimals) {
       {100, "100"},
       {-3.0, "-3"},
       {0.1, "0.1"},
-      {1e-9, "0."},
+      // Six decimals would read back as another value: every digit it needs.
+      {1e-9, "1.0000000000000001e-09"},
+      {1.0 / 3, "0.33333333333333331"},
       {-0.0, "0"},
       {150.25, "150.25"},
       {-12.5, "-12.5"},
@@ -134,6 +137,26 @@ TEST_F(SettingsStart, ReadWriteReadGivesTheSameGroups) {
   EXPECT_EQ(gWorkAnchorSpec, anchors);
   EXPECT_EQ(gDefineSettings, define);
   EXPECT_EQ(gPitchSettings.gridPitch, 0.25);
+}
+
+TEST_F(SettingsStart, ANumberNoBoxCanHaveIsNeitherReadNorWritten) {
+  // 1E999 would read as infinity, be saved as "inf", and the next read would
+  // skip it and shift the following values by one field.
+  ReadIni(
+      "[DMFdata]\nINITIAL SIZE=(0,1E999,0,50,60,70)\n"
+      "INITIAL SIZE2=(RIGHT,1e999,1,2,BACK,2,3,4,TOP,5,6,7)\n");
+  EXPECT_EQ(gWorkDefinitionBox, WorkDefinitionBox{});
+  EXPECT_EQ(gWorkAnchorSpec, WorkAnchorSpec{});
+  const std::string path = StartFolder() + "korvel.ini";
+  ASSERT_EQ(SaveSettingsToIni(nullptr), 1);
+  EXPECT_EQ(test::ReadWholeFile(path).find("inf"), std::string::npos);
+  // A box that holds one anyway keeps the text the file has.
+  ReadIni("[DMFdata]\nINITIAL SIZE=(1,2,3,4,5,6)\n");
+  gWorkDefinitionBox.minY = std::numeric_limits<double>::infinity();
+  ASSERT_EQ(SaveSettingsToIni(nullptr), 1);
+  const std::string saved = test::ReadWholeFile(path);
+  EXPECT_EQ(saved.find("inf"), std::string::npos);
+  EXPECT_NE(saved.find("INITIAL SIZE=(1,2,3,4,5,6)"), std::string::npos) << saved;
 }
 
 TEST_F(SettingsStart, AFailedWriteIsReportedAndLosesNothing) {

@@ -423,12 +423,9 @@ TEST_F(SettingsStart, OsVersionFromTheSystem) {
     const char* release;
     int build;
   };
-  const Case cases[] = {{"6.1.0-18-amd64", 60100},
-                        {"5.15.153.1-custom", 51599},
-                        {"4.19", 41900},
-                        {"", 0},
-                        {"x", 0},
-                        {"10.250.7", 109907}};
+  const Case cases[] = {
+      {"6.1.0-18-amd64", 60100}, {"5.15.153.1-custom", 51599}, {"4.19", 41900}, {"", 0}, {"x", 0},
+      {"10.250.7", 109907}};
   for (const auto& c : cases) EXPECT_EQ(BuildNumberFromRelease(c.release), c.build) << c.release;
   int processors = 0;
   GetProcessorInfo(&processors, nullptr, nullptr, nullptr);

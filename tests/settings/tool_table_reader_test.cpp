@@ -263,6 +263,44 @@ TEST_F(ToolTableReaderTest, MagazineNumbersAndTheInitialTool) {
   EXPECT_EQ(gHighestMagazineNumber, 11);
 }
 
+TEST_F(ToolTableReaderTest, EveryToolTheReadDropsIsNamed) {
+  // The read still ends where the table says, but no tool is lost unseen.
+  struct Case {
+    const char* stop;
+    std::string first;  // the problem of the stop line; empty for MAGAZINE 0
+  } cases[] = {
+      {"MAGAZINE 2147483647", "MAGAZINE 2147483647: the number lies outside the table (1 to 200)"},
+      {"MAGAZINE 201", "MAGAZINE 201: the number lies outside the table (1 to 200)"},
+      {"MAGAZINE -3", "MAGAZINE -3: the number lies outside the table (1 to 200)"},
+      {"MAGAZINE 12345678901234567890",
+       "MAGAZINE 12345678901234567890: the number lies outside the table (1 to 200)"},
+      {"MAGAZINE 1e9", "MAGAZINE 1e9: the number lies outside the table (1 to 200)"},
+      {"MAGAZINE 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
+    ASSERT_EQ(ReadText(std::string("MAGAZINE 1 FLAT 10, 30\n") + c.stop +
+                       " BALL 6, 20\nMAGAZINE 2 FLAT 8, 30\nLENGTH 50\nMAGAZINE 3 FLAT 6, 30\n"),
+              1);
+    EXPECT_EQ(T(1).type, kToolFlat) << "1e9 is no slot 1";
+    EXPECT_FLOAT_EQ(T(1).D, 10);
+    EXPECT_EQ(T(2).defined, 0);
+    const auto& problems = ToolTableReadProblems();
+    ASSERT_EQ(problems.size(), c.first.empty() ? 2u : 3u);
+    std::size_t k = 0;
+    if (!c.first.empty()) {
+      EXPECT_EQ(problems[k++].text.rfind(c.first, 0), 0u) << problems[0].text;
+    }
+    EXPECT_EQ(problems[k].slot, 2);
+    EXPECT_EQ(problems[k].text,
+              "MAGAZINE 2: not read (the read ended at " + std::string(c.stop) + ")");
+    EXPECT_EQ(problems[k + 1].slot, 3);
+  }
+  // A table that simply ends with MAGAZINE 0 drops nothing.
+  ASSERT_EQ(ReadText("MAGAZINE 1 FLAT 10, 30\nMAGAZINE 0\n"), 1);
+  EXPECT_TRUE(ToolTableReadProblems().empty());
+}
+
 TEST_F(ToolTableReaderTest, BadToolLinesLeaveTheSlotUndefined) {
   ASSERT_EQ(ReadText("MAGAZINE 1 BALL 10\nLENGTH 100\n"
                      "MAGAZINE 2 OVAL 10, 0, 5, 30\n"

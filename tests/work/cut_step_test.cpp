@@ -346,21 +346,6 @@ TEST_F(CutTest, StopPointFiresOncePerLine) {
   EXPECT_EQ(gCutRunState.cutStopRequest, 0);
 }
 
-TEST_F(CutTest, ToolsWithKernelsOfTheirOwnCutNothingYet) {
-  DefineWork(20, 20, 1, 10);
-  for (int type : {kToolKegaki, kToolImportDxf, kToolRadius}) {
-    SetFlat(3);
-    gActiveTool.tool.type = type;
-    gCutStepResults.somethingCut = 1;
-    gCutStepResults.taperFlag = 1;
-    gCurrentMove.motionMode = 0;  // also a scribing tool in a rapid move
-    StepTo(10, 10, 5, 10, 10, 20);
-    EXPECT_EQ(gCutStepResults.somethingCut, 0) << type;
-    EXPECT_EQ(gCutStepResults.taperFlag, 0) << type;
-    EXPECT_EQ(HeightAt(10, 10), 10.0f) << type;
-  }
-}
-
 // A tool just left of column 0 moving +X: the node at column 0 lies ahead of
 // the tool, so it gets the ball's surface at its true distance, not the
 // surface directly under the path.

@@ -217,3 +217,30 @@ TEST_F(CutTest, FastRunCutsOnTheCallingThreadAlone) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+std::uint64_t Fingerprint(const WorkImage& image) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(image.heights.data(), image.heights.size() * sizeof(float));
+  mix(image.attributes.data(), image.attributes.size());
+  mix(image.lines.data(), image.lines.size() * sizeof(std::int32_t));
+  mix(&image.lastResults.removedVolume, sizeof(double));
+  return h;
+}
+
+// The work these programs leave, as the kernel left it when its results were
+// last checked by hand: a faster kernel must leave the same, bit for bit.
+TEST_F(CutTest, TheStepsLeaveTheWorkTheyAlwaysLeft) {
+  EXPECT_EQ(Fingerprint(CutProgram(0, false)), 0x1f2c21dea04c4b5dull);
+  EXPECT_EQ(Fingerprint(CutProgram(0, true)), 0x5899fe1d95dd1a89ull);
+  EXPECT_EQ(Fingerprint(CutThinWork(0)), 0x691f7613c1482c34ull);
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -171,6 +171,25 @@ TEST_F(ToolProfileHeightTest, ShoulderNeckAndShank) {
   EXPECT_NEAR(At(7.5), kZ0 + 30 + 2.5 * 6 / 5.0, 1e-4);
 }
 
+// A LENGTH3 shoulder angle of 0 under a wider shank is a flat step at the top
+// of the neck: finite heights, no wall standing up to infinity.
+TEST_F(ToolProfileHeightTest, ShoulderAngleZeroIsAFlatStep) {
+  Define(kToolFlat, 10, 0);
+  ToolLengthRecord& l = gToolTable.lengths[1];
+  l.kind = kLength3;
+  l.L[0] = 100;
+  l.L[1] = 30;
+  l.L[2] = 10;
+  l.L[3] = 0;  // a cylindrical neck
+  l.L[4] = 0;
+  l.L[5] = 20;
+  Select();
+  EXPECT_EQ(gActiveTool.geometry.shoulderSlope, 0);
+  for (double r : {5.01, 6.0, 9.99, 10.0}) {
+    EXPECT_FLOAT_EQ(At(r), static_cast<float>(kZ0 + 40)) << r;
+  }
+}
+
 TEST_F(ToolProfileHeightTest, HolderForms) {
   Define(kToolFlat, 10, 0);
   gToolTable.lengths[1].kind = kLength1;

@@ -22,6 +22,11 @@ std::set<std::string> gOwnWaitFiles;
 
 constexpr const char* kNumberChars = "1234567890-.\n";
 
+// The only keywords that begin as a short offset line does (a letter and a
+// number character); they are tested before the short lines are.
+constexpr std::string_view kDCodeValue = "D-CODE VALUE";
+constexpr std::string_view kHCodeValue = "H-CODE VALUE";
+
 // The first of "1234567890-.\n" from the cursor, or the end of the text.
 int SkipToNumberChar(const char* line, int cursor) {
   const char* p = std::strpbrk(line + cursor, kNumberChars);
@@ -114,8 +119,7 @@ void ReadCheckRadiusOffset(const char* line, int cursor) {
 // count: a trailing comma or an empty line adds no switch.
 void ReadOptionalBlockSkip(const char* line, int cursor) {
   ControllerSettings& cs = gControllerSettings;
-  auto turnOn = [&](float v) {
-    int n = TruncateToInt(v);
+  auto turnOn = [&](int n) {
     if (n < 1) n = 1;
     if (n < kBlockSkipSwitchCount) cs.blockSkipSwitches[n] = 1;
   };
@@ -123,13 +127,13 @@ void ReadOptionalBlockSkip(const char* line, int cursor) {
   auto isNumberAt = [&](int at) {
     return line[at] != '\0' && std::strchr("1234567890-.", line[at]) != nullptr;
   };
-  float v = ParseFirstNumberF(cursor, line);
+  int v = ParseFirstInt(cursor, line);
   if (isNumberAt(cursor)) turnOn(v);
   for (;;) {
     const char* comma = std::strchr(line + cursor, ',');
     if (!comma) break;
     int commaAt = static_cast<int>(comma - line);
-    v = ParseNextNumberF(cursor, line);
+    v = ParseNextInt(cursor, line);
     if (cursor > commaAt && isNumberAt(cursor)) turnOn(v);
     if (cursor <= commaAt) cursor = commaAt + 1;
   }
@@ -245,8 +249,8 @@ void HandleControllerLine(const char* line) {
   } else if (is("NAME COLOR")) {
     c = end + 1;
     std::int32_t v[6];
-    v[0] = TruncateToInt(ParseFirstNumberF(c, line));
-    for (int i = 1; i < 6; ++i) v[i] = TruncateToInt(ParseNextNumberF(c, line));
+    v[0] = ParseFirstInt(c, line);
+    for (int i = 1; i < 6; ++i) v[i] = ParseNextInt(c, line);
     for (int i = 0; i < 3; ++i) {
       cs.nameTextColor[i] = v[i];
       cs.nameBackColor[i] = v[i + 3];
@@ -386,9 +390,9 @@ void HandleControllerLine(const char* line) {
       while (*eq == ' ') ++eq;
       cs.endOfRecordChar = *eq;
     }
-  } else if (is("D-CODE VALUE")) {
+  } else if (is(kDCodeValue)) {
     if (MatchKeyword(line, skip(end), "AUTO")) cs.dCodeValueAuto = 1;
-  } else if (is("H-CODE VALUE")) {
+  } else if (is(kHCodeValue)) {
     if (MatchKeyword(line, skip(end), "AUTO")) cs.hCodeValueAuto = 1;
   } else if (is("RUN TYPE")) {
     if (MatchKeyword(line, skip(end), "MEMORY")) {
@@ -438,6 +442,11 @@ void FinishControllerRead(int workCoordinateIndex) {
 }
 
 }  // namespace
+
+int ShortOffsetLineEntry(const char* line, char* letter) {
+  if (MatchKeyword(line, 0, kDCodeValue) || MatchKeyword(line, 0, kHCodeValue)) return -2;
+  return ShortMemoryLineEntry(line, letter);
+}
 
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;

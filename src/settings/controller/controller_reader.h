@@ -121,6 +121,11 @@ void DeleteOwnWaitFiles();
 // load state at -1.
 void ReadControllerTable();
 
+// The offset entry a line without MEMORY sets when the reader reads it (D1
+// 7.0 and the like): its letter and entry as ShortMemoryLineEntry gives them,
+// or -2 for a line the reader takes by a keyword of its own.
+int ShortOffsetLineEntry(const char* line, char* letter);
+
 // Derives planeCodeTable and workAxisIndices from the axis tables.
 void SetAxisDirectionCodes();
 

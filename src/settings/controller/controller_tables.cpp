@@ -32,6 +32,7 @@ void FreeNcProgramImage() {
   std::vector<std::int32_t>().swap(img.startLines);
   std::vector<std::int32_t>().swap(img.sizes);
   std::vector<std::array<char, kOspProgramNameSize>>().swap(img.programNames);
+  std::vector<NcProgramImage::LineFault>().swap(img.lineFaults);
   img.programCount = 0;
   img.mainPartSize = 0;
   img.loadedFileTime = FileTime{};
@@ -79,7 +80,7 @@ enum class OffsetKind { kD, kH, kF };
 // n above 99, except for F).  The wear is the number behind the first comma,
 // blank or TAB after the value's first character.
 void HandleOffsetEntry(OffsetKind kind, const char* line, int cursor) {
-  int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+  int n = ParseFirstInt(cursor, line);
   if (n < 0 || n >= kToolOffsetEntries) return;
   cursor += (kind != OffsetKind::kF && n > 99) ? 3 : 2;
   float value = ParseFirstNumberF(cursor, line);
@@ -137,12 +138,12 @@ void HandleMemoryLine(const char* line, int cursor) {
     SetWorkCoordinateEntry(0, line, end);
   } else if (is("WK")) {
     cursor = end;
-    int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+    int n = ParseFirstInt(cursor, line);
     cursor += n > 99 ? 3 : 2;
     SetWorkCoordinateEntry(n, line, cursor);
   } else if (is("G5")) {
     cursor = end;
-    int digit = TruncateToInt(ParseFirstNumber(cursor, line));
+    int digit = ParseFirstInt(cursor, line);
     cursor += 2;
     // digit - 3 without overflow for any digit the file holds
     SetWorkCoordinateEntry(digit < -1000000 ? -1 : digit - 3, line, cursor);
@@ -161,23 +162,31 @@ void HandleMemoryLine(const char* line, int cursor) {
   }
 }
 
-bool HandleShortMemoryLine(const char* line) {
-  OffsetKind kind;
+int ShortMemoryLineEntry(const char* line, char* letter) {
+  static constexpr char kLetters[] = {'D', 'H', 'F'};
   int end = 0;
-  if ((end = MatchKeyword(line, 0, "D"))) {
-    kind = OffsetKind::kD;
-  } else if ((end = MatchKeyword(line, 0, "H"))) {
-    kind = OffsetKind::kH;
-  } else if ((end = MatchKeyword(line, 0, "F"))) {
-    kind = OffsetKind::kF;
-  } else {
-    return false;
+  for (char l : kLetters) {
+    if ((end = MatchKeyword(line, 0, std::string_view(&l, 1)))) {
+      *letter = l;
+      break;
+    }
   }
+  if (!end) return -2;
   // The number must follow the letter at once.
   int cursor = 0;
   ParseFirstNumber(cursor, line);
-  if (cursor != end || line[end] == '\n') return false;
-  HandleOffsetEntry(kind, line, end);
+  if (cursor != end || line[end] == '\n') return -2;
+  const int n = ParseFirstInt(cursor, line);
+  return (n >= 0 && n < kToolOffsetEntries) ? n : -1;
+}
+
+bool HandleShortMemoryLine(const char* line) {
+  char letter = 0;
+  if (ShortMemoryLineEntry(line, &letter) == -2) return false;
+  const OffsetKind kind = letter == 'D'   ? OffsetKind::kD
+                          : letter == 'H' ? OffsetKind::kH
+                                          : OffsetKind::kF;
+  HandleOffsetEntry(kind, line, 1);
   return true;
 }
 

@@ -88,6 +88,15 @@ struct NcProgramImage {
   std::vector<std::int32_t> sizes;
   std::vector<std::array<char, kOspProgramNameSize>> programNames;  // OSP dialect only
   FileTime loadedFileTime;  // of the NC file the image was built from; 0 forces a load
+  // Lines that cannot run as they stand (a NUL byte in them, or too long for
+  // a block), by the offset where their text starts, in ascending order: the
+  // reader raises the NC error code with the column when it comes to them.
+  struct LineFault {
+    std::int32_t offset = 0;
+    std::int32_t code = 0;
+    std::int32_t column = 0;
+  };
+  std::vector<LineFault> lineFaults;
 };
 extern NcProgramImage gNcProgramImage;
 
@@ -116,6 +125,9 @@ void HandleMemoryLine(const char* line, int cursor);
 // A line starting with D, H or F directly followed by a number; false (and
 // nothing changed) for any other line.
 bool HandleShortMemoryLine(const char* line);
+// For such a line its letter (upper case) and the entry it names: -1 when the
+// entry lies outside the table, -2 when the line is no short offset line.
+int ShortMemoryLineEntry(const char* line, char* letter);
 void HandleReplaceTypeLine(const char* line, int cursor);
 void HandleReplaceLine(const char* line, int cursor);
 

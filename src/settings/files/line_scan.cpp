@@ -5,12 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace korvel {
 
 bool DefinitionFileReader::Open(std::string_view path) {
   owned_ = OpenFileStream(path, "r");
   file_ = owned_.get();
+  SkipUtf8ByteOrderMark(file_);
   return file_ != nullptr;
 }
 
@@ -38,8 +40,9 @@ int MatchKeyword(const char* line, int cursor, std::string_view keyword) {
   return cursor + static_cast<int>(keyword.size());
 }
 
-double ConvertDecimal(const char* text, int* consumed) {
+double ConvertDecimal(const char* text, int* consumed, bool* outOfRange) {
   if (consumed) *consumed = 0;
+  if (outOfRange) *outOfRange = false;
   if (!text) return 0.0;
   const char* p = text;
   const char* start = p;
@@ -64,18 +67,21 @@ double ConvertDecimal(const char* text, int* consumed) {
       p = q;
     }
   }
-  (void)mantissaEnd;
   // from_chars does not take a leading '+'.
   const char* first = (*start == '+') ? start + 1 : start;
   double value = 0.0;
   auto res = std::from_chars(first, p, value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // As the C conversion: overflow gives a signed huge value, underflow 0.
-    bool negative = *start == '-';
-    // Decide by the exponent's sign whether it overflowed or underflowed.
+    // Decide by the exponent's sign which of the two it was.
+    const bool negative = *start == '-';
     const char* e = mantissaEnd;
-    bool negExp = (*e == 'e' || *e == 'E') && e[1] == '-';
-    value = negExp ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+    const bool negExp = (*e == 'e' || *e == 'E') && e[1] == '-';
+    value = negative ? -0.0 : 0.0;
+    if (!negExp) {
+      value = negative ? -HUGE_VAL : HUGE_VAL;
+      if (outOfRange) *outOfRange = true;
+    }
   }
   if (consumed) *consumed = static_cast<int>(p - text);
   return value;
@@ -89,7 +95,10 @@ bool IsNumberStart(char c) {
 
 }  // namespace
 
-double ParseFirstNumber(int& cursor, const char* line) {
+namespace {
+
+// The number as converted, an infinity for one beyond the double range.
+double RawFirstNumber(int& cursor, const char* line) {
   if (!line || cursor < 0) return 0.0;
   int i = cursor;
   while (line[i] != '\0' && !IsNumberStart(line[i])) ++i;
@@ -99,20 +108,55 @@ double ParseFirstNumber(int& cursor, const char* line) {
   return ConvertDecimal(line + i);
 }
 
-float ParseFirstNumberF(int& cursor, const char* line) {
-  return static_cast<float>(ParseFirstNumber(cursor, line));
-}
-
-double ParseNextNumber(int& cursor, const char* line) {
+double RawNextNumber(int& cursor, const char* line) {
   if (!line || cursor < 0) return 0.0;
   const char* comma = std::strchr(line + cursor, ',');
   if (!comma) return 0.0;
   cursor = static_cast<int>(comma - line);
-  return ParseFirstNumber(cursor, line);
+  return RawFirstNumber(cursor, line);
+}
+
+// A float number truncated, saturating beyond the float range as beyond the
+// int range, so that a huge number never becomes a small one.
+int TruncateFloatNumber(double raw) {
+  if (!(std::fabs(raw) <= static_cast<double>(std::numeric_limits<float>::max())))
+    return TruncateToInt(raw);
+  return TruncateToInt(static_cast<float>(raw));
+}
+
+}  // namespace
+
+double FiniteOrZero(double value) {
+  return std::isfinite(value) ? value : 0.0;
+}
+
+float NarrowToFloat(double value) {
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) return 0.0f;
+  return static_cast<float>(value);
+}
+
+double ParseFirstNumber(int& cursor, const char* line) {
+  return FiniteOrZero(RawFirstNumber(cursor, line));
+}
+
+float ParseFirstNumberF(int& cursor, const char* line) {
+  return NarrowToFloat(RawFirstNumber(cursor, line));
+}
+
+int ParseFirstInt(int& cursor, const char* line) {
+  return TruncateFloatNumber(RawFirstNumber(cursor, line));
+}
+
+double ParseNextNumber(int& cursor, const char* line) {
+  return FiniteOrZero(RawNextNumber(cursor, line));
 }
 
 float ParseNextNumberF(int& cursor, const char* line) {
-  return static_cast<float>(ParseNextNumber(cursor, line));
+  return NarrowToFloat(RawNextNumber(cursor, line));
+}
+
+int ParseNextInt(int& cursor, const char* line) {
+  return TruncateFloatNumber(RawNextNumber(cursor, line));
 }
 
 void SkipBlanksAndEquals(int& cursor, const char* line) {

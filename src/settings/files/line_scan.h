@@ -55,20 +55,36 @@ int MatchKeyword(const char* line, int cursor, std::string_view keyword);
 // Searches from the cursor for the first of "1234567890-.\n".  When found the
 // cursor is left on it and the number there is converted (0 when nothing
 // converts, 0 on a newline); when the text ends first, 0 and the cursor stays.
+// A number beyond the range of its type (1e999; 1e300 for the float form) is
+// no number and gives 0: an infinity would be written back as "inf", which
+// the next read skips, shifting every value behind it.
 double ParseFirstNumber(int& cursor, const char* line);
 float ParseFirstNumberF(int& cursor, const char* line);
+// The float number truncated to an int (entry numbers, counts, codes):
+// saturated at the int range for any larger number, so that a huge entry
+// number stays outside every table.
+int ParseFirstInt(int& cursor, const char* line);
 // Moves to the next comma and continues as ParseFirstNumber from there; 0 and
 // the cursor unchanged when there is no further comma.
 double ParseNextNumber(int& cursor, const char* line);
 float ParseNextNumberF(int& cursor, const char* line);
+int ParseNextInt(int& cursor, const char* line);
 // Moves the cursor over blanks (spaces only) and equal signs.
 void SkipBlanksAndEquals(int& cursor, const char* line);
 
 // The decimal conversion of the readers: optional sign, digits, optional point
 // and fraction, optional exponent; stops at the first character that does not
 // fit; nothing convertible gives 0.  Independent of the process locale.
-// *consumed (when given) receives the number of characters used.
-double ConvertDecimal(const char* text, int* consumed = nullptr);
+// *consumed (when given) receives the number of characters used.  A number
+// beyond the range of a double gives a signed infinity, as the C conversion
+// does, and sets *outOfRange (when given): a value kept from it must be taken
+// through FiniteOrZero or NarrowToFloat.
+double ConvertDecimal(const char* text, int* consumed = nullptr, bool* outOfRange = nullptr);
+
+// A value read from a file: one that is not finite, or beyond the float range
+// for a float field, is no number and gives 0.
+double FiniteOrZero(double value);
+float NarrowToFloat(double value);
 
 // 0, 1, 2 for the axis letter X, Y, Z in either case; -1 for any other.
 int AxisOfLetter(char c);

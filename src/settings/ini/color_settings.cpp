@@ -188,6 +188,7 @@ void CopyEditColorsToActive() {
 int ReadColorFile(std::string_view path) {
   UniqueFile f = OpenFileStream(path, "r");
   if (!f) return 0;
+  SkipUtf8ByteOrderMark(f.get());
   CopyActiveColorsToEdit();
   char line[kColorFileLineSize];
   while (ReadTextLine(f.get(), line, kColorFileLineSize) >= 0) {

@@ -50,7 +50,7 @@ bool FindNumber(const std::string& s, std::size_t from, double* value, std::size
   if (from >= s.size()) return false;
   std::size_t pos = s.find_first_of("1234567890-.", from);
   if (pos == std::string::npos) return false;
-  *value = ConvertDecimal(s.c_str() + pos);
+  *value = FiniteOrZero(ConvertDecimal(s.c_str() + pos));
   *at = pos;
   return true;
 }
@@ -252,17 +252,17 @@ void ReadDiscoloration(const ProfileFile& p) {
     std::string upper = "DISCOLORATION" + n + " UPPER LEVEL";
     std::string lower = "DISCOLORATION" + n + " LOWER LEVEL";
     if (MatchesWord(Text(p, mode.c_str(), "OFF"), "ON")) b.bands[i].mode = 1;
-    b.bands[i].upper = static_cast<float>(ConvertValueNumber(Text(p, upper.c_str(), "0.0")));
-    b.bands[i].lower = static_cast<float>(ConvertValueNumber(Text(p, lower.c_str(), "0.0")));
+    b.bands[i].upper = NarrowToFloat(ConvertValueNumber(Text(p, upper.c_str(), "0.0")));
+    b.bands[i].lower = NarrowToFloat(ConvertValueNumber(Text(p, lower.c_str(), "0.0")));
     if (i == 0 && b.bands[0].mode == 0) {
       // Older files name band 1 without its number.  Their levels default to
       // what the numbered keys gave, so a file with only those loses nothing.
       if (MatchesWord(Text(p, "DISCOLORATION MODE", "OFF"), "ON")) b.bands[0].mode = 1;
       std::string level;
       if (p.Find("Define", "DISCOLORATION UPPER LEVEL", &level))
-        b.bands[0].upper = static_cast<float>(ConvertValueNumber(level));
+        b.bands[0].upper = NarrowToFloat(ConvertValueNumber(level));
       if (p.Find("Define", "DISCOLORATION LOWER LEVEL", &level))
-        b.bands[0].lower = static_cast<float>(ConvertValueNumber(level));
+        b.bands[0].lower = NarrowToFloat(ConvertValueNumber(level));
     }
   }
   b.bandCount = b.bands[2].mode ? 3 : b.bands[1].mode ? 2 : b.bands[0].mode ? 1 : 0;
@@ -312,7 +312,7 @@ void ReadThreadsAndTable(const ProfileFile& p) {
 
   d.volumeUnit = MatchesWord(Text(p, "VOLUME UNIT", "mm3"), "m3") ? 1 : 0;
   if (!gCommandLineSettings.offsetRequested)
-    d.offsetValue = static_cast<float>(ConvertValueNumber(Text(p, "OFFSET VALUE", "5.0")));
+    d.offsetValue = NarrowToFloat(ConvertValueNumber(Text(p, "OFFSET VALUE", "5.0")));
 
   v = Text(p, "STOP KEY", "CTRL");
   gDefineSettings.stopGoKey = MatchesWord(v, "SPACE") ? 32 : MatchesWord(v, "PAUSE") ? 19 : 17;
@@ -377,9 +377,9 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
   DefineSettings& d = gDefineSettings;
   ViewState& view = gViewState;
   view.azimuth = view.initialAzimuth =
-      static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
+      NarrowToFloat(ConvertValueNumber(Text(p, "ANGLE-A", "315.0")));
   view.elevation = view.initialElevation =
-      static_cast<float>(ConvertValueNumber(Text(p, "ANGLE-B", "45.0")));
+      NarrowToFloat(ConvertValueNumber(Text(p, "ANGLE-B", "45.0")));
   // Zooming out divides the zoom by this rate: it must be above nothing.
   double rate = ConvertValueNumber(Text(p, "EXPAND RATE", "5.0"));
   if (rate > 0 && std::isfinite(rate)) d.expandRate = rate;
@@ -399,7 +399,7 @@ void ReadDefineGeneralSettings(const ProfileFile& p) {
   ReadPitches(p);
 
   auto f = [&](const char* key, const char* def) {
-    return static_cast<float>(ConvertValueNumber(Text(p, key, def)));
+    return NarrowToFloat(ConvertValueNumber(Text(p, key, def)));
   };
   d.weldingHeight = f("WELDING(HEIGHT)", "0.5");
   d.weldingWidth = f("WELDING(WIDTH)", "5.0");

@@ -1,5 +1,6 @@
 #include "settings/ini/settings_writeback.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/file_io.h"
@@ -49,6 +50,13 @@ std::string FormatLength(double value) {
   std::string s(buf);
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();
+  }
+  // Six decimals that would read back as another value (1e-9 as 0) give way
+  // to every digit the value needs.
+  if (ConvertDecimal(s.c_str()) != value) {
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.17g", value);
+    return exact;
   }
   return s;
 }
@@ -133,8 +141,18 @@ int SaveSettingsToIni(WindowHandle mainWindow) {
   }
   SetInt(p, "Save", "BACKGROUND", s.background);
   if (s.background == 1) SetColor(p, "BACKGROUND", kColorBackground);
-  p.Set("DMFdata", "INITIAL SIZE", FormatWorkBoxSpec());
-  p.Set("DMFdata", "INITIAL SIZE2", FormatWorkAnchorSpec());
+  // A box with a value no file can hold keeps the text the file has: "inf"
+  // would read back as no number and shift the fields behind it.
+  const WorkDefinitionBox& box = gWorkDefinitionBox;
+  bool finiteBox = true;
+  for (double v : {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ})
+    finiteBox = finiteBox && std::isfinite(v);
+  bool finiteAnchor = true;
+  for (const WorkAnchorAxis& a : gWorkAnchorSpec.axis)
+    finiteAnchor = finiteAnchor && std::isfinite(a.size) && std::isfinite(a.lowMargin) &&
+                   std::isfinite(a.highMargin);
+  if (finiteBox) p.Set("DMFdata", "INITIAL SIZE", FormatWorkBoxSpec());
+  if (finiteAnchor) p.Set("DMFdata", "INITIAL SIZE2", FormatWorkAnchorSpec());
 
   if (readable && p.Save(path) == 1) return 1;
   ShowMessageBox(mainWindow,

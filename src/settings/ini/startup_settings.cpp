@@ -58,14 +58,18 @@ std::string FullPath(std::string_view name) {
   return p.lexically_normal().string();
 }
 
-// The number right at pos (blanks first); *end receives where it stops.
-double NumberAt(std::string_view text, std::size_t pos, std::size_t* end) {
+// The number right at pos (blanks first); *end receives where it stops.  A
+// number beyond the double range gives 0 and sets *outOfRange when given.
+double NumberAt(std::string_view text, std::size_t pos, std::size_t* end,
+                bool* outOfRange = nullptr) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   std::string rest(text.substr(std::min(pos, text.size())));
   int used = 0;
-  double v = ConvertDecimal(rest.c_str(), &used);
+  bool over = false;
+  double v = ConvertDecimal(rest.c_str(), &used, &over);
   if (end) *end = pos + static_cast<std::size_t>(used);
-  return v;
+  if (outOfRange && over) *outOfRange = true;
+  return FiniteOrZero(v);
 }
 
 std::size_t FindAnyNoCase(std::string_view text, std::size_t from, std::string_view letters) {
@@ -79,12 +83,12 @@ std::size_t FindAnyNoCase(std::string_view text, std::size_t from, std::string_v
 // Three numbers, each right behind the next comma from pos; false when a
 // comma is missing (the values after it stay).
 bool ThreeNumbersBehindCommas(std::string_view text, std::size_t* pos, double* a, double* b,
-                              double* c) {
+                              double* c, bool* outOfRange) {
   double* out[3] = {a, b, c};
   for (double* o : out) {
     std::size_t comma = text.find(',', *pos);
     if (comma == std::string_view::npos) return false;
-    *o = NumberAt(text, comma + 1, pos);
+    *o = NumberAt(text, comma + 1, pos, outOfRange);
   }
   return true;
 }
@@ -331,14 +335,17 @@ std::string ResolveTableFilePath(std::string_view folder, std::string_view name)
 void ParseInitialSize(std::string_view text) {
   std::size_t pos = text.find('(');
   if (pos == std::string_view::npos) return;
-  WorkDefinitionBox& b = gWorkDefinitionBox;
+  WorkDefinitionBox b = gWorkDefinitionBox;
   double* fields[6] = {&b.minX, &b.minY, &b.minZ, &b.maxX, &b.maxY, &b.maxZ};
-  *fields[0] = NumberAt(text, pos + 1, &pos);
+  bool outOfRange = false;
+  *fields[0] = NumberAt(text, pos + 1, &pos, &outOfRange);
   for (int i = 1; i < 6; ++i) {
     std::size_t comma = text.find(',', pos);
-    if (comma == std::string_view::npos) return;
-    *fields[i] = NumberAt(text, comma + 1, &pos);
+    if (comma == std::string_view::npos) break;
+    *fields[i] = NumberAt(text, comma + 1, &pos, &outOfRange);
   }
+  // A box with a number no box can have is no box: the key's default.
+  gWorkDefinitionBox = outOfRange ? WorkDefinitionBox{} : b;
 }
 
 void ParseInitialSize2(std::string_view text) {
@@ -350,16 +357,20 @@ void ParseInitialSize2(std::string_view text) {
   static constexpr AxisWords kWords[3] = {
       {"LRC", "LEFT", "RIGHT"}, {"FBC", "FRONT", "BACK"}, {"BTC", "BOTTOM", "TOP"}};
   std::size_t pos = 0;
+  WorkAnchorSpec spec = gWorkAnchorSpec;
+  bool outOfRange = false;
   for (int a = 0; a < 3; ++a) {
     std::size_t at = FindAnyNoCase(text, pos, kWords[a].letters);
-    if (at == std::string_view::npos) return;
+    if (at == std::string_view::npos) break;
     std::string_view word = text.substr(at);
-    WorkAnchorAxis& axis = gWorkAnchorSpec.axis[a];
+    WorkAnchorAxis& axis = spec.axis[a];
     axis.anchor = MatchesWord(word, kWords[a].low) ? -1 : MatchesWord(word, kWords[a].high) ? 1 : 0;
     pos = at;
-    if (!ThreeNumbersBehindCommas(text, &pos, &axis.size, &axis.lowMargin, &axis.highMargin))
-      return;
+    if (!ThreeNumbersBehindCommas(text, &pos, &axis.size, &axis.lowMargin, &axis.highMargin,
+                                  &outOfRange))
+      break;
   }
+  gWorkAnchorSpec = outOfRange ? WorkAnchorSpec{} : spec;
 }
 
 void ReadStartupSettings() {

@@ -39,7 +39,7 @@ void ReadAtcType(const char* line, int c) {
       ms.tWordSplit = 4;
       int n = end + 2;
       ParseFirstNumber(n, line);
-      if (std::strchr(line + n, ',')) ms.tWordSplitDigits = TruncateToInt(ParseNextNumber(n, line));
+      if (std::strchr(line + n, ',')) ms.tWordSplitDigits = ParseNextInt(n, line);
     }
   } else if (MatchKeyword(line, c, "WAIT2")) {
     ms.atcType = kAtcWait2;
@@ -113,7 +113,7 @@ bool HandleMachineLine(const char* line) {
     SkipBlanksAndEquals(c, line);
     // The line is written INI ATTACHMENT n; the word itself is not checked.
     c += static_cast<int>(std::strlen("ATTACHMENT"));
-    int n = TruncateToInt(ParseFirstNumber(c, line));
+    int n = ParseFirstInt(c, line);
     // The selection reads one of the 11 records; any other number mounts none.
     ms.initialAttachment = (n >= 0 && n < kAttachmentRecordCount) ? n : -1;
   } else if (is("ATTACHMENT")) {

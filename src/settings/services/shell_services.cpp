@@ -81,6 +81,14 @@ void RepaintMainWindow() {
   if (gShellHooks.repaintMainWindow) gShellHooks.repaintMainWindow();
 }
 
+void EnableMenuCommand(int commandId) {
+  if (gShellHooks.enableMenuCommand) gShellHooks.enableMenuCommand(commandId);
+}
+
+void ShowGrinderCursor() {
+  if (gShellHooks.showGrinderCursor) gShellHooks.showGrinderCursor();
+}
+
 int IsWindowIconic(WindowHandle window) {
   return gShellHooks.isWindowIconic ? gShellHooks.isWindowIconic(window) : 0;
 }

@@ -60,6 +60,14 @@ struct ShellHooks {
   int (*isWindowIconic)(WindowHandle window) = nullptr;
   int (*getWindowPlacement)(WindowHandle window, WindowPlacement* out) = nullptr;
   int (*monitorCount)() = nullptr;
+  // Opens a file with the shell's default verb (an event list at a run end);
+  // the shell leaves it unopened when the batch run asked for no opening.
+  void (*openWithShell)(WindowHandle owner, const char* path) = nullptr;
+  // Enables a command of the main menu by its id (the hand tools enable the
+  // command that paints the whole surface after changing a node).
+  void (*enableMenuCommand)(int commandId) = nullptr;
+  // Shows the grinder's working cursor while it grinds.
+  void (*showGrinderCursor)() = nullptr;
 };
 
 extern ShellHooks gShellHooks;
@@ -108,6 +116,8 @@ int GetWorkState();
 void PaintToolDisplayDialog();
 void RenewControllerNameBrush(std::uint32_t colour);
 void RepaintMainWindow();
+void EnableMenuCommand(int commandId);
+void ShowGrinderCursor();
 
 // Formats one double into buf, never writing more than size bytes (the text
 // is cut, always terminated).  Returns the length written.

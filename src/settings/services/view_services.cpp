@@ -124,6 +124,45 @@ void DrawStlFacetOutline(const std::int16_t* xs, const std::int16_t* ys, int cou
   if (gViewHooks.drawStlFacetOutline) gViewHooks.drawStlFacetOutline(xs, ys, count);
 }
 
+void GetCellUnderCursor(int* column, int* row) {
+  if (gViewHooks.getCellUnderCursor) {
+    gViewHooks.getCellUnderCursor(column, row);
+    return;
+  }
+  // Without a view the mouse is over no node.
+  *column = -1;
+  *row = -1;
+}
+
+void GetCursorNode(int* column, int* row) {
+  if (gViewHooks.cursorNode) {
+    gViewHooks.cursorNode(column, row);
+    return;
+  }
+  *column = -1;
+  *row = -1;
+}
+
+void GetCursorPositions(int* previousX, int* previousY, int* currentX, int* currentY) {
+  if (gViewHooks.cursorPositions) {
+    gViewHooks.cursorPositions(previousX, previousY, currentX, currentY);
+    return;
+  }
+  *previousX = *previousY = *currentX = *currentY = 0;
+}
+
+void SelectViewClipRegion(void* dc) {
+  if (gViewHooks.selectViewClipRegion) gViewHooks.selectViewClipRegion(dc);
+}
+
+void SelectDifferencePen(void* dc, int plus) {
+  if (gViewHooks.selectDifferencePen) gViewHooks.selectDifferencePen(dc, plus);
+}
+
+void DrawDifferenceLine(void* dc, const std::int16_t* xs, const std::int16_t* ys) {
+  if (gViewHooks.drawDifferenceLine) gViewHooks.drawDifferenceLine(dc, xs, ys);
+}
+
 void ResetViewServices() {
   gViewState = ViewState{};
   gHeightColourBands = HeightColourBands{};

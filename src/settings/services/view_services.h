@@ -36,6 +36,20 @@ struct ViewHooks {
   // Draws a polyline of count view pixels with the red solid display pen into
   // MainDc: the outline of one facet of the STL preview.
   void (*drawStlFacetOutline)(const std::int16_t* xs, const std::int16_t* ys, int count) = nullptr;
+  // GetCellUnderCursor: the grid node under the mouse now (column -1 when
+  // the mouse is off the work); the view keeps it as the cursor node and
+  // keeps the previous and the current cursor position.
+  void (*getCellUnderCursor)(int* column, int* row) = nullptr;
+  // The cursor node as GetCellUnderCursor last found it (column -1: none).
+  void (*cursorNode)(int* column, int* row) = nullptr;
+  // The previous and the current cursor position in client pixels.
+  void (*cursorPositions)(int* previousX, int* previousY, int* currentX, int* currentY) = nullptr;
+  // The difference lines, drawn into the view's drawing context dc (opaque
+  // here): the view's clip region selected, the plus (plus 1) or minus
+  // (plus 0) pen selected, one two-point polyline.
+  void (*selectViewClipRegion)(void* dc) = nullptr;
+  void (*selectDifferencePen)(void* dc, int plus) = nullptr;
+  void (*drawDifferenceLine)(void* dc, const std::int16_t* xs, const std::int16_t* ys) = nullptr;
 };
 
 extern ViewHooks gViewHooks;
@@ -56,6 +70,12 @@ void ReleaseMainDc();
 void DrawScreenAxisTriad();
 void SetToolDisplayViewMode(int mode);
 void DrawStlFacetOutline(const std::int16_t* xs, const std::int16_t* ys, int count);
+void GetCellUnderCursor(int* column, int* row);
+void GetCursorNode(int* column, int* row);
+void GetCursorPositions(int* previousX, int* previousY, int* currentX, int* currentY);
+void SelectViewClipRegion(void* dc);
+void SelectDifferencePen(void* dc, int plus);
+void DrawDifferenceLine(void* dc, const std::int16_t* xs, const std::int16_t* ys);
 
 // View state that the settings reader fills at start-up and the view keeps.
 struct ViewState {

@@ -291,7 +291,9 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   } else if (L.kind == kLength3 || L.kind == kLength3A) {
     if (rs > ru) {
       g.shankRadius = rs;
-      g.shoulderSlope = 1.0 / std::tan(L5 * kDegree);
+      // A shoulder angle of 0 is a flat step square to the axis at the top
+      // of the neck, not an endless wall.
+      g.shoulderSlope = L5 == 0 ? 0.0 : 1.0 / std::tan(L5 * kDegree);
       if (L4 == 0) {
         g.neckSlope = DBL_MAX;
         g.neckTopRadius = ru;

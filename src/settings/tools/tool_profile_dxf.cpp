@@ -45,7 +45,7 @@ int GroupCode(const char* line) {
 double Number(const char* line) {
   const char* p = line;
   while (*p == ' ' || *p == '\t') ++p;
-  return ConvertDecimal(p);
+  return FiniteOrZero(ConvertDecimal(p));
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
@@ -63,7 +63,8 @@ bool Near(double ax, double ay, double bx, double by) {
 }
 
 double ToFloat(double v) {
-  return static_cast<double>(static_cast<float>(v));
+  // A coordinate beyond the float range is no number, never an infinity.
+  return static_cast<double>(NarrowToFloat(v));
 }
 
 }  // namespace
@@ -111,6 +112,7 @@ int ReadDxfToolProfile(std::string_view path, int& count, ToolProfileSegment* se
   if (leftOut) *leftOut = 0;
   UniqueFile file = OpenFileStream(path, "r");
   if (!file) return -1;
+  SkipUtf8ByteOrderMark(file.get());
 
   enum Collecting { kNothing, kLineType, kLine, kArc };
   Collecting collecting = kNothing;

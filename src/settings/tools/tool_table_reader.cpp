@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
+#include <string_view>
 
 #include "settings/files/definition_files.h"
 #include "settings/files/line_scan.h"
@@ -74,7 +76,7 @@ bool TakeSemicolonValue(int& cursor, const char* line, float& value) {
   const char* comma = std::strchr(line + cursor, ',');
   if (comma && comma < num) return false;
   int at = static_cast<int>(num - line);
-  value = static_cast<float>(ConvertDecimal(line + at));
+  value = NarrowToFloat(ConvertDecimal(line + at));
   cursor = at;
   return true;
 }
@@ -157,9 +159,15 @@ int ArborKeywordAt(const char* line, int cursor, int* values) {
   return 0;
 }
 
-// MAGAZINE's slot number: white space, an optional sign, digits.
+// MAGAZINE's slot number: white space, an optional sign, digits.  A number
+// written with an exponent is taken whole: 1e9 is no slot 1.
 int MagazineNumber(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
+  int used = 0;
+  const double whole = ConvertDecimal(p, &used);
+  if (std::string_view(p, static_cast<std::size_t>(used)).find_first_of("eE") !=
+      std::string_view::npos)
+    return TruncateToInt(whole);
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   long long v = 0;
@@ -170,11 +178,19 @@ int MagazineNumber(const char* p) {
   return static_cast<int>(negative ? -v : v);
 }
 
+// The number of a MAGAZINE line as written, for a problem report.
+std::string MagazineText(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '=') ++p;
+  std::size_t n = std::strcspn(p, " \t\r\n,");
+  return std::string(p, std::min<std::size_t>(n, 24));
+}
+
 struct ReadState {
   int slot = -1;  // the current slot; none before the first MAGAZINE
   bool magazineSeen = false;
   bool typeLock = false;
   std::vector<char> refused;  // per slot: refused by this read
+  std::string stopText;       // the MAGAZINE line that ended the read
   std::unique_ptr<ToolProfileSegment[]> scratch;
 };
 
@@ -509,7 +525,7 @@ FieldResult FieldKeyword(ReadState& st, int& cursor, const char* line) {
   if (is("PEN")) {
     cursor = end;
     SkipBlanksAndEquals(cursor, line);
-    int pen = TruncateToInt(ParseFirstNumberF(cursor, line));
+    int pen = ParseFirstInt(cursor, line);
     gToolTable.pen[slot] = std::clamp(pen, 0, 15);
     return kField;
   }
@@ -586,7 +602,7 @@ void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
   st.typeLock = false;
   if (line[0] == 'I') {
     int cursor = 1;
-    int n = TruncateToInt(ParseFirstNumberF(cursor, line));
+    int n = ParseFirstInt(cursor, line);
     // The initial tool indexes the table when it is selected.
     if (gToolTable.IsSlot(n)) gCurrentToolNumber = gPreparedToolNumber = n;
     return;
@@ -608,7 +624,20 @@ void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
   if (int end = MatchKeyword(line, 0, "MAGAZINE")) {
     int n = MagazineNumber(line + end);
     if (n < 1 || n > gToolTable.maxMagazine) {
+      // The read ends here, as MAGAZINE 0 ends it; a number that is no
+      // slot says so, and every tool not read is named after the read.
       stop = true;
+      st.stopText = "MAGAZINE " + MagazineText(line + end);
+      if (n != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      UiText("%s: 工具番号が工具表の範囲 (1～%d) の外です。ここから後は読まれて"
+                             "いません",
+                             "%s: the number lies outside the table (1 to %d); nothing from "
+                             "here on was read"),
+                      st.stopText.c_str(), gToolTable.maxMagazine);
+        gProblems.push_back({n, text});
+      }
       return;
     }
     st.magazineSeen = true;
@@ -755,6 +784,18 @@ int ReadToolTable() {
   st.refused.assign(static_cast<std::size_t>(std::max(maxMagazine, 0)) + 1, 0);
   bool stop = false;
   while (!stop && reader.Next()) ReadTableLine(st, reader.text(), reader.length(), stop);
+  // Tools behind the end of the read are dropped; none of them silently.
+  while (stop && reader.Next()) {
+    const char* line = reader.text();
+    if (int end = MatchKeyword(line, 0, "MAGAZINE")) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    UiText("MAGAZINE %s: 読まれていません (%s で読み込みが終わりました)",
+                           "MAGAZINE %s: not read (the read ended at %s)"),
+                    MagazineText(line + end).c_str(), st.stopText.c_str());
+      gProblems.push_back({MagazineNumber(line + end), text});
+    }
+  }
 
   for (int slot = 0; gToolTable.IsSlot(slot); ++slot) {
     // A refused tool is left out whole, not half-filled.

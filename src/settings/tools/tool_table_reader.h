@@ -22,7 +22,9 @@ struct ToolTableReadHooks {
 };
 extern ToolTableReadHooks gToolTableReadHooks;
 
-// A tool line the reader refused: the slot was left undefined.
+// A tool line the reader refused (the slot was left undefined), or one it
+// did not read because the read had ended (slot: the number as written,
+// saturated).
 struct ToolTableProblem {
   int slot = 0;
   std::string text;  // in the interface language
@@ -34,7 +36,9 @@ struct ToolTableProblem {
 int ReadToolTable();
 
 // The slots the last read refused (missing numbers, an oval without size, a
-// profile that gives no tool), in file order.
+// profile that gives no tool) and the tools it dropped (a MAGAZINE number
+// outside the table, and every tool behind the end of the read), in file
+// order.
 const std::vector<ToolTableProblem>& ToolTableReadProblems();
 
 // Reads an arbor file into the record.  A name without a folder gets the tool

@@ -1,14 +1,13 @@
-# Write-back input: comments, other memory lines and short lines stay.
+# Write-back input: comments and other memory lines stay.
 NAME(MAX20) WRITEBACK
 MEMORY D01= 5.000000,0.100000
 MEMORY H01= 100.0,0.5
   indented comment あ
-D03 7.0
+MEMORY D03= 7.000000,0.000000
 MEMORY EXOFS= (1,1,1)
 MEMORY G54= (10,20,30)
 MEMORY WK9= (1,2,3)
 MEMORY G56= (5,5,5)
 EOR = %
-MEMORY D03= 7.000000,0.000000
 MEMORY D05= 2.000000,0.000000
 MEMORY D150= 1.250000,-0.010000

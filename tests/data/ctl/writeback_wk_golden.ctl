@@ -1,4 +1,4 @@
-# Write-back input: comments, other memory lines and short lines stay.
+# Write-back input: comments and other memory lines stay.
 NAME(MAX20) WRITEBACK
 MEMORY D01= 4.000000,0.000000
 MEMORY H01= 100.0,0.5

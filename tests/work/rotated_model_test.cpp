@@ -1,0 +1,143 @@
+#include "work/rotated_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "settings/ini/startup_settings.h"
+#include "work/dmf_file.h"
+#include "work/model_rotation.h"
+#include "work/work_edits.h"
+#include "work_file_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+class RotatedModelTest : public WorkFileTest {
+ protected:
+  void Turn(int axis, double degrees) {
+    gModelRotation.on = 1;
+    gModelRotation.axis = axis;
+    gModelRotation.cosine = std::cos(degrees * M_PI / 180);
+    gModelRotation.sine = std::sin(degrees * M_PI / 180);
+  }
+  std::string Save(const char* name) {
+    const std::string path = dir.File(name);
+    EXPECT_EQ(WriteDmfFile(path), 1);
+    return path;
+  }
+};
+
+TEST_F(RotatedModelTest, NoTurnAboutYGivesTheFileBack) {
+  gDmfSettings.workSaveLevel = 3;
+  MakeWork(9, 6, 0.5, [](int ix, int iy) { return static_cast<float>(ix % 3 + 0.25 * iy); });
+  NumberNodes();
+  const std::vector<float> heights = Heights();
+  const std::string path = Save("flat.dmf");
+  Turn(1, 0);
+  ASSERT_EQ(LoadRotatedDmfWork(path), 1);
+  EXPECT_EQ(gWorkGrid.nx, 9);
+  EXPECT_EQ(gWorkGrid.ny, 6);
+  EXPECT_EQ(gWorkGrid.gridPitch, 0.5);
+  EXPECT_DOUBLE_EQ(gWorkBox.originX, 0);
+  EXPECT_DOUBLE_EQ(gWorkBox.originY, 0);
+  EXPECT_DOUBLE_EQ(gWorkBox.maxX, 4);
+  const std::vector<float> now = Heights();
+  for (std::size_t i = 0; i < now.size(); ++i) EXPECT_FLOAT_EQ(now[i], heights[i]) << i;
+  // Only heights come over.
+  for (std::uint8_t a : Attributes()) EXPECT_EQ(a, 0);
+  for (std::int32_t l : Lines()) EXPECT_EQ(l, 0);
+  EXPECT_EQ(gWorkState, 2);
+  EXPECT_EQ(gModelRotation.on, 0);
+  EXPECT_DOUBLE_EQ(gWorkBox.topZ, 3.25);
+  EXPECT_DOUBLE_EQ(gWorkBox.lowestZ, -10);
+}
+
+TEST_F(RotatedModelTest, AFlatBlockTurnedAboutXRisesByTheTangent) {
+  // Untouched stock: a flat file.
+  DefineWork(20, 30, 1.0, 10, 0);
+  ASSERT_EQ(gWorkState, 1);
+  const std::string path = Save("stock.dmf");
+  const double angle = 3.0;
+  Turn(0, angle);
+  ASSERT_EQ(LoadRotatedDmfWork(path), 1);
+  EXPECT_EQ(gWorkGrid.nx, 20);  // X stays
+  const double rise = std::tan(angle * M_PI / 180) * 1.0;
+  int checked = 0;
+  for (int iy = 2; iy + 3 < gWorkGrid.ny; ++iy) {
+    EXPECT_NEAR(HeightAt(7, iy + 1) - HeightAt(7, iy), rise, 1e-4) << iy;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  EXPECT_NEAR(gWorkBox.topZ, std::sin(angle * M_PI / 180) * 29 + std::cos(angle * M_PI / 180) * 10,
+              1e-9);
+}
+
+TEST_F(RotatedModelTest, AQuarterTurnAboutZIsTheQuarterTurnOfTheWork) {
+  MakeWork(
+      7, 4, 0.5, [](int ix, int iy) { return static_cast<float>(ix * ix + 3 * iy); }, 1.5, -2);
+  const std::string path = Save("plan.dmf");
+  gRotateMirrorCode = kRotate90;
+  FillBackupFromCurrent();
+  ASSERT_EQ(RotateMirrorWork(), 1);
+  const std::vector<float> turned = Heights();
+  const WorkBox box = gWorkBox;
+  gModelRotation.on = 1;
+  gModelRotation.axis = 2;
+  gModelRotation.cosine = 0;
+  gModelRotation.sine = 1;
+  ASSERT_EQ(LoadRotatedDmfWork(path), 1);
+  EXPECT_EQ(gWorkGrid.nx, 4);
+  EXPECT_EQ(gWorkGrid.ny, 7);
+  EXPECT_DOUBLE_EQ(gWorkBox.originX, box.originX);
+  EXPECT_DOUBLE_EQ(gWorkBox.originY, box.originY);
+  const std::vector<float> now = Heights();
+  for (std::size_t i = 0; i < now.size(); ++i) EXPECT_FLOAT_EQ(now[i], turned[i]) << i;
+}
+
+TEST_F(RotatedModelTest, ThinBoxesHolesAndBrokenFiles) {
+  // A block without height turned on its side: still two columns.
+  DefineWork(2, 2, 1.0, 0, 0);
+  std::string path = Save("thin.dmf");
+  Turn(1, 90);
+  ASSERT_EQ(LoadRotatedDmfWork(path), 1);
+  EXPECT_GE(gWorkGrid.nx, 2);
+  EXPECT_GE(gWorkGrid.ny, 2);
+
+  // A node without material stands at the file's lowest Z.
+  Restart();
+  MakeWork(6, 5, 1.0, [](int, int) { return 4.0f; });
+  gWorkHeights.current[NodeIndex(2, 2)] = kNoMaterial;
+  path = Save("hole.dmf");
+  Turn(0, 0);
+  ASSERT_EQ(LoadRotatedDmfWork(path), 1);
+  EXPECT_DOUBLE_EQ(gWorkBox.lowestZ, -10);
+  EXPECT_DOUBLE_EQ(gWorkBox.bottomZ, -10);
+  EXPECT_FLOAT_EQ(HeightAt(2, 2), -10);
+  EXPECT_FLOAT_EQ(HeightAt(3, 2), 4);
+
+  // A broken file: a message, the work as it was.
+  const std::vector<float> before = Heights();
+  path = dir.Write("junk.dmf", std::string(300, 'x'));
+  EXPECT_EQ(LoadRotatedDmfWork(path), 0);
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].caption, "Data error");
+  EXPECT_EQ(Heights(), before);
+}
+
+TEST_F(RotatedModelTest, AWorkMadeFromAModelIsTurnedThroughAPrivateFile) {
+  MakeWork(5, 5, 1.0, [](int ix, int) { return static_cast<float>(ix); });
+  ScopedCurrentDir here(dir.path());
+  Turn(1, 0);
+  ASSERT_EQ(RotateWorkThroughTempDmf(), 1);
+  EXPECT_FLOAT_EQ(HeightAt(3, 1), 3);
+  // Nothing is left in the current folder.
+  EXPECT_FALSE(std::ifstream(dir.File("###furitmp###.dmf")).good());
+}
+
+}  // namespace
+}  // namespace korvel::test
