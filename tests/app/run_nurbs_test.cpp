@@ -10,47 +10,13 @@
 namespace korvel::test {
 namespace {
 
-// A stand-in curve for the NURBS moves: the straight line from where the
-// tool stands to the block's target, in three spans of which the middle one
-// has equal knots.
-struct LineCurve {
-  double start[3] = {0, 0, 0};
-  double end[3] = {0, 0, 0};
-};
-std::vector<std::vector<double>> gTargets;
-std::size_t gNextTarget = 0;
-LineCurve gCurve;
+// The real curve hooks wrapped to count the evaluated points.
 int gEvaluations = 0;
 void (*gOnEvaluate)() = nullptr;
+void (*gEvaluate)(int, double) = nullptr;
 
-constexpr double kKnots[4] = {0.0, 0.5, 0.5, 1.0};
-
-void ReadCurve(const char*, int) {
-  for (int a = 0; a < 3; ++a) {
-    gCurve.start[a] = gToolPosition.controlPoint[a];
-    gCurve.end[a] = gTargets[gNextTarget][a];
-  }
-  ++gNextTarget;
-}
-
-int SpanRange(int* first, int* last) {
-  *first = 0;
-  *last = 2;
-  return 1;
-}
-void SpanKnots(int span, double* a, double* b) {
-  *a = kKnots[span];
-  *b = kKnots[span + 1];
-}
-double SpanLength(int span) {
-  double d = 0;
-  for (int a = 0; a < 3; ++a)
-    d += (gCurve.end[a] - gCurve.start[a]) * (gCurve.end[a] - gCurve.start[a]);
-  return std::sqrt(d) * (kKnots[span + 1] - kKnots[span]);
-}
-void Evaluate(int, double u) {
-  for (int a = 0; a < 3; ++a)
-    gCurrentMove.blockEnd[a] = gCurve.start[a] + u * (gCurve.end[a] - gCurve.start[a]);
+void CountingEvaluate(int span, double u) {
+  gEvaluate(span, u);
   ++gEvaluations;
   if (gOnEvaluate) gOnEvaluate();
 }
@@ -59,24 +25,31 @@ class NurbsRun : public RunFixture {
  protected:
   void StartCurves() {
     StartWithWork(121, 121, 0.5, 30);
-    gTargets = {{50, 10, 29}, {50, 50, 29}};
-    gNextTarget = 0;
     gEvaluations = 0;
     gOnEvaluate = nullptr;
-    gNcServiceHooks.readNurbsBlock = &ReadCurve;
-    gRunNurbsHooks.spanRange = &SpanRange;
-    gRunNurbsHooks.spanKnots = &SpanKnots;
-    gRunNurbsHooks.spanLength = &SpanLength;
-    gRunNurbsHooks.evaluatePoint = &Evaluate;
+    ASSERT_TRUE(gRunNurbsHooks.evaluatePoint) << "the start wires the curve";
+    gEvaluate = gRunNurbsHooks.evaluatePoint;
+    gRunNurbsHooks.evaluatePoint = &CountingEvaluate;
+    // Two straight curves of order 2, each of two spans of 20 with an empty
+    // span (equal knots) between them.
     Program("curve.nc",
             "G90 G00 X10. Y10. Z35.\n"
             "G01 Z29. F500.\n"
-            "G06.2 P3 K0. X50. Y10. Z29.\n"
-            "G06.2 P3 K0. X50. Y50. Z29.\n"
+            "G06.2 P2 K0. X10. Y10. Z29.\n"
+            "K0. X30.\n"
+            "K1. X30.\n"
+            "K1. X50.\n"
+            "K2.\n"
+            "K2.\n"
+            "G06.2 P2 K0. X50. Y10. Z29.\n"
+            "K0. Y30.\n"
+            "K1. Y30.\n"
+            "K1. Y50.\n"
+            "K2.\n"
+            "K2.\n"
             "G00 Z35.\n");
   }
   void TearDown() override {
-    gNcServiceHooks.readNurbsBlock = nullptr;
     gOnEvaluate = nullptr;
     RunFixture::TearDown();
   }
