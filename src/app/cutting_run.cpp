@@ -19,6 +19,7 @@
 #include "app/sounds.h"
 #include "app/title.h"
 #include "nc/block_reader.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
@@ -203,11 +204,11 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   rs.goPressed = 0;
   rs.externalWaitActive = 0;
   rs.waitEntryIndex = rs.pendingWaitEntry = -1;
-  for (auto& k : rs.alarmKinds) k = 0;
+  gInterferenceList.alarmKindFlags = 0;
   rs.processCounter = -1;
   rs.processTool = gCurrentToolNumber;
   rs.processCut = 0;
-  gRunLists.interference.reset();
+  gInterferenceList.file.reset();
 
   rs.runSliceStart = ShellClockMs();
   if (gCutWorkerPool.sliceCount > 0) StartCutWorkers();

@@ -12,6 +12,7 @@
 #include "app/shell_hooks.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "settings/controller/controller_reader.h"
@@ -165,12 +166,12 @@ bool HandleAlarmStep(int stepIndex, int stepCount, bool offer) {
   const int mode = gCuttingMode;
   if ((mode == 1 || mode == 2) && EvaluateAlarmStop()) return true;
   if (offer) {
-    if (!gRunLists.interference) OpenInterference2Log();
-    if (gRunLists.interference2Active && gRunLists.interference) {
+    InterferenceListState& list = gInterferenceList;
+    if (!list.file) OpenInterference2Log();
+    if (list.interference2Active && list.file) {
       LogInterference2Line();
       const double* p = gToolPosition.controlPoint;
-      std::fprintf(gRunLists.interference.get(), "%d/%d:X%fY%fZ%f\n", stepIndex, stepCount, p[0],
-                   p[1], p[2]);
+      std::fprintf(list.file.get(), "%d/%d:X%fY%fZ%f\n", stepIndex, stepCount, p[0], p[1], p[2]);
     }
   }
   return EvaluateAlarmStop() != 0;

@@ -11,6 +11,7 @@
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_services.h"
 #include "platform/ui/status_bar.h"
@@ -44,7 +45,7 @@ bool RapidOrTooFast() {
 }
 
 void SetKind(int kind) {
-  gRunState.alarmKinds[kind] = 1;
+  gInterferenceList.alarmKindFlags |= 1u << kind;
   if (gPauseAlarmState == 0) gPauseAlarmState = 1;
 }
 
@@ -88,7 +89,7 @@ void ResumeCuttingRun(WindowHandle window) {
   RunState& rs = gRunState;
   gPauseAlarmState = 0;
   gRadiusOffsetAlarmActive = 0;
-  for (auto& k : rs.alarmKinds) k = 0;
+  gInterferenceList.alarmKindFlags = 0;
   ResetGoStopPanel(window);
   rs.goPressed = 1;
   gCutRunState.cutStopRequest = 0;
@@ -106,7 +107,7 @@ void AbortStoppedRun(WindowHandle window) {
   KillTimer(window, kRunTickTimer);
   if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
-  CloseRunInterferenceList();
+  CloseInterferenceList(gCommandLineBatch.noEventLists);
   StopShellSound();
   CloseRunNcSource();
   if (!gRunModes.fastRun && gCutWorkerPool.sliceCount > 0) StopCutWorkers();

@@ -14,7 +14,9 @@
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
+#include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "platform/ui/message_box.h"
@@ -83,12 +85,22 @@ int DecideRunResultCode() {
   return 6;
 }
 
+namespace {
+
+// An unknown rapid path is handed out in pieces, some of them straight
+// down; a piece of such a split belongs to a block that moved in XY.
+bool RapidBlockMovedInXY() {
+  return !gRunState.noXYMotion || gMotionQueues.rapidCount != 0;
+}
+
+}  // namespace
+
 std::string RunResultMessage(int code, bool forLog) {
   const bool en = gShellShared.englishUi != 0;
   auto pick = [en](const char* ja, const char* english) { return std::string(en ? english : ja); };
   switch (code) {
     case 1:
-      if (gControllerSettings.g00Mode == 9 && !gRunState.noXYMotion)
+      if (gControllerSettings.g00Mode == 9 && RapidBlockMovedInXY())
         return pick("G00干渉、もしくはその可能性があります", "G00 interference or it's possible");
       return pick("工具が破損しました(G00干渉)", "The tool was dameged. (G00 interference)");
     case 2:
@@ -296,7 +308,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
   }
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
-  CloseRunInterferenceList();
+  CloseInterferenceList(gCommandLineBatch.noEventLists);
   if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runEnded) gRunSyncHooks.runEnded();
 
   ClearRunBlockState();

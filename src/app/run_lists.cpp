@@ -7,6 +7,7 @@
 #include "app/run_services.h"
 #include "app/run_state.h"
 #include "app/sounds.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/window.h"
 #include "settings/ini/define_settings.h"
@@ -69,10 +70,6 @@ int CurrentBlockLine() {
   return r.SubDepth > 0 ? r.SubLine : r.MainLine;
 }
 
-bool ListsShown() {
-  return !gShellShared.noDisplayMode && !gRunState.silentMode && !gCommandLineBatch.noEventLists;
-}
-
 }  // namespace
 
 int StepStopModeKinds(char* out, int size, const char* sep) {
@@ -115,18 +112,17 @@ int StepStopModeFired() {
 
 void LogInterference() {
   if (gPauseAlarmState == 0) return;
-  RunLists& l = gRunLists;
+  InterferenceListState& l = gInterferenceList;
   if (!l.interference2Active) {
-    if (!l.interference) {
-      l.interference = OpenFileStream("interference.txt", "w");
-      if (l.interference)
-        std::fputs("<<< INTERFERENCE INFORMATION >>>\n--------------", l.interference.get());
+    if (!l.file) {
+      l.file = OpenFileStream("interference.txt", "w");
+      if (l.file) std::fputs("<<< INTERFERENCE INFORMATION >>>\n--------------", l.file.get());
     }
-    if (std::FILE* f = l.interference.get()) {
+    if (std::FILE* f = l.file.get()) {
       std::fputc('\n', f);
       int n = 0;
       for (int k = 0; k < kAlarmKindCount; ++k) {
-        if (!gRunState.alarmKinds[k]) continue;
+        if (!(l.alarmKindFlags & (1u << k))) continue;
         std::fprintf(f, "%s%s", n > 0 ? " + " : "", kAlarmKindNames[k]);
         ++n;
       }
@@ -135,7 +131,7 @@ void LogInterference() {
     }
   }
   gAlarmDisplayState = 0;
-  for (auto& k : gRunState.alarmKinds) k = 0;
+  l.alarmKindFlags = 0;
   if (!gShellShared.noDisplayMode && gRunViewHooks.repaintToolPanel)
     gRunViewHooks.repaintToolPanel(1);
   PlayShellSound("SystemHand", false);
@@ -143,22 +139,21 @@ void LogInterference() {
 }
 
 void OpenInterference2Log() {
-  RunLists& l = gRunLists;
+  InterferenceListState& l = gInterferenceList;
   if (!StepStopModeFired()) return;
   if (!FileExists("interference2.txt")) {
     l.interference2Active = 0;
     return;
   }
   l.interference2Active = 1;
-  l.interference = OpenFileStream("interference2.txt", "w");
-  if (l.interference)
-    std::fputs("<<< INTERFERENCE2 INFORMATION >>>\n--------------", l.interference.get());
+  l.file = OpenFileStream("interference2.txt", "w");
+  if (l.file) std::fputs("<<< INTERFERENCE2 INFORMATION >>>\n--------------", l.file.get());
   l.interference2LastLine = 0;
 }
 
 void LogInterference2Line() {
-  RunLists& l = gRunLists;
-  std::FILE* f = l.interference.get();
+  InterferenceListState& l = gInterferenceList;
+  std::FILE* f = l.file.get();
   int line = CurrentBlockLine();
   if (line != l.interference2LastLine && f) {
     std::fputc('\n', f);
@@ -220,15 +215,7 @@ void ShowLimitFile() {
   if (name) ShellOpen(name);
 }
 
-void CloseRunInterferenceList() {
-  RunLists& l = gRunLists;
-  if (!l.interference) return;
-  l.interference.reset();
-  if (ListsShown()) ShellOpen(l.interference2Active ? "interference2.txt" : "interference.txt");
-}
-
 void ResetRunLists() {
-  gRunLists.interference.reset();
   gRunLists.limit.reset();
   gRunLists = RunLists{};
 }

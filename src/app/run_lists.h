@@ -10,10 +10,9 @@
 
 namespace korvel {
 
+// The interference list itself is gInterferenceList (nc/check_pass.h),
+// closed and shown at the run end by CloseInterferenceList.
 struct RunLists {
-  UniqueFile interference;  // interference.txt or interference2.txt
-  int interference2Active = 0;
-  int interference2LastLine = 0;
   UniqueFile limit;
   int limitKind = 0;  // 1 limitp.txt, 2 limitsp.txt
   int limitLines = 0;
@@ -34,9 +33,6 @@ void OpenLimitFileForTool(int tool);
 void WriteLimitRecord(double value, int cutKind);
 void WriteLimitToolLine(int tool);
 void ShowLimitFile();
-// Closes the interference list and shows it unless the run is silent or
-// the lists are not to be shown.
-void CloseRunInterferenceList();
 
 void ResetRunLists();
 

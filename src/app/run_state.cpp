@@ -18,7 +18,6 @@ void ResetRunState() {
   r.goPressed = r.goBlinkPhase = 0;
   r.externalWaitActive = r.externalWaitMCode = 0;
   r.waitEntryIndex = r.pendingWaitEntry = -1;
-  for (auto& k : r.alarmKinds) k = 0;
   r.runEnding = 0;
   r.runErrorEnd = r.silentMode = r.optimizeRun = r.hideRapidPaths = 0;
   r.overloadStop = r.overloadCutKind = r.sharedRepaintCounter = 0;

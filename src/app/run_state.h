@@ -94,7 +94,6 @@ struct RunState {
   // A hold that asked for the wait: it becomes the wait when the stop is
   // taken.
   int pendingWaitEntry = -1;
-  std::uint8_t alarmKinds[kAlarmKindCount] = {};
 
   // The run's modes.
   std::atomic<int> runEnding{0};

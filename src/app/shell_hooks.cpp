@@ -3,11 +3,14 @@
 #include "app/command_ids.h"
 #include "app/progress.h"
 #include "app/run_end.h"
+#include "app/run_services.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "nc/interpreter_state.h"
+#include "nc/motion_producer.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
@@ -34,6 +37,28 @@ bool MayRunInsideWork(const Message& m) {
     default:
       return true;
   }
+}
+
+// The run's NURBS moves step over the curve the parser read, in the span
+// range its total length uses.
+int NurbsSpanRange(int* first, int* last) {
+  const NurbsCurve& c = gNurbsCurve;
+  if (!c.allocated || c.pointCount < c.order || c.order < 1) return 0;
+  *first = c.order - 1;
+  *last = c.pointCount - 1;
+  return 1;
+}
+
+void NurbsSpanKnots(int span, double* start, double* end) {
+  const NurbsCurve& c = gNurbsCurve;
+  const bool inside = span >= 0 && static_cast<std::size_t>(span) + 1 < c.knots.size();
+  *start = inside ? c.knots[span] : 0;
+  *end = inside ? c.knots[span + 1] : 0;
+}
+
+void NurbsPointAsTarget(int span, double u) {
+  const NurbsCurve& c = gNurbsCurve;
+  EvaluateNurbsPoint(c.order, u, c.knots.data(), span, gCurrentMove.blockEnd);
 }
 
 int HookMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
@@ -159,6 +184,15 @@ void InstallAppServices() {
   h.isWindowIconic = &HookIconic;
   h.getWindowPlacement = &HookPlacement;
   h.monitorCount = &HookMonitors;
+  h.openWithShell = [](WindowHandle, const char* path) {
+    if (path) ShellOpen(path);
+  };
+  RunNurbsHooks& nurbs = gRunNurbsHooks;
+  nurbs.spanRange = &NurbsSpanRange;
+  nurbs.spanKnots = &NurbsSpanKnots;
+  nurbs.spanLength = &NurbsSpanLength;
+  nurbs.evaluatePoint = &NurbsPointAsTarget;
+  nurbs.freeBuffers = &FreeNurbsBuffers;
   gNcServiceHooks.restartProcessStatistics = [](int firstTool) {
     RestartProcessRecords(firstTool);
   };

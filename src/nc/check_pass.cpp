@@ -322,13 +322,13 @@ void RunNcDataCheck(WindowHandle window) {
   gCheckPassActive = 0;
 }
 
-void CloseInterferenceList() {
+void CloseInterferenceList(int listsSuppressed) {
   InterferenceListState& list = gInterferenceList;
   list.alarmKindFlags = 0;
   list.interference2LastLine = 0;
   if (!list.file) return;
   list.file.reset();
-  if (gShellShared.noDisplayMode) return;
+  if (gShellShared.noDisplayMode || listsSuppressed) return;
   OpenFileWithShell(gShellShared.mainWindow,
                     list.interference2Active ? "interference2.txt" : "interference.txt");
 }

@@ -34,8 +34,9 @@ struct InterferenceListState {
 extern InterferenceListState gInterferenceList;
 
 // The run end: the run's interference state is cleared, an open list is
-// closed and shown with the shell (unless nothing is drawn).
-void CloseInterferenceList();
+// closed and shown with the shell unless nothing is drawn or the batch run
+// asked for no lists (listsSuppressed).
+void CloseInterferenceList(int listsSuppressed = 0);
 
 void ResetCheckPass();
 

@@ -40,7 +40,6 @@ struct LaterSlot {
 // The slots InstallAllServices leaves empty, with who fills them.  A subsystem
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
-    KORVEL_LATER(ShellHooks, openWithShell, "shell"),
     KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
     KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
     KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
