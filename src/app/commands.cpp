@@ -4,6 +4,8 @@
 
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
+#include "app/nc_commands.h"
+#include "app/work_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -51,6 +53,17 @@ constexpr Route kRoutes[] = {
     {IDM_RUN_FAST_SKIP, FastRunHandler},
     {IDM_RUN_FAST_RESULT, FastRunHandler},
     {IDM_EXIT, ExitHandler},
+    {IDM_NC_SELECT, NcSelectCommand},
+    {IDM_NC_SELECT_OPTIMAL_WORK, NcSelectCommand},
+    {IDM_NC_VERIFY_REPORT, NcVerifyReportCommand},
+    {IDM_FILE_TOOL_TABLE, DefinitionFileCommand},
+    {IDM_FILE_CONTROLLER, DefinitionFileCommand},
+    {IDM_FILE_MACHINE, DefinitionFileCommand},
+    {IDM_WORK_LOAD, WorkLoadCommand},
+    {IDM_WORK_SAVE, WorkSaveCommand},
+    {IDM_SAVE_LEVEL_1, SaveLevelCommand},
+    {IDM_SAVE_LEVEL_2, SaveLevelCommand},
+    {IDM_SAVE_LEVEL_3, SaveLevelCommand},
 };
 
 constexpr int kNotBuilt[] = {

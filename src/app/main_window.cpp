@@ -1,3 +1,4 @@
+#include "app/batch_thread.h"
 #include "app/main_window.h"
 
 #include <algorithm>
@@ -400,6 +401,9 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       return CloseMainWindow(window);
     case kWmCommand:
       return OnCommand(window, wParam, lParam);
+    case kWmUser:
+    case kWmBatchEndLog:
+      return OnBatchMessage(window, message, wParam, lParam);
     case kWmSize:
       OnSize(window, wParam, lParam);
       return 0;

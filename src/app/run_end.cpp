@@ -1,3 +1,4 @@
+#include "app/batch_thread.h"
 #include "app/run_end.h"
 
 #include <cstdio>
@@ -374,6 +375,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     if (!aborted) ReportRunResult(window, rs.silentMode, title, code);
   }
 
+  NoteBatchRunResult(code);
   if (!gRunModes.fastRun) {
     WriteRunToolLengthLine(rs.runSliceBreak, code);
     CloseToolLengthReport();

@@ -1,13 +1,11 @@
 #include "app/startup.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "app/app_services.h"
+#include "app/batch_thread.h"
 #include "app/command_line.h"
 #include "app/embedded_resources.h"
 #include "app/main_window.h"
@@ -40,33 +38,6 @@
 namespace korvel {
 
 namespace {
-
-// The batch thread is made at start-up but waits until the main window has
-// shown itself once; what it carries out comes with the batch runs.
-struct BatchThread {
-  std::thread thread;
-  std::mutex mutex;
-  std::condition_variable released;
-  bool go = false;
-};
-BatchThread* gBatch = nullptr;
-
-void BatchThreadProc(BatchThread* b) {
-  std::unique_lock lock(b->mutex);
-  b->released.wait(lock, [b] { return b->go; });
-}
-
-void EndBatchThread() {
-  if (!gBatch) return;
-  {
-    std::lock_guard lock(gBatch->mutex);
-    gBatch->go = true;
-  }
-  gBatch->released.notify_all();
-  if (gBatch->thread.joinable()) gBatch->thread.join();
-  delete gBatch;
-  gBatch = nullptr;
-}
 
 // The run-state block shared with synchronised copies or a partner program.
 SharedMemoryMapping gRunStateShare;
@@ -158,21 +129,6 @@ bool ChooseOffscreen(bool displayAvailable, bool silentBatch) {
   return !displayAvailable || silentBatch;
 }
 
-bool BatchThreadCreated() {
-  return gBatch != nullptr;
-}
-
-void ReleaseBatchThread() {
-  if (!gCommandLineBatch.batchPending) return;
-  gCommandLineBatch.batchPending = 0;
-  if (!gBatch) return;
-  {
-    std::lock_guard lock(gBatch->mutex);
-    gBatch->go = true;
-  }
-  gBatch->released.notify_all();
-}
-
 int CreateMainWindow(int showCommand) {
   const CommandLineSettings& c = gCommandLineSettings;
   const SavedWindowState& s = gSavedWindowState;
@@ -253,10 +209,7 @@ WindowHandle StartKorvel(const StartOptions& options) {
   gStrokeBuffers.points.assign(static_cast<std::size_t>(kStrokeCapacity) * 3, 0.0f);
   OpenRunStateShare();
 
-  if (gCommandLineBatch.batchPending) {
-    gBatch = new BatchThread;
-    gBatch->thread = std::thread(BatchThreadProc, gBatch);
-  }
+  if (gCommandLineBatch.batchPending) CreateBatchThread();
 
   gShellWindows.mainWindowClassName = LoadResourceString(109, 11);
   if (!CreateMainWindow(options.showCommand)) return nullptr;
@@ -287,6 +240,8 @@ int ShutdownKorvel(int quitCode) {
   EndBatchThread();
   UnloadPlugins();
   int code = ProcessExitCode(gShellRunState.batchExitCode.load(), quitCode);
+  // A batch run that failed never reports success to its caller.
+  if (code == 0) code = BatchFailureCode();
   if (gStart.ownLayer) {
     StopWindowLayer();
     gStart.ownLayer = false;

@@ -1,0 +1,332 @@
+#include "app/nc_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/file_dialogs.h"
+#include "app/log_file.h"
+#include "app/menu_state.h"
+#include "app/run_end.h"
+#include "app/run_state.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/startup.h"
+#include "app/title.h"
+#include "nc/check_pass.h"
+#include "nc/interpreter_state.h"
+#include "nc/nc_errors.h"
+#include "nc/run_statistics.h"
+#include "platform/file_io.h"
+#include "platform/profile.h"
+#include "platform/ui/message_box.h"
+#include "settings/controller/controller_reader.h"
+#include "settings/files/definition_files.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/machine/machine_reader.h"
+#include "settings/services/run_state.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table_reader.h"
+#include "work/auto_pitch.h"
+#include "work/work_backup.h"
+#include "work/work_model.h"
+
+namespace korvel {
+
+NcCommandHooks gNcCommandHooks;
+
+namespace {
+
+bool CanRead(const std::string& path) {
+  return static_cast<bool>(OpenFileStream(path, "rb"));
+}
+
+bool Unattended() {
+  return gCommandLineBatch.runMode >= 5 || gCommandLineBatch.verifyMode >= 5;
+}
+
+void SetNcPath(const std::string& path) {
+  gShellFiles.ncFilePath = path;
+  std::snprintf(gNcReadState.NcPath, sizeof gNcReadState.NcPath, "%s", path.c_str());
+}
+
+void LogRecord(const std::string& path, const char* rest) {
+  OpenLogFile();
+  WriteLogLine(path.c_str());
+  AppendLogText(rest);
+  CloseLogFile();
+}
+
+// The command-line program: as given, with ".NC", then in the program
+// folder after the user agreed.  False when none opens.
+bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
+  std::string given = gShellFiles.ncFilePath;
+  std::string path = ResolveTableFilePath(gOutputSettings.ncDir, given);
+  if (CanRead(path)) return SetNcPath(path), true;
+  if (CanRead(path + ".NC")) return SetNcPath(path + ".NC"), true;
+  std::string programDir = gProgramPaths.programFolder;
+  for (std::string candidate :
+       {JoinDirAndName(programDir, given), JoinDirAndName(programDir, given) + ".NC"}) {
+    if (programDir.empty() || !CanRead(candidate)) continue;
+    int answer = MessageBox(window, candidate.c_str(),
+                            UiText("プログラム側ディレクトリのものでもよいですか？",
+                                   "Is the one of the program side folder acceptable?"),
+                            kMbYesNo | kMbIconQuestion | kMbTopmost);
+    if (answer != kIdYes) {
+      *refused = true;
+      return false;
+    }
+    SetNcPath(candidate);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReportCheckPassError(WindowHandle window, bool toLog) {
+  const int code = gNcErrorCode.load() + 100;
+  if (toLog) {
+    OpenLogFile();
+    WriteLogLine(gShellFiles.ncFilePath.c_str());
+    ReportRunResult(window, 1, gShellFiles.ncFilePath.c_str(), code);
+    AppendLogText("\n");
+    CloseLogFile();
+    return;
+  }
+  ReportRunResult(window, 0, gShellFiles.ncFilePath.c_str(), code);
+}
+
+void ReportToolTableProblems(WindowHandle window) {
+  const auto& problems = ToolTableReadProblems();
+  if (problems.empty()) return;
+  const std::string& path = gDefinitionFileState.entries[kDefTtl].path;
+  if (Unattended() || gShellShared.noDisplayMode) {
+    OpenLogFile();
+    for (const ToolTableProblem& p : problems) {
+      WriteLogLine(path.c_str());
+      AppendLogText((" - " + p.text + "\n").c_str());
+    }
+    CloseLogFile();
+    return;
+  }
+  std::string text;
+  for (const ToolTableProblem& p : problems) text += p.text + "\n";
+  MessageBox(window, text.c_str(), path.c_str(), kMbOk | kMbIconWarning | kMbTopmost);
+}
+
+int DefineOptimalWork(WindowHandle window) {
+  if (gCommandLineBatch.runMode == 1) gCommandLineBatch.runMode = -1;
+  gCheckPassMode = kCheckData;
+  RunNcDataCheck(window);
+  gCheckPassMode = 0;
+  // An erroneous program makes no work, and the work in memory keeps its
+  // grid: nothing of the new box is taken before this test.
+  if (gNcErrorCode.load() > 0) {
+    ReportCheckPassError(window, gCommandLineBatch.runMode > 0 || Unattended());
+    return 0;
+  }
+  const RunStatistics& s = gRunStatistics;
+  WorkDefinitionBox box;
+  box.minX = s.MIN2[0];
+  box.minY = s.MIN2[1];
+  box.minZ = s.MIN2[2];
+  box.maxX = s.MAX2[0];
+  box.maxY = s.MAX2[1];
+  box.maxZ = s.MAX2[2];
+  if (box.minX > box.maxX || box.minY > box.maxY) {
+    box.minX = s.MIN[0];
+    box.minY = s.MIN[1];
+    box.maxX = s.MAX[0];
+    box.maxY = s.MAX[1];
+    box.maxZ = s.MIN[2] - 5.0;
+    box.minZ = box.maxZ - 10.0;
+  }
+  const float* margin = gDefineSettings.workMargin;
+  box.minX -= margin[0];
+  box.maxX += margin[0];
+  box.minY -= margin[1];
+  box.maxY += margin[1];
+  const double pitch = PickAutoPitch(box);
+  if (!(pitch > 0)) return 0;
+  const int nx = std::max(2, static_cast<int>((box.maxX - box.minX) / pitch + 1.5));
+  const int ny = std::max(2, static_cast<int>((box.maxY - box.minY) / pitch + 1.5));
+
+  EnableWorkMenuItems(gShellWindows.mainMenu);
+  gWorkDefinitionBox = box;
+  ChooseAutoPitch();
+  SetWorkGrid(nx, ny, gPitchSettings.gridPitch);
+  SelectCurrentTool(gCurrentToolNumber, 0, gWorkGrid.gridPitch);
+  gWorkBox.originX = box.minX;
+  gWorkBox.originY = box.minY;
+  gWorkBox.bottomZ = box.minZ - 10.0;
+  gWorkDefinitionBox.minZ = gWorkBox.bottomZ;
+  gWorkBox.maxX = gWorkDefinitionBox.maxX = box.minX + (nx - 1) * gWorkGrid.gridPitch;
+  gWorkBox.maxY = gWorkDefinitionBox.maxY = box.minY + (ny - 1) * gWorkGrid.gridPitch;
+  gWorkBox.topZ = gWorkDefinitionBox.maxZ = box.maxZ + margin[2];
+  for (int a = 0; a < 3; ++a)
+    gToolPosition.controlPoint[a] = gInterpreterModalState.ProgramStartPoint[a];
+  SetInitialWorkOffset();
+
+  gShellFiles.differenceMarksPresent = 0;
+  if (!AllocateWorkArrays(1)) {
+    if (!Unattended())
+      MessageBox(window, "Memory over! Try again!", "Work Size", kMbOk | kMbTopmost);
+    return -9;
+  }
+  gWorkArraysAllocated = 1;
+  gWorkMarksState = 0;
+  gWorkState = 0;
+  ResetWorkHeights();
+  ClearCutLineNumbers();
+  ClearWorkAttributes();
+  SaveWorkBackup();
+  gShellRunState.viewRedrawRequest = 1;
+  if (!gShellShared.noDisplayMode) {
+    InvalidateRect(window, nullptr, true);
+    UpdateWindow(window);
+  }
+  PlayShellSound("workset", false);
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 1;
+}
+
+LResult NcSelectCommand(WindowHandle window, int id, LParam) {
+  CommandLineBatch& b = gCommandLineBatch;
+  const bool fromCommandLine = b.ncGiven != 0;
+  const bool fromMacro = gMacroState.macroFileGiven != 0;
+  bool chosen = true;
+  if (fromCommandLine) {
+    // The command line names the program once; a later select asks.
+    b.ncGiven = 0;
+    bool refused = false;
+    if (!ResolveCommandLineProgram(window, &refused)) {
+      gMacroState.macroFileGiven = 0;
+      b.runMode = -1;
+      if (refused) return 0;
+      gNcErrorCode = 101;
+      if (!Unattended()) {
+        MessageBox(window, gShellFiles.ncFilePath.c_str(),
+                   UiText("NCデータが存在しません", "The NC data does not exist."),
+                   kMbOk | kMbTopmost);
+      } else {
+        LogRecord(gShellFiles.ncFilePath,
+                  UiText(" - NCデータが存在しません\n", " - The NC data does not exist.\n"));
+        // The batch thread closes the window after this; without it the
+        // window closes itself, once.
+        if (!BatchThreadCreated()) PostMessage(window, kWmClose, 0, 0);
+      }
+      return 0;
+    }
+  } else if (fromMacro) {
+    SetNcPath(gShellFiles.ncFilePath);
+  } else {
+    std::string folder = gOutputSettings.ncDir;
+    std::string path;
+    std::string pattern =
+        GetProfileString(gProgramPaths.settingsFilePath, "NCdata", "Target_NCfile", "*.NC", 259);
+    chosen = ShowOpenNcFileDialog(window, &folder, pattern, &path) == 1;
+    if (chosen) {
+      gOutputSettings.ncDir = folder;
+      SetNcPath(path);
+    }
+  }
+  gRunState.subLine = 0;
+  if (!chosen) return 0;
+
+  gNcErrorCode = 0;
+  EnableRunMenuItems(window, gShellWindows.mainMenu);
+  gMacroState.macroFileGiven = 0;
+  gShellFiles.ncSelectedState = gShellFiles.ncSelectedState == 0 ? 1 : 2;
+  if (!gShellShared.noDisplayMode) UpdateMainWindowTitle(window);
+
+  if (b.workGiven) return 1;
+  int made = 1;
+  if (b.runMode > 0) {
+    made = DefineOptimalWork(window);
+  } else if (id == IDM_NC_SELECT) {
+    if (gWorkState == 0) {
+      bool ask = !(IsIconic(window) && fromCommandLine && b.saveWorkFormat > 0);
+      int answer = ask ? MessageBox(window, gShellFiles.ncFilePath.c_str(),
+                                    UiText("最適な被切削材をセットしますか？",
+                                           "Is the most suitable work set?"),
+                                    kMbYesNo | kMbIconQuestion | kMbTopmost)
+                       : kIdYes;
+      if (answer == kIdYes) {
+        made = DefineOptimalWork(window);
+      } else {
+        MessageBox(window, gShellFiles.ncFilePath.c_str(),
+                   UiText("被切削材をLOADして下さい", "Please Load Work."), kMbOk | kMbTopmost);
+      }
+    } else if (gShellFiles.ncSelectedState == 2) {
+      ClearCutLineNumbers();
+    }
+  } else if (gWorkState == 0) {
+    made = DefineOptimalWork(window);
+  } else {
+    int answer = MessageBox(window, gShellFiles.ncFilePath.c_str(),
+                            UiText("被切削材を更新してよいですね？", "Do you update the work?"),
+                            kMbYesNo | kMbIconQuestion | kMbTopmost);
+    gShellFiles.workFilePath.clear();
+    if (answer == kIdYes) made = DefineOptimalWork(window);
+  }
+  return made == 1 ? 1 : 0;
+}
+
+LResult NcVerifyReportCommand(WindowHandle window, int, LParam lParam) {
+  gCheckPassMode = kCheckData;
+  RunNcDataCheck(window);
+  int written = 0;
+  if (gNcErrorCode.load() > 0) {
+    const int mode = gCommandLineBatch.runMode;
+    const bool toLog = mode >= 4 || (mode <= 0 && gCommandLineBatch.verifyMode >= 5);
+    ReportCheckPassError(window, toLog);
+  } else {
+    for (int a = 0; a < 3; ++a)
+      gToolPosition.controlPoint[a] = gInterpreterModalState.ProgramStartPoint[a];
+    if (gNcCommandHooks.writeVerifyReport)
+      written = gNcCommandHooks.writeVerifyReport(window, static_cast<int>(lParam));
+  }
+  gCheckPassMode = 0;
+  return written;
+}
+
+LResult DefinitionFileCommand(WindowHandle window, int id, LParam) {
+  DefinitionKind kind = id == IDM_FILE_TOOL_TABLE   ? kDefTtl
+                        : id == IDM_FILE_CONTROLLER ? kDefCtl
+                                                    : kDefMtl;
+  if (gMacroState.macroFileGiven) {
+    SetForegroundWindow(window);
+  } else {
+    int dialogKind = kind == kDefTtl ? 0 : kind == kDefCtl ? 1 : 4;
+    std::string* folder = kind == kDefTtl   ? &gTableSettings.ttlDir
+                          : kind == kDefCtl ? &gTableSettings.ctlDir
+                                            : &gTableSettings.mtlDir;
+    std::string path;
+    if (!ShowOpenFileDialog(window, dialogKind, folder, &path)) return 0;
+    gDefinitionFileState.entries[kind].path = path;
+  }
+  gMacroState.macroFileGiven = 0;
+  if (kind == kDefTtl) {
+    ReadToolTable();
+    ReportToolTableProblems(window);
+    PlayShellSound("toolchg", false);
+  } else if (kind == kDefCtl) {
+    ReadControllerTable();
+    PlayShellSound("workset", false);
+    if (!gShellShared.noDisplayMode) InvalidateRect(window, nullptr, true);
+  } else {
+    ReadMachineTable();
+    SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
+    SelectCurrentTool(gCurrentToolNumber, 0, gWorkGrid.gridPitch);
+    PlayShellSound("workset", false);
+  }
+  if (!gShellShared.noDisplayMode) UpdateMainWindowTitle(window);
+  return 1;
+}
+
+}  // namespace korvel

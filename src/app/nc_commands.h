@@ -1,0 +1,38 @@
+// The commands that choose the NC program and the definition files, run the
+// check pass, define the work that fits the program and write the verify
+// report.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/window.h"
+
+namespace korvel {
+
+// 32771 and 32772.  Returns 1 when a program was selected, 0 otherwise
+// (cancelled, missing, or a check-pass error when a work was to be made).
+LResult NcSelectCommand(WindowHandle window, int id, LParam lParam);
+// 32773: 1 when the report was written.
+LResult NcVerifyReportCommand(WindowHandle window, int id, LParam lParam);
+// 32781, 32782, 32783.
+LResult DefinitionFileCommand(WindowHandle window, int id, LParam lParam);
+
+// The optimal work for the program just checked: a box enclosing its
+// cutting moves.  1 made; 0 not made (check-pass error, shown or logged,
+// the work untouched); -9 no memory (no work is left).
+int DefineOptimalWork(WindowHandle window);
+
+// The check-pass error of a batch or interactive start, shown or logged.
+void ReportCheckPassError(WindowHandle window, bool toLog);
+
+// The problems of the last tool-table read: shown after the read, or logged
+// in an unattended run.  A refused tool is never silent.
+void ReportToolTableProblems(WindowHandle window);
+
+// The writer of the verify report, filled by the NC outputs when they exist.
+struct NcCommandHooks {
+  int (*writeVerifyReport)(WindowHandle window, int silent) = nullptr;
+};
+extern NcCommandHooks gNcCommandHooks;
+
+}  // namespace korvel

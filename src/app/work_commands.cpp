@@ -1,0 +1,247 @@
+#include "app/work_commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/file_dialogs.h"
+#include "app/log_file.h"
+#include "app/menu_state.h"
+#include "app/run_state.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/title.h"
+#include "nc/interpreter_state.h"
+#include "platform/file_io.h"
+#include "platform/ui/message_box.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/run_state.h"
+#include "settings/services/shell_services.h"
+#include "settings/tools/active_tool.h"
+#include "work/dmf_file.h"
+#include "work/dmfz_file.h"
+#include "work/stl_import.h"
+#include "work/work_backup.h"
+#include "work/work_file_common.h"
+#include "work/work_model.h"
+#include "work/work_save.h"
+
+namespace korvel {
+
+namespace {
+
+bool CanRead(const std::string& path) {
+  return static_cast<bool>(OpenFileStream(path, "rb"));
+}
+
+bool Unattended() {
+  const CommandLineBatch& b = gCommandLineBatch;
+  return b.runMode >= 5 || b.offsetMode || b.mergeMode || b.moveMode || b.rotateMode ||
+         b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
+         gShellShared.noDisplayMode;
+}
+
+void LogRecord(const std::string& path, const char* rest) {
+  OpenLogFile();
+  WriteLogLine(path.c_str());
+  AppendLogText(rest);
+  CloseLogFile();
+}
+
+// The stock work of the definition box.
+int DefineBoxWork() {
+  ChooseAutoPitch();
+  const double pitch = gPitchSettings.gridPitch;
+  WorkDefinitionBox& box = gWorkDefinitionBox;
+  const int nx = std::max(2, static_cast<int>((box.maxX - box.minX) / pitch + 1.5));
+  const int ny = std::max(2, static_cast<int>((box.maxY - box.minY) / pitch + 1.5));
+  if (!WorkGridFitsInMemory(nx, ny)) return -9;
+  SetWorkGrid(nx, ny, pitch);
+  SelectCurrentTool(gCurrentToolNumber, 0, pitch);
+  gWorkBox.originX = box.minX;
+  gWorkBox.originY = box.minY;
+  gWorkBox.bottomZ = box.minZ;
+  gWorkBox.maxX = box.maxX = box.minX + (nx - 1) * pitch;
+  gWorkBox.maxY = box.maxY = box.minY + (ny - 1) * pitch;
+  gWorkBox.topZ = box.maxZ;
+  gShellFiles.differenceMarksPresent = 0;
+  if (!AllocateWorkArrays(1)) return -9;
+  gWorkState = 0;
+  ResetWorkHeights();
+  ClearCutLineNumbers();
+  ClearWorkAttributes();
+  return 1;
+}
+
+// Where the tool stands on a new work.
+void PlaceToolOnNewWork() {
+  double* p = gToolPosition.controlPoint;
+  switch (gDefineSettings.newControlPointD) {
+    case 1:
+      p[2] = std::max(p[2], gWorkBox.topZ);
+      break;
+    case 2:
+      for (int a = 0; a < 3; ++a) p[a] = gDefineSettings.specifiedPointD[a];
+      break;
+    default:
+      p[0] = gWorkBox.originX;
+      p[1] = gWorkBox.originY;
+      p[2] = gWorkBox.topZ;
+      break;
+  }
+}
+
+// The command-line or macro work, resolved; false when it does not open.
+bool ResolveGivenWork(WindowHandle window, std::string* path, bool* refused) {
+  if (gMacroState.macroFileGiven) return CanRead(*path);
+  std::string resolved = ResolveTableFilePath(gDmfSettings.dmfDir, *path);
+  if (CanRead(resolved)) return *path = resolved, true;
+  std::string candidate = JoinDirAndName(gProgramPaths.programFolder, *path);
+  if (!gProgramPaths.programFolder.empty() && CanRead(candidate)) {
+    int answer = MessageBox(window, candidate.c_str(),
+                            UiText("プログラム側ディレクトリのものでもよいですか？",
+                                   "Is the one of the program side folder acceptable?"),
+                            kMbYesNo | kMbIconQuestion | kMbTopmost);
+    if (answer != kIdYes) {
+      *refused = true;
+      return false;
+    }
+    *path = candidate;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int WorkKindFromName(const std::string& path) {
+  if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ")) return 1;
+  if (EndsWithNoCase(path, ".DME")) return 101;
+  return 2;
+}
+
+LResult WorkLoadCommand(WindowHandle window, int, LParam) {
+  CommandLineBatch& b = gCommandLineBatch;
+  std::string path;
+  const bool given = b.workGiven != 0 || gMacroState.macroFileGiven;
+  if (given) {
+    path = gMacroState.macroFileGiven ? gShellFiles.workFilePath : b.workPath;
+    // The command line names the work once; a later load asks.
+    b.workGiven = 0;
+    bool refused = false;
+    if (!path.empty() && !ResolveGivenWork(window, &path, &refused)) {
+      gMacroState.macroFileGiven = 0;
+      if (refused) return -1;
+      if (Unattended()) {
+        LogRecord(path, UiText(" - 被切削材データが存在しません\n",
+                               " - The Work data does not exist.\n"));
+      } else {
+        MessageBox(window, path.c_str(),
+                   UiText("被切削材データが存在しません", "The Work data does not exist."),
+                   kMbOk | kMbTopmost);
+      }
+      return 0;
+    }
+  } else {
+    std::string folder = gDmfSettings.dmfDir;
+    int ok = ShowOpenFileDialog(window, 2, &folder, &path);
+    if (!gShellShared.noDisplayMode) UpdateWindow(window);
+    UpdateMenuChecks(gShellWindows.mainMenu);
+    if (!ok) return -1;
+    gDmfSettings.dmfDir = folder;
+  }
+  gMacroState.macroFileGiven = 0;
+  if (!path.empty()) gDmfSettings.dmfDir = DirectoryOfPath(path);
+
+  int result;
+  const int kind = path.empty() ? 0 : WorkKindFromName(path);
+  if (kind == 0)
+    result = DefineBoxWork();
+  else if (kind == 1)
+    result = LoadDmfOrDmfzWork(path);
+  else
+    result = LoadStlWork(path, kind);
+  if (result != 1) {
+    if (Unattended())
+      LogRecord(path,
+                UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
+    return -1;
+  }
+
+  // Only a work that was made enables what works on it.
+  EnableWorkMenuItems(gShellWindows.mainMenu);
+  gWorkMarksState = 0;
+  gWorkArraysAllocated = 1;
+  if (!gCommandLineSettings.controlPointGiven) PlaceToolOnNewWork();
+  gCommandLineSettings.controlPointGiven = 0;
+  SaveWorkBackup();
+  if (kind != 1 && gDmfSettings.stlFilter) FillStlPits();
+  if (kind == 1 && gDmfSettings.bottomFilter == 1) ClampWorkToBottom();
+  for (int a = 0; a < 3; ++a) gRunState.lastToolPoint[a] = gToolPosition.controlPoint[a];
+  SetInitialWorkOffset();
+  gShellFiles.workFilePath = path;
+  gShellRunState.viewRedrawRequest = 1;
+  if (!gShellShared.noDisplayMode) {
+    InvalidateRect(window, nullptr, true);
+    UpdateWindow(window);
+    UpdateMainWindowTitle(window);
+  }
+  PlayShellSound("workset", false);
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 1;
+}
+
+LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
+  if (!gWorkArraysAllocated || gWorkGrid.nodeCount == 0) {
+    if (lParam > 0) LogRecord(gCommandLineBatch.saveWorkPath, " - There is no work to save.\n");
+    return 0;
+  }
+  int result = 0;
+  std::string path;
+  if (lParam <= 0) {
+    std::string name = gShellFiles.workFilePath;
+    if (!name.empty()) {
+      std::size_t slash = name.find_last_of('/');
+      name = slash == std::string::npos ? name : name.substr(slash + 1);
+      std::size_t dot = name.rfind('.');
+      if (dot != std::string::npos) name.resize(dot);
+    }
+    std::string folder = gDmfSettings.dmfDir;
+    if (!ShowSaveFileDialog(window, 1, &folder, &name)) return 0;
+    gDmfSettings.dmfDir = folder;
+    path = name;
+    const int format = gFileDialogState.saveFormatIndex;
+    if (format < 1 || format > 6) return 0;
+    // The menu offers no compressed format: a DMF is plain whatever its name.
+    result = format == 1 ? WriteDmfFile(path) : SaveWorkFile(format, path);
+    if (format == 1) ReportWorkSaveResult(result);
+  } else {
+    const int format = static_cast<int>(lParam);
+    path = gCommandLineBatch.saveWorkPath;
+    if (path.find('/') == std::string::npos)
+      path = JoinDirAndName(gDmfSettings.startupDmfDir, path);
+    if (EndsWithNoCase(path, ".STL")) {
+      gFileDialogState.saveFormatIndex = format;
+      result = SaveWorkFile(format >= 2 && format <= 4 ? format : 2, path);
+    } else if (EndsWithNoCase(path, ".WRL")) {
+      gFileDialogState.saveFormatIndex = format;
+      result = SaveWorkFile(format == 6 ? 6 : 5, path);
+    } else {
+      result = SaveWorkFile(1, path);
+    }
+    if (result != 1 && Unattended())
+      LogRecord(path, UiText(" - 被切削材データを保存できません\n",
+                             " - The Work data cannot be saved.\n"));
+  }
+  return result == 1 ? 1 : 0;
+}
+
+LResult SaveLevelCommand(WindowHandle, int id, LParam) {
+  gDmfSettings.workSaveLevel = id - IDM_SAVE_LEVEL_1 + 1;
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 0;
+}
+
+}  // namespace korvel

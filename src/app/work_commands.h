@@ -1,0 +1,24 @@
+// The commands that move works between files and memory: load (plain, from
+// the command line or the dialog, DMF, DMFZ, STL), save in every format,
+// and the save level.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/window.h"
+
+namespace korvel {
+
+// 32784: 1 loaded; 0 the file could not be found or opened; -1 it was
+// refused (broken, wrong kind, no memory) or the dialog was cancelled.
+LResult WorkLoadCommand(WindowHandle window, int id, LParam lParam);
+// 32786, lParam 0 from the menu, 1-9 the format of a batch save: 1 when
+// the file was written.
+LResult WorkSaveCommand(WindowHandle window, int id, LParam lParam);
+// 32864-32866.
+LResult SaveLevelCommand(WindowHandle window, int id, LParam lParam);
+
+// The kind a work file's name gives: 1 DMF or DMFZ, 2 STL, 101 DME.
+int WorkKindFromName(const std::string& path);
+
+}  // namespace korvel
