@@ -19,6 +19,7 @@
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/run_statistics.h"
+#include "nc/verify_report.h"
 #include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
@@ -36,8 +37,6 @@
 #include "work/work_model.h"
 
 namespace korvel {
-
-NcCommandHooks gNcCommandHooks;
 
 namespace {
 
@@ -288,8 +287,7 @@ LResult NcVerifyReportCommand(WindowHandle window, int, LParam lParam) {
   } else {
     for (int a = 0; a < 3; ++a)
       gToolPosition.controlPoint[a] = gInterpreterModalState.ProgramStartPoint[a];
-    if (gNcCommandHooks.writeVerifyReport)
-      written = gNcCommandHooks.writeVerifyReport(window, static_cast<int>(lParam));
+    written = WriteVerifyReport(window, static_cast<int>(lParam));
   }
   gCheckPassMode = 0;
   return written;

@@ -29,10 +29,4 @@ void ReportCheckPassError(WindowHandle window, bool toLog);
 // in an unattended run.  A refused tool is never silent.
 void ReportToolTableProblems(WindowHandle window);
 
-// The writer of the verify report, filled by the NC outputs when they exist.
-struct NcCommandHooks {
-  int (*writeVerifyReport)(WindowHandle window, int silent) = nullptr;
-};
-extern NcCommandHooks gNcCommandHooks;
-
 }  // namespace korvel

@@ -155,8 +155,10 @@ TEST_F(ShellBehaviour, ASilentBatchStartShowsNothingAndReleasesTheBatchThreadAtO
   EXPECT_TRUE(BatchThreadCreated());
   EXPECT_EQ(gCommandLineBatch.batchPending, 0) << "released at the first size message";
   EXPECT_EQ(gRunState.sliceLengthByWindow, 500);
+  // Closed while the batch still runs: whether the run got to its end first
+  // is a race, so the exit code is left to the batch tests.
   SendMessage(w, kWmClose, 0, 0);
-  EXPECT_EQ(Shutdown(), 0);
+  Shutdown();
   EXPECT_FALSE(BatchThreadCreated());
   EXPECT_EQ(test::ReadWholeFile(StartFolder() + "korvel.ini"), before)
       << "a run without display leaves the settings file alone";
