@@ -110,7 +110,7 @@ int SyncBarrier::Wait() const {
   if (!Valid()) return kSyncGo;
   std::int64_t (*now)() = clock ? clock : &SteadyMs;
   std::uint8_t seen[kMaxSyncInstances + 1] = {};
-  std::memcpy(seen, bytes, static_cast<std::size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i) seen[i] = Load(bytes + i);
   std::int64_t lastChange = now();
   auto others = [&](auto allowed) {
     for (int i = 0; i < count; ++i)
@@ -162,8 +162,13 @@ int SyncBarrier::Wait() const {
       default:
         break;
     }
-    if (std::memcmp(seen, bytes, static_cast<std::size_t>(count) + 1) != 0) {
-      for (int i = 0; i <= count; ++i) seen[i] = Status(i);
+    bool changed = false;
+    for (int i = 0; i <= count; ++i) {
+      const std::uint8_t v = Load(bytes + i);
+      changed = changed || v != seen[i];
+      seen[i] = v;
+    }
+    if (changed) {
       lastChange = now();
     } else if (now() - lastChange > patienceMs) {
       return kSyncPartnerLost;

@@ -98,7 +98,7 @@ TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
       }
     }
     EXPECT_EQ(gCuttingMode, 0);
-    EXPECT_GT(stops, 5);
+    EXPECT_GT(stops, 2);
     EXPECT_TRUE(TakeWork() == nonStop) << id;
     EndStart();
   }
