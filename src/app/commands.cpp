@@ -24,11 +24,6 @@ LResult RunHandler(WindowHandle window, int id, LParam) {
   return 0;
 }
 
-// The fast runs come with their own handler.
-LResult FastRunHandler(WindowHandle, int, LParam) {
-  return 0;
-}
-
 LResult ExitHandler(WindowHandle window, int, LParam) {
   return CloseMainWindow(window);
 }
@@ -50,8 +45,8 @@ constexpr Route kRoutes[] = {
     {IDM_RUN_TIP_PATH, RunHandler},
     {IDM_RUN_COMMAND_PATH, RunHandler},
     {IDM_RUN_OPTIMIZE_NC, RunHandler},
-    {IDM_RUN_FAST_SKIP, FastRunHandler},
-    {IDM_RUN_FAST_RESULT, FastRunHandler},
+    {IDM_RUN_FAST_SKIP, RunHandler},
+    {IDM_RUN_FAST_RESULT, RunHandler},
     {IDM_EXIT, ExitHandler},
     {IDM_NC_SELECT, NcSelectCommand},
     {IDM_NC_SELECT_OPTIMAL_WORK, NcSelectCommand},
@@ -197,7 +192,7 @@ CommandHandler FindCommandHandler(int id) {
 }
 
 bool CommandNotBuiltYet(int id) {
-  return FindCommandHandler(id) == NotBuiltHandler || FindCommandHandler(id) == FastRunHandler;
+  return FindCommandHandler(id) == NotBuiltHandler;
 }
 
 LResult OnCommand(WindowHandle window, WParam wParam, LParam lParam) {

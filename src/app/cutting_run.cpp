@@ -57,9 +57,11 @@ int ModeForCommand(int id) {
     case IDM_RUN_REAL:
       return 1;
     case IDM_RUN_SKIP:
+    case IDM_RUN_FAST_SKIP:
       return 2;
     case IDM_RUN_RESULT:
     case IDM_RUN_OPTIMIZE_NC:
+    case IDM_RUN_FAST_RESULT:
       return 3;
     case IDM_RUN_TIP_PATH:
       return 4;
@@ -161,7 +163,10 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   }
   rs.runSlicing = (gShellShared.noDisplayMode && rs.silentMode) ? 0 : 1;
   gRunModes.optimizeCutActive = 0;
-  gRunModes.fastRun = 0;
+  // The fast run cuts whole moves without the cut workers and writes no
+  // report, optimised outputs or limit lists.
+  const bool fast = id == IDM_RUN_FAST_SKIP || id == IDM_RUN_FAST_RESULT;
+  gRunModes.fastRun = fast ? 1 : 0;
   gCommandLineBatch.runMode = -1;
   rs.overloadStop = 0;
   rs.overloadCutKind = 0;
@@ -186,15 +191,18 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
     gCuttingMode = mode;
     rs.optimizeRun = 0;
     // The two path drawings show each other's Japanese title.
-    const char* ja = mode == 4 ? "指令点パス表示" : mode == 5 ? "工具先端パス表示" : "加工中";
-    const char* en = mode >= 4 ? "Drawing Path" : "Cutting";
+    const char* ja = fast        ? "加工中(高速版)"
+                     : mode == 4 ? "指令点パス表示"
+                     : mode == 5 ? "工具先端パス表示"
+                                 : "加工中";
+    const char* en = fast ? "Cutting(Fast)" : mode >= 4 ? "Drawing Path" : "Cutting";
     if (progress) shell::BeginNcProgress(window, ncPath.c_str(), ja, en);
     if (mode <= 3 && gRunOutputHooks.saveWorkBackup) gRunOutputHooks.saveWorkBackup();
   }
 
-  OpenToolLengthReport(ncPath);
+  if (!fast) OpenToolLengthReport(ncPath);
   SetNcProgramPath(ncPath);
-  if (gControllerSettings.memoryRunMode) LoadNcProgramImage();
+  if (gControllerSettings.memoryRunMode && !fast) LoadNcProgramImage();
   ResetInterpreter();
   gRunPaused = 0;
   rs.runSliceBreak = 0;
@@ -211,12 +219,13 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   gInterferenceList.file.reset();
 
   rs.runSliceStart = ShellClockMs();
-  if (gCutWorkerPool.sliceCount > 0) StartCutWorkers();
+  if (gCutWorkerPool.sliceCount > 0 && !fast) StartCutWorkers();
+  if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runStarted) gRunSyncHooks.runStarted();
   if (gDmfSettings.workShareMode) rs.sharedRepaintCounter = 0;
   if (gRunModes.optimizeCutActive && gRunOutputHooks.openNcOutputFiles)
     gRunOutputHooks.openNcOutputFiles();
   gRunLists.limit.reset();
-  OpenLimitFileForTool(gCurrentToolNumber);
+  if (!fast) OpenLimitFileForTool(gCurrentToolNumber);
 
   // A reader plug-in's source comes with the reader glue; the file is read
   // until then.
@@ -318,12 +327,12 @@ void MountTool(WindowHandle window, int t, bool immediate, bool wait2) {
       gRunOutputHooks.writeCutDataTool)
     gRunOutputHooks.writeCutDataTool(t);
   if (gToolTable.IsSlot(t) && gToolTable.limits.size() > static_cast<std::size_t>(t) &&
-      gToolTable.limits[t].kind >= 11) {
+      gToolTable.limits[t].kind >= 11 && !gRunModes.fastRun) {
     if (!gRunLists.limit) OpenLimitFileForTool(t);
     WriteLimitToolLine(t);
   }
   if (immediate) gPreparedToolNumber = t;
-  WriteRunToolLengthLine(0, 0);
+  if (!gRunModes.fastRun) WriteRunToolLengthLine(0, 0);
   if (mode == 1 || mode == 2) {
     if (gDefineSettings.soundEnabled) {
       if (gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(immediate ? 2 : 1);

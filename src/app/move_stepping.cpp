@@ -26,6 +26,7 @@
 #include "settings/tools/tool_table.h"
 #include "view/view_state.h"
 #include "work/cut_step.h"
+#include "work/move_sweep.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -95,6 +96,8 @@ void CutHere(int stepIndex, const double increments[3]) {
 
 // The tool-load limits of the current tool for a feed step that cut.
 void CheckToolLoad(double stepLength) {
+  // The fast run knows no tool-load limits.
+  if (gRunModes.fastRun) return;
   const int tool = gCurrentToolNumber;
   if (!gToolTable.IsSlot(tool) || gToolTable.limits.size() <= static_cast<std::size_t>(tool))
     return;
@@ -243,7 +246,7 @@ StepEnd StepLoop(WindowHandle window, int from) {
       if ((mode == 1 && (gAlarmDisplayState == 1 || alarm)) || (mode == 2 && (i == n || alarm)))
         RedrawAfterStep();
     }
-    if (alarm && HandleAlarmStep(i, n, true)) return StepEnd::kBreak;
+    if (alarm && HandleAlarmStep(i, n, !gRunModes.fastRun)) return StepEnd::kBreak;
   }
   if (gAlarmDisplayState == 4 && EvaluateAlarmStop()) return StepEnd::kBreak;
   if (gPauseAlarmState) LogInterference();
@@ -319,6 +322,47 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
   return StepEnd::kNext;
 }
 
+// The fast run's judgement of a swept move, as of one step that took it
+// whole: the rapid, spindle and holder checks, no tool-load limits.
+bool JudgeSweptMove() {
+  const CutStepResults& s = gCutStepResults;
+  if (s.somethingCut) {
+    gRunState.processCut = 1;
+    const bool alarm = gCutRunState.rapidCheckMove ||
+                       (gDefineSettings.spindleCheckMode >= 1 && SpindleFaultForCut()) ||
+                       s.holderFlag || s.taperFlag || s.attachmentFlag || s.overLengthFlag ||
+                       s.overChipFlag;
+    EnterContactState(alarm ? 4 : 1);
+    return alarm;
+  }
+  AirStep(gCurrentMove.motionMode == 0);
+  return false;
+}
+
+// The fast run cuts a move the sweep takes in one kernel call.  False when
+// the sweep refuses it (the caller steps it then: a refused move left
+// uncut would keep material the program removes).
+bool SweepMoveWhole(StepEnd* end) {
+  MoveSteps& mv = gRunState.move;
+  ToolPosition& tp = gToolPosition;
+  std::copy(mv.start, mv.start + 3, tp.previousControlPoint);
+  std::copy(mv.end, mv.end + 3, tp.controlPoint);
+  SetToolPointOnWork();
+  if (SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
+                     gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
+                     gWorkGrid.gridPitch, gCuttingMode) < 0)
+    return false;
+  const bool alarm = JudgeSweptMove();
+  if (gCuttingMode == 2 && WindowShown()) RedrawAfterStep();
+  *end = StepEnd::kNext;
+  if (alarm && EvaluateAlarmStop()) {
+    *end = StepEnd::kBreak;
+    return true;
+  }
+  if (gPauseAlarmState) LogInterference();
+  return true;
+}
+
 }  // namespace
 
 long long MoveStepCount(double moveLength, double movePitch, double gridPitch, bool kegaki,
@@ -377,8 +421,16 @@ StepEnd CutCurrentMove(WindowHandle window) {
   }
   if (mv.moveLength < gControllerSettings.moveLengthTolerance) return StepEnd::kNext;
 
-  const long long n = MoveStepCount(mv.moveLength, gPitchSettings.movePitch, gWorkGrid.gridPitch,
-                                    kegaki, tool.tool.D);
+  if (gRunModes.fastRun && !rs.noXYMotion && FastRunSweepsMove()) {
+    StepEnd end = StepEnd::kNext;
+    if (SweepMoveWhole(&end)) return end;
+  }
+  // The fast run cuts a plunge once, at its bottom.
+  const long long n =
+      gRunModes.fastRun && rs.noXYMotion
+          ? 1
+          : MoveStepCount(mv.moveLength, gPitchSettings.movePitch, gWorkGrid.gridPitch,
+                          kegaki && !gRunModes.fastRun, tool.tool.D);
   mv.stepCount = static_cast<int>(n);
   mv.stepLength = mv.moveLength / static_cast<double>(n);
   if (arc) {

@@ -90,6 +90,10 @@ void ResumeCuttingRun(WindowHandle window) {
   gPauseAlarmState = 0;
   gRadiusOffsetAlarmActive = 0;
   gInterferenceList.alarmKindFlags = 0;
+  // A copy held by the control byte only lets the partners go; the barrier
+  // releases them all together.
+  if (gSyncSettings.syncMode == 1 && gRunSyncHooks.releaseHold && gRunSyncHooks.releaseHold())
+    return;
   ResetGoStopPanel(window);
   rs.goPressed = 1;
   gCutRunState.cutStopRequest = 0;
@@ -108,6 +112,9 @@ void AbortStoppedRun(WindowHandle window) {
   if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
   CloseInterferenceList(gCommandLineBatch.noEventLists);
+  // The partners end at their next barrier; this copy ends here and now,
+  // not after one more block once GO lets it meet the barrier.
+  if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runEnded) gRunSyncHooks.runEnded();
   StopShellSound();
   CloseRunNcSource();
   if (!gRunModes.fastRun && gCutWorkerPool.sliceCount > 0) StopCutWorkers();

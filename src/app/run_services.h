@@ -64,6 +64,8 @@ struct RunNurbsHooks {
 extern RunNurbsHooks gRunNurbsHooks;
 
 struct RunSyncHooks {
+  // A run starts: the status bytes of the instances are cleared.
+  void (*runStarted)() = nullptr;
   // The barrier of synchronised instances (SYNC MODE SYNC): 3 hold, 4 a
   // partner ended its run, else go on.
   int (*waitForSyncedInstances)() = nullptr;
@@ -74,6 +76,12 @@ struct RunSyncHooks {
   int (*partnerReleased)() = nullptr;
   // The run's end is told to the partners.
   void (*runEnded)() = nullptr;
+  // GO in a copy held by the control byte: the control byte is cleared
+  // (1), or the copy is not held (0).
+  int (*releaseHold)() = nullptr;
+  // The run timer's poll of a held copy: 1 once the control byte no longer
+  // holds it.
+  int (*holdReleased)() = nullptr;
 };
 extern RunSyncHooks gRunSyncHooks;
 

@@ -13,6 +13,7 @@
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
+#include "app/run_sync.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
@@ -72,6 +73,9 @@ void OpenRunStateShare() {
   // The synchronised copies start from a clean block; a partner program's
   // block keeps what the partner wrote.
   if (mode == 1) std::memset(gRunStateShare.data(), 0, size);
+  std::string problem;
+  AttachRunSync(gRunStateShare.data(), gRunStateShare.size(), &problem);
+  if (!problem.empty()) std::fprintf(stderr, "korvel: %s\n", problem.c_str());
 }
 
 MenuHandle LoadMainMenu() {
@@ -227,6 +231,7 @@ int RunKorvelLoop() {
 
 int ShutdownKorvel(int quitCode) {
   if (gShellWindows.mainWindow) DestroyWindow(gShellWindows.mainWindow);
+  DetachRunSync();
   gRunStateShare.Close();
   FreeCutThreadBuffers();
   FreeCtlReplaceTable();

@@ -163,7 +163,10 @@ void OnRunTimer(WindowHandle window) {
       ReleaseMainDc();
       shell::UpdateStatusBarTexts();
     }
-    if (rs.externalWaitActive && sync == 2) {
+    if (sync == 1 && !rs.externalWaitActive && gRunSyncHooks.holdReleased &&
+        gRunSyncHooks.holdReleased()) {
+      EndWait(window);
+    } else if (rs.externalWaitActive && sync == 2) {
       if (!gRunSyncHooks.partnerReleased || gRunSyncHooks.partnerReleased()) EndWait(window);
     } else if (rs.externalWaitActive) {
       // A held copy of synchronised instances waits for its wait file the

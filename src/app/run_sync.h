@@ -1,0 +1,79 @@
+// Instances that cut in lock-step block by block (SYNC) over a 9-byte shared
+// block of status bytes and a control byte, and the hand-over of each
+// block's tool position to a partner program (MAPFILE) over a 120-byte
+// block.  The blocks are named shared memory that the start-up maps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvel {
+
+// Status byte values.
+inline constexpr std::uint8_t kSyncRunning = 0;
+inline constexpr std::uint8_t kSyncReleased = 1;
+inline constexpr std::uint8_t kSyncWaiting = 2;
+inline constexpr std::uint8_t kSyncHeld = 3;
+inline constexpr std::uint8_t kSyncNotTakingPart = 9;
+// Control byte values.
+inline constexpr std::uint8_t kSyncControlRun = 0;
+inline constexpr std::uint8_t kSyncControlStop = 1;
+inline constexpr std::uint8_t kSyncControlEnded = 2;
+
+// Barrier results.
+inline constexpr int kSyncGo = 0;
+inline constexpr int kSyncHoldResult = 3;
+inline constexpr int kSyncEndedResult = 4;
+// No byte of the block changed for the whole patience: a partner is gone.
+inline constexpr int kSyncPartnerLost = 5;
+
+// One copy's view of the status block.
+struct SyncBarrier {
+  std::uint8_t* bytes = nullptr;  // count status bytes, then the control byte
+  int count = 0;
+  int self = 0;
+  // How long the barrier waits without any byte changing before it gives
+  // up on the partners.
+  std::int64_t patienceMs = 30000;
+  // Milliseconds of a monotonic clock (the shell's clock when null).
+  std::int64_t (*clock)() = nullptr;
+
+  // 1 when the copy numbers fit the block: 1 <= count <= 8, self < count.
+  bool Valid() const;
+  int FirstActiveSlot() const;
+  // Blocks until the block may be cut (kSyncGo), this copy is held before
+  // it (kSyncHoldResult), some copy has ended its run (kSyncEndedResult) or
+  // the partners stopped answering (kSyncPartnerLost).  Sleeps between polls.
+  int Wait() const;
+  std::uint8_t Status(int i) const;
+  std::uint8_t Control() const;
+  void SetStatus(int i, std::uint8_t v) const;
+  void SetControl(std::uint8_t v) const;
+  // A run starts: every byte 0.
+  void Clear() const;
+  // This copy's run ended: its status and the control byte 2.
+  void EndRun() const;
+};
+
+// The MAPFILE block of a partner program.
+struct PartnerHandOver {
+  std::uint8_t* bytes = nullptr;  // 120 bytes
+  void Offer(int mainLine, const double toolPoint[3]) const;
+  bool Taken() const;
+  void EndRun() const;
+  std::int32_t Flag() const;
+};
+
+// The block the start-up mapped (null and 0 when none); the run's hooks are
+// filled when the settings make a usable block of it, otherwise the reason
+// is in *problem.
+void AttachRunSync(void* data, std::size_t size, std::string* problem);
+void DetachRunSync();
+// The barrier and hand-over of this process, for the run and its tests.
+const SyncBarrier& RunSyncBarrier();
+const PartnerHandOver& RunPartnerHandOver();
+// 1 while this copy is held by the control byte at a barrier.
+int RunSyncHeld();
+
+}  // namespace korvel
