@@ -1,9 +1,9 @@
-#include "app/batch_thread.h"
 #include "app/main_window.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/menu_state.h"
@@ -14,6 +14,7 @@
 #include "app/shell_state.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/status_bar.h"
@@ -26,6 +27,8 @@
 #include "settings/plugins/plugin_host.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
+#include "view/view_state.h"
+#include "view/work_painter.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -146,6 +149,8 @@ LResult OnCreate(WindowHandle window) {
                    std::max(desktop.Height() - l.statusBarHeight, l.viewHeight));
   gShellBackBuffer.background = BackgroundPixel();
   FillBackBuffer({0, 0, l.viewWidth, l.viewHeight});
+  CreateViewSurfaces(window, desktop.Width(), desktop.Height() - l.statusBarHeight);
+  ResizeViewSurfaces(window, l.viewRect);
 
   gShellFiles.strokeNcPath = "korvel";
   std::fill(std::begin(gShellFiles.customColors), std::end(gShellFiles.customColors), 0x00FFFFFFu);
@@ -201,6 +206,7 @@ void OnDestroy(WindowHandle window) {
   // stopped by their own stop flag and joined there, never killed.
   if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
   CallPluginFreeEntries();
+  DeleteViewSurfaces();
   if (gShellWindows.viewPopupMenu) {
     DestroyMenu(gShellWindows.viewPopupMenu);
     gShellWindows.viewPopupMenu = nullptr;
@@ -266,6 +272,7 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
     // A window larger than the desktop of the start (a second, larger
     // screen) still gets a back buffer that covers its view.
     EnsureBackBuffer(l.viewWidth, l.viewHeight);
+    ResizeViewSurfaces(window, l.viewRect);
     if (l.viewWidth == l.previousViewWidth && l.viewHeight == l.previousViewHeight) {
       run.infoPanelRedrawRequest = 1;
     } else {
@@ -309,21 +316,6 @@ void OnResizeSettleTimer(WindowHandle window) {
   UpdateWindow(window);
 }
 
-// The view's picture until the painter draws the work: the back buffer's
-// view area, presented at the view rectangle.
-void PresentView(WindowHandle window) {
-  const ShellLayout& l = gShellLayout;
-  const ShellBackBuffer& b = gShellBackBuffer;
-  if (b.pixels.empty()) return;
-  if (gShellRunState.viewRedrawRequest) {
-    FillBackBuffer({0, 0, l.viewWidth, l.viewHeight});
-    gShellRunState.viewRedrawRequest = 0;
-  }
-  PixelView view{b.pixels.data(), b.width, b.height, b.width};
-  Rect part{0, 0, l.viewWidth, l.viewHeight};
-  PresentPixels(window, view, l.viewRect.left, l.viewRect.top, &part);
-}
-
 void OnPaint(WindowHandle window) {
   MacroState& m = gMacroState;
   ShellRunState& run = gShellRunState;
@@ -332,7 +324,11 @@ void OnPaint(WindowHandle window) {
     gCutRunState.mainWindowIconic = 1;
   } else {
     gCutRunState.mainWindowIconic = 0;
-    PresentView(window);
+    if (run.viewRedrawRequest) {
+      gViewRedrawRequest = 1;
+      run.viewRedrawRequest = 0;
+    }
+    PaintMainView(window);
     if (!run.resizeSettlePending) {
       UpdateMainWindowTitle(window);
       shell::UpdateStatusBarTexts();

@@ -7,6 +7,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_services.h"
@@ -164,6 +165,7 @@ void PumpMessagesDuringWork() {
 namespace korvel {
 
 void InstallAppServices() {
+  InstallViewPresentation();
   ShellHooks& h = gShellHooks;
   h.messageBox = &HookMessageBox;
   h.beginProgress = &HookBeginProgress;
