@@ -148,7 +148,8 @@ TEST_F(ShellBehaviour, ASilentBatchStartShowsNothingAndReleasesTheBatchThreadAtO
   WindowHandle w = Start("-X6 a.nc");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(gShellShared.noDisplayMode, 1);
-  EXPECT_TRUE(IsIconic(w));
+  // The batch may already have cut the little program and closed the window.
+  EXPECT_TRUE(!IsWindow(w) || IsIconic(w)) << "never shown but minimised";
   EXPECT_EQ(gShellWindows.mainStatusBar, nullptr);
   EXPECT_EQ(gShellWindows.viewPopupMenu, nullptr);
   EXPECT_EQ(gShellWindows.commandMenuWindow, nullptr);
