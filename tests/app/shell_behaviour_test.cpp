@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
@@ -219,21 +222,33 @@ int ThreadCount() {
   return n;
 }
 
+// The toolkit, the audio output and the cut workers keep threads of their own
+// once made, and the toolkit's idle ones end on their own time: a count that
+// settles within a while at or below what two warming starts left.
+int SettledThreadCount(int atMost) {
+  int n = ThreadCount();
+  for (int waited = 0; n > atMost && waited < 2000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    n = ThreadCount();
+  }
+  return n;
+}
+
 TEST_F(ShellBehaviour, StartAndShutdownLeaveNoThreadBehind) {
   start_->Write("a.nc", "G0X0\n");
-  // The toolkit and the checkers keep threads of their own once they have
-  // made them; every start after the first must end with the same count.
-  int after[3] = {0, 0, 0};
-  for (int round = 0; round < 3; ++round) {
+  int warm = 0;
+  for (int round = 0; round < 6; ++round) {
     Start("-X2 a.nc");
     EXPECT_TRUE(BatchThreadCreated());
     SendMessage(window_, kWmCommand, IDM_EXIT, 0);
     EXPECT_EQ(Shutdown(), 0);
     EXPECT_FALSE(BatchThreadCreated());
-    after[round] = ThreadCount();
+    if (round < 2) {
+      warm = std::max(warm, ThreadCount());
+    } else {
+      EXPECT_LE(SettledThreadCount(warm), warm) << "start " << round + 1 << " left a thread";
+    }
   }
-  EXPECT_EQ(after[1], after[0]);
-  EXPECT_EQ(after[2], after[0]);
 }
 
 class EnglishShell : public test::ShellStart {
