@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench_support.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
@@ -20,46 +21,13 @@ namespace {
 
 using namespace korvel;
 
-void SetTool(bool ball, double radius) {
-  ActiveTool& t = gActiveTool;
-  t = ActiveTool{};
-  t.tool.defined = 1;
-  t.tool.type = ball ? kToolBall : kToolFlat;
-  t.tool.D = static_cast<float>(2 * radius);
-  t.tool.R = ball ? static_cast<float>(radius) : 0.0f;
-  t.tool.h = 30;
-  t.length.kind = kLength1;
-  t.activePenCode = 0x02;
-  ActiveToolGeometry& g = t.geometry;
-  const double R = ball ? radius : 0;
-  g.cornerRadius = R;
-  g.cornerRadiusSq = R * R;
-  g.bottomTangentRadius = ball ? 0 : radius;
-  g.bottomTangentRadiusSq = g.bottomTangentRadius * g.bottomTangentRadius;
-  g.cornerCentreRadius = g.bottomTangentRadius;
-  g.cornerCentreHeight = g.sideLineOffset = R;
-  g.sideTangentRadius = g.upperRadius = g.shankRadius = g.outerRadius = radius;
-  g.sideTangentRadiusSq = g.upperRadiusSq = g.shankRadiusSq = g.outerRadiusSq = radius * radius;
-  g.clearedUpperRadius = radius;
-}
-
 void Setup(double pitch, int slices) {
-  ResetSettingsState();
-  ResetWorkState();
+  bench::MakeWork(2000, 2000, pitch, 10, -10);
   gDefineSettings.cutSlices = slices;
   AllocateCutThreadBuffers();
-  SetWorkGrid(2000, 2000, pitch);
-  gWorkBox.topZ = 10;
-  gWorkBox.bottomZ = -10;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ResetWorkHeights();
-  ClearWorkAttributes();
-  ClearCutLineNumbers();
   gCutRunState.mainWindowIconic = 1;  // no view in a benchmark
   gCurrentMove.motionMode = 1;        // G01 moves
-  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000,
-                  1999, 1999, pitch * pitch);
+  bench::PublishCutWork();
   StartCutWorkers();
 }
 
@@ -71,7 +39,7 @@ void BM_CutAlongMove(benchmark::State& state) {
   const int slices = static_cast<int>(state.range(3));
   const double radius = state.range(4) / 10.0;
   Setup(pitch, slices);
-  SetTool(ball, radius);
+  bench::SetRoundTool(ball ? kToolBall : kToolFlat, radius, ball ? radius : 0);
   const double extent = 1999 * pitch;
   const double start = radius + pitch, end = extent - radius - pitch;
   const double z = 8;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/settings_state.h"
@@ -36,19 +37,9 @@ int AllThreads() {
 
 // A cut work: a pocket, a ramp and a dome.
 void MakeCutWork() {
-  ResetSettingsState();
-  ResetWorkState();
-  SetWorkGrid(kSide, kSide, kPitch);
+  bench::MakeWork(kSide, kSide, kPitch, 30, 0);
   gPitchSettings.gridPitch = kPitch;
-  gWorkBox = WorkBox{};
   gWorkBox.maxX = gWorkBox.maxY = (kSide - 1) * kPitch;
-  gWorkBox.topZ = 30;
-  gWorkBox.bottomZ = 0;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ResetWorkHeights();
-  ClearWorkAttributes();
-  ClearCutLineNumbers();
   float* h = gWorkHeights.current;
   for (int iy = 0; iy < kSide; ++iy) {
     for (int ix = 0; ix < kSide; ++ix) {

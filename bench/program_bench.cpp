@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
@@ -69,25 +70,6 @@ std::vector<ProgramMove> ReadProgram(const std::string& path) {
   return moves;
 }
 
-void SetBall(double radius) {
-  ActiveTool& t = gActiveTool;
-  t = ActiveTool{};
-  t.tool.defined = 1;
-  t.tool.type = kToolBall;
-  t.tool.D = static_cast<float>(2 * radius);
-  t.tool.R = static_cast<float>(radius);
-  t.tool.h = 30;
-  t.length.kind = kLength1;
-  t.activePenCode = 0x02;
-  ActiveToolGeometry& g = t.geometry;
-  g.cornerRadius = radius;
-  g.cornerRadiusSq = radius * radius;
-  g.cornerCentreHeight = g.sideLineOffset = radius;
-  g.sideTangentRadius = g.upperRadius = g.shankRadius = g.outerRadius = radius;
-  g.sideTangentRadiusSq = g.upperRadiusSq = g.shankRadiusSq = g.outerRadiusSq = radius * radius;
-  g.clearedUpperRadius = radius;
-}
-
 void Step(const ProgramMove& m, int i, int n, double out[3]) {
   const double t = static_cast<double>(i) / n;
   if (m.mode <= 1) {
@@ -129,17 +111,11 @@ void BM_Program(benchmark::State& state) {
     return;
   }
   const double pitch = state.range(1) / 1000.0;
-  ResetSettingsState();
-  ResetWorkState();
+  const int n = static_cast<int>(std::lround(100 / pitch)) + 1;
+  bench::MakeWork(n, n, pitch, 0, -20);
   gDefineSettings.cutSlices = static_cast<int>(state.range(2));
   AllocateCutThreadBuffers();
-  const int n = static_cast<int>(std::lround(100 / pitch)) + 1;
-  SetWorkGrid(n, n, pitch);
-  gWorkBox.topZ = 0;
-  gWorkBox.bottomZ = -20;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  SetBall(3);
+  bench::SetRoundTool(kToolBall, 3, 3);
   gCutRunState.mainWindowIconic = 1;
   double steps = 0;
   for (auto _ : state) {
@@ -148,8 +124,7 @@ void BM_Program(benchmark::State& state) {
     ResetWorkHeights();
     ClearWorkAttributes();
     ClearCutLineNumbers();
-    SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), n, n,
-                    n - 1, n - 1, pitch * pitch);
+    bench::PublishCutWork();
     StartCutWorkers();
     state.ResumeTiming();
     for (const ProgramMove& m : moves) {
@@ -160,12 +135,7 @@ void BM_Program(benchmark::State& state) {
         double p[3];
         Step(m, i, count, p);
         if (i == count) std::copy(m.to, m.to + 3, p);
-        std::copy(prev, prev + 3, gToolPosition.previousControlPoint);
-        std::copy(p, p + 3, gToolPosition.controlPoint);
-        std::copy(p, p + 3, gCutRunState.toolPointOnWork);
-        CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), n,
-                          n, n - 1, n - 1, pitch, pitch * pitch, 1, i, p[0] - prev[0],
-                          p[1] - prev[1], p[2] - prev[2]);
+        bench::CutStepTo(prev, p, i);
         std::copy(p, p + 3, prev);
       }
       steps += count;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench_support.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
@@ -26,28 +27,15 @@ using namespace korvel;
 enum Kernel { kRow = 0, kRadiusMill = 1, kDxf = 2 };
 
 void SetTool(int kernel, double radius) {
-  ActiveTool& t = gActiveTool;
-  t = ActiveTool{};
   const double R = radius / 3, c = radius - R;
-  t.tool.defined = 1;
-  t.tool.type = kernel == kRow ? kToolBull : kernel == kRadiusMill ? kToolRadius : kToolImportDxf;
-  t.tool.D = static_cast<float>(2 * radius);
-  t.tool.R = static_cast<float>(R);
-  t.tool.h = 30;
+  ActiveTool& t = bench::SetRoundTool(kernel == kRow          ? kToolBull
+                                      : kernel == kRadiusMill ? kToolRadius
+                                                              : kToolImportDxf,
+                                      radius, R);
   t.tool.e = static_cast<float>(c / 2);
   t.tool.f = static_cast<float>(R - std::sqrt(R * R - c * c / 4));
-  t.length.kind = kernel == kDxf ? kLengthNone : kLength1;
-  t.activePenCode = 0x02;
-  ActiveToolGeometry& g = t.geometry;
-  g.cornerRadius = R;
-  g.cornerRadiusSq = R * R;
-  g.bottomTangentRadius = g.cornerCentreRadius = c;
-  g.bottomTangentRadiusSq = c * c;
-  g.cornerCentreHeight = g.sideLineOffset = R;
-  g.sideTangentRadius = g.upperRadius = g.shankRadius = g.outerRadius = radius;
-  g.sideTangentRadiusSq = g.upperRadiusSq = g.shankRadiusSq = g.outerRadiusSq = radius * radius;
-  g.clearedUpperRadius = radius;
-  g.recessRadiusSq = static_cast<float>(t.tool.e * t.tool.e);
+  if (kernel == kDxf) t.length.kind = kLengthNone;
+  t.geometry.recessRadiusSq = static_cast<float>(t.tool.e * t.tool.e);
   if (kernel == kDxf) {
     ToolProfile chain(2);
     chain[0].kind = 1;
@@ -68,20 +56,10 @@ void SetTool(int kernel, double radius) {
 }
 
 void Setup(double pitch) {
-  ResetSettingsState();
-  ResetWorkState();
-  SetWorkGrid(2000, 2000, pitch);
-  gWorkBox.topZ = 10;
-  gWorkBox.bottomZ = -10;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ResetWorkHeights();
-  ClearWorkAttributes();
-  ClearCutLineNumbers();
+  bench::MakeWork(2000, 2000, pitch, 10, -10);
   gCutRunState.mainWindowIconic = 1;
   gCurrentMove.motionMode = 1;
-  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000,
-                  1999, 1999, pitch * pitch);
+  bench::PublishCutWork();
 }
 
 // args: kernel, tool radius x10, pitch in um

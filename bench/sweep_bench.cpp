@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench_support.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
 #include "settings/services/settings_state.h"
@@ -26,47 +27,14 @@ namespace {
 using namespace korvel;
 constexpr double kPi = std::numbers::pi;
 
-void SetTool(bool ball, double radius) {
-  ActiveTool& t = gActiveTool;
-  t = ActiveTool{};
-  t.tool.defined = 1;
-  t.tool.type = ball ? kToolBall : kToolFlat;
-  t.tool.D = static_cast<float>(2 * radius);
-  t.tool.R = ball ? static_cast<float>(radius) : 0.0f;
-  t.tool.h = 30;
-  t.length.kind = kLength1;
-  t.activePenCode = 0x02;
-  ActiveToolGeometry& g = t.geometry;
-  const double R = ball ? radius : 0;
-  g.cornerRadius = R;
-  g.cornerRadiusSq = R * R;
-  g.bottomTangentRadius = ball ? 0 : radius;
-  g.bottomTangentRadiusSq = g.bottomTangentRadius * g.bottomTangentRadius;
-  g.cornerCentreRadius = g.bottomTangentRadius;
-  g.cornerCentreHeight = g.sideLineOffset = R;
-  g.sideTangentRadius = g.upperRadius = g.shankRadius = g.outerRadius = radius;
-  g.sideTangentRadiusSq = g.upperRadiusSq = g.shankRadiusSq = g.outerRadiusSq = radius * radius;
-  g.clearedUpperRadius = radius;
-}
-
 // A 120 x 120 mm stock, top at 10.
 void Setup(double pitch) {
-  ResetSettingsState();
-  ResetWorkState();
   const int n = static_cast<int>(std::lround(120 / pitch)) + 1;
-  SetWorkGrid(n, n, pitch);
-  gWorkBox.topZ = 10;
-  gWorkBox.bottomZ = -10;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ResetWorkHeights();
-  ClearWorkAttributes();
-  ClearCutLineNumbers();
+  bench::MakeWork(n, n, pitch, 10, -10);
   gCutRunState.mainWindowIconic = 1;
   gRunModes.fastRun = 1;
   gDefineSettings.arborCheckMode = 0;
-  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), n, n,
-                  n - 1, n - 1, pitch * pitch);
+  bench::PublishCutWork();
 }
 
 struct BenchMove {
@@ -166,12 +134,7 @@ void StepMove(const BenchMove& m, double pitch) {
   for (int i = 1; i <= n; ++i) {
     double p[3];
     m.Point(static_cast<double>(i) / n, p);
-    std::copy(prev, prev + 3, gToolPosition.previousControlPoint);
-    std::copy(p, p + 3, gToolPosition.controlPoint);
-    std::copy(p, p + 3, gCutRunState.toolPointOnWork);
-    CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                      gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow, pitch,
-                      gWorkGrid.cellArea, 1, i, p[0] - prev[0], p[1] - prev[1], p[2] - prev[2]);
+    bench::CutStepTo(prev, p, i);
     std::copy(p, p + 3, prev);
   }
 }
@@ -209,7 +172,7 @@ void BM_SweepVsStep(benchmark::State& state) {
   const double radius = state.range(2) / 10.0;
   const double pitch = state.range(3) / 1000.0;
   Setup(pitch);
-  SetTool(ball, radius);
+  bench::SetRoundTool(ball ? kToolBall : kToolFlat, radius, ball ? radius : 0);
   const BenchMove m = MakeMove(kind);
   Arrive(m);
   const std::uint64_t n = gWorkGrid.nodeCount;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "bench_support.h"
 #include "nc/nc_state.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
@@ -33,23 +34,6 @@ using namespace korvel;
 constexpr int kNodes = 2001;
 constexpr double kPitch = 0.1;
 
-void SetBall(double radius) {
-  ActiveTool& t = gActiveTool;
-  t = ActiveTool{};
-  t.tool.defined = 1;
-  t.tool.type = kToolBall;
-  t.tool.D = static_cast<float>(2 * radius);
-  t.tool.R = static_cast<float>(radius);
-  t.tool.h = 30;
-  t.length.kind = kLength1;
-  ActiveToolGeometry& g = t.geometry;
-  g.cornerRadius = g.cornerCentreHeight = g.sideLineOffset = radius;
-  g.cornerRadiusSq = radius * radius;
-  g.sideTangentRadius = g.upperRadius = g.shankRadius = g.outerRadius = radius;
-  g.sideTangentRadiusSq = g.upperRadiusSq = g.shankRadiusSq = g.outerRadiusSq = radius * radius;
-  g.clearedUpperRadius = radius;
-}
-
 // A work whose top was raster-cut by a ball of radius 5 in rows 4 mm apart,
 // each row a little deeper than the last.
 void MakeRasterWork() {
@@ -59,14 +43,8 @@ void MakeRasterWork() {
   ResetViewState();
   InstallViewServices();
   CreateGdiResources();
-  SetWorkGrid(kNodes, kNodes, kPitch);
-  gWorkBox = WorkBox{};
+  bench::AllocateWork(kNodes, kNodes, kPitch, 0, -30);
   gWorkBox.maxX = gWorkBox.maxY = (kNodes - 1) * kPitch;
-  gWorkBox.topZ = 0;
-  gWorkBox.bottomZ = -30;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ClearWorkAttributes();
   float* h = gWorkHeights.current;
   for (int iy = 0; iy < kNodes; ++iy) {
     const double y = iy * kPitch;
@@ -126,10 +104,9 @@ void BM_PartialRedrawPerStep(benchmark::State& state) {
   ProjectWorkToScreen();
   UpdateFlatFacetShade();
   PaintWorkSurface(gViewBackBuffer);
-  SetBall(5);
+  bench::SetRoundTool(kToolBall, 5, 5, 0);
   gCurrentMove.motionMode = 1;
-  SetCutWorkModel(gWorkHeights.current, gWorkAttributes.current, nullptr, kNodes, kNodes,
-                  kNodes - 1, kNodes - 1, kPitch * kPitch);
+  bench::PublishCutWork(false);
   double x = 60, y = 100, z = -6;
   const double step = kPitch;
   long cells = 0;

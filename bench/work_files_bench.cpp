@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/compression.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -45,20 +46,10 @@ std::uint64_t FileBytes(const std::string& path) {
 // A cut work: a stock with pockets, ramps and a dome, as a finishing run
 // leaves it; level regions merge, the dome does not.
 void MakeCutWork(int saveLevel) {
-  ResetSettingsState();
-  ResetWorkState();
+  bench::MakeWork(kSide, kSide, 0.05, 30, 0);
   gDmfSettings.workSaveLevel = saveLevel;
-  SetWorkGrid(kSide, kSide, 0.05);
   gPitchSettings.gridPitch = 0.05;
-  gWorkBox = WorkBox{};
   gWorkBox.maxX = gWorkBox.maxY = (kSide - 1) * 0.05;
-  gWorkBox.topZ = 30;
-  gWorkBox.bottomZ = 0;
-  AllocateWorkArrays(1);
-  gWorkArraysAllocated = 1;
-  ResetWorkHeights();
-  ClearWorkAttributes();
-  ClearCutLineNumbers();
   float* h = gWorkHeights.current;
   for (int iy = 0; iy < kSide; ++iy) {
     for (int ix = 0; ix < kSide; ++ix) {

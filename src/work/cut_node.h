@@ -2,9 +2,10 @@
 // the row kernel does it: the cut node's attribute and line layers, the
 // reactions of the assembly's non-cutting parts, the removed volume, the
 // watch point, the new height and the view damage; and the under-neck
-// measurements of the tool-length report.  The row kernel and the kernels of
-// the radius mill and the imported profile share these, so a node cut by any
-// of them is cut alike.
+// measurements of the tool-length report; the holder and neck zones the walk
+// passes by, and the walk over a record's rows.  The row kernel and the
+// kernels of the radius mill and the imported profile share these, so a node
+// cut by any of them is cut alike.
 #pragma once
 
 #include <algorithm>
@@ -37,8 +38,11 @@ inline void RecordExtent(SlicePartialResults& p, double d, double z, double z0) 
 }
 
 // The band being cut, with what the per-node code needs beside the snapshot.
+// Every band reads the published snapshot: naming it here, rather than
+// holding a reference, tells the compiler that the walk's stores leave the
+// snapshot's address alone, so the inner loops need not reload it.
 struct Band {
-  const CutStepSnapshot& s;
+  static constexpr const CutStepSnapshot& s = gCutStepSnapshot;
   SlicePartialResults& part;
   int first, last;
   bool defer;
@@ -115,24 +119,32 @@ inline double MeasureUnderNeck(Band& b, double z0, double d, double r, double z,
   return surface;
 }
 
+// The attachment square over a node at offsets dx, dy from the axis; false
+// when none is mounted or the node lies outside the largest square.
+inline bool AttachmentZoneHeight(const CutStepSnapshot& s, double z0, double dx, double dy,
+                                 double* z) {
+  const ActiveToolGeometry& g = s.g;
+  const double adx = std::fabs(dx), ady = std::fabs(dy);
+  const int n = s.attachmentSquares;
+  if (!s.attachmentMounted || n <= 0 || adx > g.attachmentHalfWidth[n] ||
+      ady > g.attachmentHalfWidth[n])
+    return false;
+  int i = 1;
+  while (i < n && (adx > g.attachmentHalfWidth[i] || ady > g.attachmentHalfWidth[i])) ++i;
+  *z = z0 + g.attachmentStepTop[i - 1];
+  return true;
+}
+
 // The holder or attachment surface beyond the shank radius (squared distance
 // d, offsets dx, dy from the axis).  False when no part of the assembly
 // stands over the node.
 template <typename RadiusOf>
 inline bool OuterZoneHeight(const CutStepSnapshot& s, double z0, double d, double dx, double dy,
                             RadiusOf radius, double* z) {
-  const ActiveToolGeometry& g = s.g;
-  if (s.shape.arborDefined && d <= g.outerRadiusSq) {
-    return HolderZoneHeight(s.shape, g, z0, d, radius, z);
+  if (s.shape.arborDefined && d <= s.g.outerRadiusSq) {
+    return HolderZoneHeight(s.shape, s.g, z0, d, radius, z);
   }
-  if (!s.attachmentMounted) return false;
-  const double adx = std::fabs(dx), ady = std::fabs(dy);
-  const int n = s.attachmentSquares;
-  if (n <= 0 || adx > g.attachmentHalfWidth[n] || ady > g.attachmentHalfWidth[n]) return false;
-  int i = 1;
-  while (i < n && (adx > g.attachmentHalfWidth[i] || ady > g.attachmentHalfWidth[i])) ++i;
-  *z = z0 + g.attachmentStepTop[i - 1];
-  return true;
+  return AttachmentZoneHeight(s, z0, dx, dy, z);
 }
 
 // The protrusion measurement of an OUTPUT holder check at a holder or
@@ -144,6 +156,33 @@ inline float MeasureProtrusion(Band& b, double z, float w) {
   const float zr = static_cast<float>(z);
   if (w > zr) b.part.report.protrusion += static_cast<double>(w) - zr;
   return zr;
+}
+
+// The neck zone of a tool whose neck does not cut (length kinds below 10)
+// with the holder unchecked or only measured: the walk passes the node by
+// and goes on with the surface in *p.  False when the neck cuts the node.
+template <typename RadiusOf>
+inline bool PassesNeck(Band& b, int kind, int arborMode, double z0, double d, double z, float w,
+                       RadiusOf radius, float* p) {
+  if (!(kind < 10 && arborMode <= 1)) return false;
+  *p = arborMode == 1 && kind >= 1 ? static_cast<float>(MeasureUnderNeck(b, z0, d, radius(), z, w))
+                                   : static_cast<float>(z);
+  return true;
+}
+
+// A holder or attachment node of surface z with the holder unchecked
+// (arborMode 0) or only measured (1): the walk passes the node by and goes
+// on with the surface in *p.  False when the holder cuts the node.
+inline bool PassesHolder(Band& b, int arborMode, double z, float w, float* p) {
+  if (arborMode == 0) {
+    *p = static_cast<float>(z);
+    return true;
+  }
+  if (arborMode == 1) {
+    *p = MeasureProtrusion(b, z, w);
+    return true;
+  }
+  return false;
 }
 
 // The attribute byte with the cut direction and the pen, the line number,
@@ -268,6 +307,65 @@ inline void StoreHeight(Band& b, std::uint64_t idx, int ix, int iy, float w, flo
       GrowRect(part.damage, oldX, oldY);
     }
   }
+}
+
+// A cutter node over the chip-width limit.
+inline void OverChip(Band& b, int ix, int iy, double d, double zf) {
+  b.part.results.overChipFlag = 1;
+  Contact(b, ix, iy, d, zf);
+}
+
+// The removed volume, the watch point, the new height and the view damage.
+template <typename RadiusOf>
+inline void Lower(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double areaWeight,
+                  int displayRow, RadiusOf radius) {
+  CountVolume(b, ix, w, zf, areaWeight, radius);
+  StoreHeight(b, idx, ix, iy, w, zf, displayRow);
+}
+
+// A node whose material stands above the surface zf: its attribute and line
+// layers, the checks of the cutter (the kernel's own chip check, then the
+// length) or of the parts above it, and the lowering.
+template <typename ChipCheck, typename RadiusOf>
+inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double d,
+                    double dx, double dy, bool cutter, double areaWeight, int displayRow,
+                    ChipCheck chipCheck, RadiusOf radius) {
+  MarkCut(b, idx, ix, iy, dx, dy);
+  if (cutter) {
+    if (b.s.rapidCheckMove) {
+      Contact(b, ix, iy, d, zf);
+    } else {
+      chipCheck();
+      LengthCheck(b, ix, iy, d, w, zf);
+    }
+  } else {
+    OuterCutChecks(b, idx, ix, iy, d, zf);
+  }
+  Lower(b, idx, ix, iy, w, zf, areaWeight, displayRow, radius);
+}
+
+// The rows of a record for the published step: per row the area weight
+// (halved on the edge rows, whose cells are half cells), the display row,
+// the offset from the tool point, and the walk leftwards and the walk
+// rightwards from the tool point.
+template <void (*Walk)(Band& b, int iy, double dy, double areaWeight, int displayRow, int start,
+                       int end, bool rightwards)>
+inline int CutRows(CutWorkerRecord& record, bool deferMarks) {
+  const CutStepSnapshot& s = gCutStepSnapshot;
+  Band band{record.partial, record.firstRow, record.lastRow, deferMarks};
+  const int step = s.displayStep > 0 ? s.displayStep : 1;
+  const double Y = s.step.toolPoint[1];
+  for (int iy = record.firstRow; iy <= record.lastRow; ++iy) {
+    const bool edgeRow = iy == 0 || iy == s.lastRow;
+    const double a = edgeRow ? s.cellArea * 0.5 : s.cellArea;
+    const int displayRow = edgeRow ? iy : iy - iy % step;
+    const double dy = Y - s.coordinates[iy];
+    if (s.step.leftWalk)
+      Walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, false);
+    if (s.step.rightWalk)
+      Walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, true);
+  }
+  return 0;
 }
 
 }  // namespace korvel::cutnode

@@ -13,6 +13,7 @@
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
+#include "work/assembly_footprint.h"
 #include "work/cut_workers.h"
 #include "work/dxf_profile_kernel.h"
 #include "work/radius_mill_kernel.h"
@@ -175,10 +176,7 @@ double ArborFootprintRadius(double z0, bool* found) {
   return 0;
 }
 
-namespace {
-
-// Radius of the part of the assembly that can reach the material.
-double FootprintRadius(double z0, bool clearance) {
+double AssemblyFootprintRadius(double z0, bool clearance, double uncheckedRadius) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
   const int mode = gDefineSettings.arborCheckMode;
@@ -191,16 +189,24 @@ double FootprintRadius(double z0, bool clearance) {
     double r = ArborFootprintRadius(z0, &found);
     if (found) return r;
   }
-  const bool cuttingShank = t.length.kind > 10;
-  if (mode == 0) {
-    // A cutting shank is wider than the cleared cutter: the clearance test
-    // must not hide its cut.
-    if (clearance)
-      return cuttingShank ? std::max(g.clearedUpperRadius, g.shankRadius) : g.clearedUpperRadius;
-    return cuttingShank ? g.shankRadius : g.upperRadius;
-  }
+  if (mode == 0) return uncheckedRadius;
   if (clearance && g.upperRadius == g.shankRadius) return g.clearedUpperRadius;
   return g.shankRadius;
+}
+
+namespace {
+
+double FootprintRadius(double z0, bool clearance) {
+  const ActiveToolGeometry& g = gActiveTool.geometry;
+  const bool cuttingShank = gActiveTool.length.kind > 10;
+  // A cutting shank is wider than the cleared cutter: the clearance test
+  // must not hide its cut.
+  double unchecked;
+  if (clearance)
+    unchecked = cuttingShank ? std::max(g.clearedUpperRadius, g.shankRadius) : g.clearedUpperRadius;
+  else
+    unchecked = cuttingShank ? g.shankRadius : g.upperRadius;
+  return AssemblyFootprintRadius(z0, clearance, unchecked);
 }
 
 }  // namespace

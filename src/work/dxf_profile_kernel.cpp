@@ -119,22 +119,10 @@ double DxfFootprint(double z0, bool clearance) {
   return clearance ? g.clearedUpperRadius : g.upperRadius;
 }
 
-// The attachment square over a node beyond the profile; false when none.
-bool AttachmentHeight(const CutStepSnapshot& s, double z0, double dx, double dy, double* z) {
-  const ActiveToolGeometry& g = s.g;
-  const double adx = std::fabs(dx), ady = std::fabs(dy);
-  const int n = s.attachmentSquares;
-  if (!s.attachmentMounted || n <= 0 || adx > g.attachmentHalfWidth[n] ||
-      ady > g.attachmentHalfWidth[n])
-    return false;
-  int i = 1;
-  while (i < n && (adx > g.attachmentHalfWidth[i] || ady > g.attachmentHalfWidth[i])) ++i;
-  *z = z0 + g.attachmentStepTop[i - 1];
-  return true;
-}
-
+// One walk of row iy from column start towards end.
 void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int start, int end,
-          int dir) {
+          bool rightwards) {
+  const int dir = rightwards ? 1 : -1;
   const CutStepSnapshot& s = b.s;
   const ActiveToolGeometry& g = s.g;
   const DxfProfileLookup& lookup = gDxfLookup;
@@ -152,15 +140,19 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const int arborMode = s.arborCheckMode;
   const bool attachment = s.attachmentMounted != 0;
   float* heights = s.heights;
+  const double* coordinates = s.coordinates;
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
   float p = static_cast<float>(z0);
   // The prune needs a profile that does not fall beyond the previous node.
   bool prune = lookup.risingFrom < 0;
 
-  for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
+  // The nodes from start to end in the walk's direction; none when end lies
+  // behind start.
+  const int count = (end - start) * dir + 1;
+  for (int k = 0, ix = start; k < count; ++k, ix += dir) {
     const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
     const float w = heights[idx];
-    const double dx = X - s.coordinates[ix];
+    const double dx = X - coordinates[ix];
     const double d = dx * dx + dy2;
     const double dz = behind ? dx * dx : d;  // the distance that picks zones and ends walks
     double rho = -1;
@@ -196,7 +188,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
     double z;
     if (profileOnly) {
       z = z0 + lookup.Height(root(), &cls);
-      if (cls == -1 && !AttachmentHeight(s, z0, dx, dy, &z)) z = z0 + kDxfNoProfileHeight;
+      if (cls == -1 && !AttachmentZoneHeight(s, z0, dx, dy, &z)) z = z0 + kDxfNoProfileHeight;
       const float zf = static_cast<float>(z);
       p = zf;
       if (!(w > zf)) continue;
@@ -205,10 +197,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         continue;
       MarkCut(b, idx, ix, iy, dx, dy);
       if (s.rapidCheckMove) Contact(b, ix, iy, dz, zf);
-      if (s.chipWidthCheckMode >= 2 && cls == 0) {
-        res.overChipFlag = 1;
-        Contact(b, ix, iy, dz, zf);
-      }
+      if (s.chipWidthCheckMode >= 2 && cls == 0) OverChip(b, ix, iy, dz, zf);
       if (arborMode >= 2 && (cls == 2 || cls == 3 || cls == -1)) {
         if (arborMode >= 3) {
           if (cls == 2) res.taperFlag = 1;
@@ -217,8 +206,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         }
         Contact(b, ix, iy, dz, zf);
       }
-      CountVolume(b, ix, w, zf, areaWeight, rootZ);
-      StoreHeight(b, idx, ix, iy, w, zf, displayRow);
+      Lower(b, idx, ix, iy, w, zf, areaWeight, displayRow, rootZ);
       continue;
     }
 
@@ -227,62 +215,26 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
       z = z0 + lookup.Height(root(), &cls);
     } else if (dz <= rs2) {
       z = NeckZoneHeight(s.shape, g, z0, dz, rootZ);
-      if (kind < 10 && arborMode <= 1) {
-        p = arborMode == 1 && kind >= 1
-                ? static_cast<float>(MeasureUnderNeck(b, z0, dz, rootZ(), z, w))
-                : static_cast<float>(z);
-        continue;
-      }
+      if (PassesNeck(b, kind, arborMode, z0, dz, z, w, rootZ, &p)) continue;
     } else {
       if (!OuterZoneHeight(s, z0, dz, dx, dy, rootZ, &z)) continue;
-      if (arborMode == 0) {
-        p = static_cast<float>(z);
-        continue;
-      }
-      if (arborMode == 1) {
-        p = MeasureProtrusion(b, z, w);
-        continue;
-      }
+      if (PassesHolder(b, arborMode, z, w, &p)) continue;
     }
     const float zf = static_cast<float>(z);
     p = zf;
     if (!(w > zf)) continue;
     if (cutter && !s.rapidCheckMove && cls == 0 && s.chipWidthCheckMode == 1) continue;
-    MarkCut(b, idx, ix, iy, dx, dy);
-    if (cutter) {
-      if (s.rapidCheckMove) {
-        Contact(b, ix, iy, dz, zf);
-      } else {
-        if (cls == 0 && s.chipWidthCheckMode >= 2) {
-          res.overChipFlag = 1;
-          Contact(b, ix, iy, dz, zf);
-        }
-        LengthCheck(b, ix, iy, dz, w, zf);
-      }
-    } else {
-      OuterCutChecks(b, idx, ix, iy, dz, zf);
-    }
-    CountVolume(b, ix, w, zf, areaWeight, rootZ);
-    StoreHeight(b, idx, ix, iy, w, zf, displayRow);
+    CutNode(
+        b, idx, ix, iy, w, zf, dz, dx, dy, cutter, areaWeight, displayRow,
+        [&] {
+          if (cls == 0 && s.chipWidthCheckMode >= 2) OverChip(b, ix, iy, dz, zf);
+        },
+        rootZ);
   }
 }
 
 int DxfRows(CutWorkerRecord& record) {
-  const CutStepSnapshot& s = gCutStepSnapshot;
-  Band band{s, record.partial, record.firstRow, record.lastRow, false};
-  const int step = s.displayStep > 0 ? s.displayStep : 1;
-  const double Y = s.step.toolPoint[1];
-  for (int iy = record.firstRow; iy <= record.lastRow; ++iy) {
-    const bool edgeRow = iy == 0 || iy == s.lastRow;
-    const double a = edgeRow ? s.cellArea * 0.5 : s.cellArea;
-    const int displayRow = edgeRow ? iy : iy - iy % step;
-    const double dy = Y - s.coordinates[iy];
-    if (s.step.leftWalk)
-      Walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, -1);
-    if (s.step.rightWalk)
-      Walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, 1);
-  }
-  return 0;
+  return CutRows<Walk>(record, false);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/machine/machine_reader.h"
 #include "settings/tools/active_tool.h"
+#include "work/assembly_footprint.h"
 #include "work/cut_node.h"
 #include "work/cut_workers.h"
 #include "work/work_model.h"
@@ -17,26 +18,15 @@ namespace {
 using namespace cutnode;
 
 double RadiusMillFootprint(double z0, bool clearance) {
-  const ActiveTool& t = gActiveTool;
-  const ActiveToolGeometry& g = t.geometry;
-  const int mode = gDefineSettings.arborCheckMode;
-  bool found = false;
-  if (t.attachmentMounted && mode >= 1) {
-    double r = AttachmentFootprintRadius(z0, &found);
-    if (found) return r;
-  }
-  if (t.arbor.defined && mode != 0) {
-    double r = ArborFootprintRadius(z0, &found);
-    if (found) return r;
-  }
-  if (mode == 0) return clearance ? g.clearedUpperRadius : g.upperRadius;
-  if (clearance && g.upperRadius == g.shankRadius) return g.clearedUpperRadius;
-  return g.shankRadius;
+  const ActiveToolGeometry& g = gActiveTool.geometry;
+  return AssemblyFootprintRadius(z0, clearance, clearance ? g.clearedUpperRadius : g.upperRadius);
 }
 
-// One walk of row iy from column start towards end (dir +1 or -1).
+// One walk of row iy from column start towards end.
 void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int start, int end,
-          int dir, bool left) {
+          bool rightwards) {
+  const int dir = rightwards ? 1 : -1;
+  const bool left = !rightwards;
   const CutStepSnapshot& s = b.s;
   const ActiveToolGeometry& g = s.g;
   SlicePartialResults& part = b.part;
@@ -57,14 +47,18 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const int arborMode = s.arborCheckMode;
   const bool attachment = s.attachmentMounted != 0;
   float* heights = s.heights;
+  const double* coordinates = s.coordinates;
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
   float p = static_cast<float>(z0);
   bool outer = false;
 
-  for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
+  // The nodes from start to end in the walk's direction; none when end lies
+  // behind start.
+  const int count = (end - start) * dir + 1;
+  for (int k = 0, ix = start; k < count; ++k, ix += dir) {
     const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
     const float w = heights[idx];
-    const double dx = X - s.coordinates[ix];
+    const double dx = X - coordinates[ix];
     const double dxp = left ? dx : -dx;
     // Beside the path of an axis-parallel step, between the previous and the
     // present position, the cutter is seen at the distance from the path.
@@ -131,22 +125,10 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
       }
     } else if (d <= rs2) {
       z = NeckZoneHeight(s.shape, g, z0, d, root);
-      if (kind < 10 && arborMode <= 1) {
-        p = arborMode == 1 && kind >= 1
-                ? static_cast<float>(MeasureUnderNeck(b, z0, d, root(), z, w))
-                : static_cast<float>(z);
-        continue;
-      }
+      if (PassesNeck(b, kind, arborMode, z0, d, z, w, root, &p)) continue;
     } else {
       if (!OuterZoneHeight(s, z0, d, dx, dy, root, &z)) continue;
-      if (arborMode == 0) {
-        p = static_cast<float>(z);
-        continue;
-      }
-      if (arborMode == 1) {
-        p = MeasureProtrusion(b, z, w);
-        continue;
-      }
+      if (PassesHolder(b, arborMode, z, w, &p)) continue;
     }
     const float zf = static_cast<float>(z);
     p = zf;
@@ -159,41 +141,17 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
       part.report.centreHeight = std::max(part.report.centreHeight, static_cast<double>(w) - zf);
       continue;
     }
-    MarkCut(b, idx, ix, iy, dx, dy);
-    if (cutter) {
-      if (s.rapidCheckMove) {
-        Contact(b, ix, iy, d, zf);
-      } else {
-        if (underRecess && s.chipWidthCheckMode >= 2) {
-          res.overChipFlag = 1;
-          Contact(b, ix, iy, d, zf);
-        }
-        LengthCheck(b, ix, iy, d, w, zf);
-      }
-    } else {
-      OuterCutChecks(b, idx, ix, iy, d, zf);
-    }
-    CountVolume(b, ix, w, zf, areaWeight, root);
-    StoreHeight(b, idx, ix, iy, w, zf, displayRow);
+    CutNode(
+        b, idx, ix, iy, w, zf, d, dx, dy, cutter, areaWeight, displayRow,
+        [&] {
+          if (underRecess && s.chipWidthCheckMode >= 2) OverChip(b, ix, iy, d, zf);
+        },
+        root);
   }
 }
 
 int RadiusMillRows(CutWorkerRecord& record) {
-  const CutStepSnapshot& s = gCutStepSnapshot;
-  Band band{s, record.partial, record.firstRow, record.lastRow, false};
-  const int step = s.displayStep > 0 ? s.displayStep : 1;
-  const double Y = s.step.toolPoint[1];
-  for (int iy = record.firstRow; iy <= record.lastRow; ++iy) {
-    const bool edgeRow = iy == 0 || iy == s.lastRow;
-    const double a = edgeRow ? s.cellArea * 0.5 : s.cellArea;
-    const int displayRow = edgeRow ? iy : iy - iy % step;
-    const double dy = Y - s.coordinates[iy];
-    if (s.step.leftWalk)
-      Walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, -1, true);
-    if (s.step.rightWalk)
-      Walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, 1, false);
-  }
-  return 0;
+  return CutRows<Walk>(record, false);
 }
 
 }  // namespace

@@ -14,43 +14,10 @@ namespace {
 
 using namespace cutnode;
 
-// Cuts a node whose material stands above the tool surface zf: its attribute
-// and line layers, the interference and length checks, the removed volume,
-// the watch point, the new height and the view damage.
-inline void CutNode(Band& b, std::uint64_t idx, int ix, int iy, float w, float zf, double d,
-                    double r, bool cutter, double dx, double dy, double areaWeight,
-                    int displayRow) {
-  const CutStepSnapshot& s = b.s;
-  const ActiveToolGeometry& g = s.g;
-  auto root = [&]() {
-    if (r < 0) r = std::sqrt(d);
-    return r;
-  };
-  MarkCut(b, idx, ix, iy, dx, dy);
-  if (cutter) {
-    if (s.rapidCheckMove) {
-      Contact(b, ix, iy, d, zf);
-    } else {
-      if (g.chipWidthRadiusSq > 0 && s.chipWidthCheckMode > 0) {
-        if (s.chipWidthCheckMode == 1) {
-          b.part.report.tipWidth = std::max(b.part.report.tipWidth, s.diameter / 2 - root());
-        } else if (d < g.chipWidthRadiusSq) {
-          b.part.results.overChipFlag = 1;
-          Contact(b, ix, iy, d, zf);
-        }
-      }
-      LengthCheck(b, ix, iy, d, w, zf);
-    }
-  } else {
-    OuterCutChecks(b, idx, ix, iy, d, zf);
-  }
-  CountVolume(b, ix, w, zf, areaWeight, root);
-  StoreHeight(b, idx, ix, iy, w, zf, displayRow);
-}
-
-// One walk of row iy from column start towards end (dir +1 or -1).
+// One walk of row iy from column start towards end.
 void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int start, int end,
-          int dir, int walkSide) {
+          bool rightwards) {
+  const int dir = rightwards ? 1 : -1;
   const CutStepSnapshot& s = b.s;
   const ActiveToolGeometry& g = s.g;
   SlicePartialResults& part = b.part;
@@ -59,7 +26,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const double z0 = s.step.toolPoint[2];
   const double zc = s.step.cornerCentreZ;
   const int side = s.step.sideCode;
-  const bool own = side == walkSide;
+  const bool own = side == (rightwards ? -1 : 1);
   const bool behind = (side == 2 && dy >= 0) || (side == -2 && dy <= 0);
   const bool clearance = s.step.clearanceTest != 0;
   const double dy2 = dy * dy;
@@ -69,6 +36,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
   const int arborMode = s.arborCheckMode;
   const bool attachment = s.attachmentMounted != 0;
   float* heights = s.heights;
+  const double* coordinates = s.coordinates;
   const std::uint64_t rowBase = static_cast<std::uint64_t>(iy) * static_cast<std::uint64_t>(s.nx);
   float p = static_cast<float>(z0);
 
@@ -90,10 +58,13 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
     return;
   }
 
-  for (int ix = start; dir > 0 ? ix <= end : ix >= end; ix += dir) {
+  // The nodes from start to end in the walk's direction; none when end lies
+  // behind start.
+  const int count = (end - start) * dir + 1;
+  for (int k = 0, ix = start; k < count; ++k, ix += dir) {
     const std::uint64_t idx = rowBase + static_cast<std::uint64_t>(ix);
     const float w = heights[idx];
-    const double dx = X - s.coordinates[ix];
+    const double dx = X - coordinates[ix];
     double d = -1;
     auto distance = [&]() {
       if (d < 0) d = behind ? dx * dx : own ? dy2 : dx * dx + dy2;
@@ -167,20 +138,24 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
       }
     } else {
       if (!OuterZoneHeight(s, z0, d, dx, dy, root, &z)) continue;
-      if (arborMode == 0) {
-        p = static_cast<float>(z);
-        continue;
-      }
-      if (arborMode == 1) {
-        p = MeasureProtrusion(b, z, w);
-        continue;
-      }
+      if (PassesHolder(b, arborMode, z, w, &p)) continue;
     }
     const float zf = static_cast<float>(z);
     p = zf;
     if (!(w > zf)) continue;
 
-    CutNode(b, idx, ix, iy, w, zf, d, r, cutter, dx, dy, areaWeight, displayRow);
+    CutNode(
+        b, idx, ix, iy, w, zf, d, dx, dy, cutter, areaWeight, displayRow,
+        [&] {
+          if (g.chipWidthRadiusSq > 0 && s.chipWidthCheckMode > 0) {
+            if (s.chipWidthCheckMode == 1) {
+              part.report.tipWidth = std::max(part.report.tipWidth, s.diameter / 2 - root());
+            } else if (d < g.chipWidthRadiusSq) {
+              OverChip(b, ix, iy, d, zf);
+            }
+          }
+        },
+        root);
   }
 }
 
@@ -206,23 +181,7 @@ void BeginSlice(CutWorkerRecord& record, const CutStepSnapshot& /*s*/) {
 }
 
 int CutRowsWorker(CutWorkerRecord& record) {
-  const CutStepSnapshot& s = gCutStepSnapshot;
-  Band band{s, record.partial, record.firstRow, record.lastRow, record.deferMarks != 0};
-  const int step = s.displayStep > 0 ? s.displayStep : 1;
-  const double Y = s.step.toolPoint[1];
-  for (int iy = record.firstRow; iy <= record.lastRow; ++iy) {
-    const bool edgeRow = iy == 0 || iy == s.lastRow;
-    const double a = edgeRow ? s.cellArea * 0.5 : s.cellArea;
-    const int displayRow = edgeRow ? iy : iy - iy % step;
-    const double dy = Y - s.coordinates[iy];
-    if (s.step.leftWalk) {
-      Walk(band, iy, dy, a, displayRow, s.step.leftStart, s.step.firstColumn, -1, 1);
-    }
-    if (s.step.rightWalk) {
-      Walk(band, iy, dy, a, displayRow, s.step.rightStart, s.step.lastColumn, 1, -1);
-    }
-  }
-  return 0;
+  return CutRows<Walk>(record, record.deferMarks != 0);
 }
 
 }  // namespace korvel
