@@ -1,5 +1,7 @@
 #include "app/batch_thread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -185,6 +187,8 @@ void RunBatch(const CommandLineBatch& j) {
 }
 
 void BatchThreadProc(BatchThread* b) {
+  // Named, so that a thread left behind is seen for what it is.
+  pthread_setname_np(pthread_self(), kBatchThreadName);
   {
     std::unique_lock lock(b->mutex);
     b->released.wait(lock, [b] { return b->go || b->quit; });

@@ -25,6 +25,9 @@ enum BatchFailure : int {
 // Messages of the batch thread to the main window, beyond WM_USER.
 inline constexpr unsigned kWmBatchEndLog = kWmUser + 1;
 
+// The batch thread's name as the system lists it.
+inline constexpr char kBatchThreadName[] = "korvel-batch";
+
 // Made at start-up when the command line asks for a batch; waits until the
 // main window has shown itself once.
 void CreateBatchThread();

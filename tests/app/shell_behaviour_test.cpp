@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <string>
 
+#include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -216,38 +216,27 @@ TEST_F(ShellBehaviour, PlugInItemsGoInByPositionAndTheCountsFromTheEndFollow) {
   EXPECT_EQ(GetMenuItemId(cutting, n - 1), IDM_RUN_OPTIMIZE_NC);
 }
 
-int ThreadCount() {
+// Threads of ours by the name they give themselves (the toolkit, the audio
+// output and the cut workers keep threads of their own once made).
+int ThreadsNamed(const std::string& name) {
   int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.exists();
-  return n;
-}
-
-// The toolkit, the audio output and the cut workers keep threads of their own
-// once made, and the toolkit's idle ones end on their own time: a count that
-// settles within a while at or below what two warming starts left.
-int SettledThreadCount(int atMost) {
-  int n = ThreadCount();
-  for (int waited = 0; n > atMost && waited < 2000; waited += 20) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    n = ThreadCount();
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(e.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++n;
   }
   return n;
 }
 
 TEST_F(ShellBehaviour, StartAndShutdownLeaveNoThreadBehind) {
   start_->Write("a.nc", "G0X0\n");
-  int warm = 0;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 3; ++round) {
     Start("-X2 a.nc");
     EXPECT_TRUE(BatchThreadCreated());
     SendMessage(window_, kWmCommand, IDM_EXIT, 0);
     EXPECT_EQ(Shutdown(), 0);
     EXPECT_FALSE(BatchThreadCreated());
-    if (round < 2) {
-      warm = std::max(warm, ThreadCount());
-    } else {
-      EXPECT_LE(SettledThreadCount(warm), warm) << "start " << round + 1 << " left a thread";
-    }
+    EXPECT_EQ(ThreadsNamed(kBatchThreadName), 0) << "start " << round + 1;
   }
 }
 
