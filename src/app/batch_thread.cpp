@@ -29,6 +29,9 @@ struct BatchThread {
   // What the command line asked for, taken on the user-interface thread
   // when the thread is released: the thread works from this copy alone.
   CommandLineBatch job;
+  // The main window, taken with the job: the thread never reads the user-
+  // interface thread's window table, which the teardown clears.
+  WindowHandle window = nullptr;
 };
 BatchThread* gBatch = nullptr;
 std::atomic<int> gFailure{0};
@@ -39,12 +42,17 @@ void Fail(int code) {
   gFailure.compare_exchange_strong(none, code);
 }
 
+// The window the batch works on; set once before the thread is released.
+WindowHandle BatchWindow() {
+  return gBatch ? gBatch->window : nullptr;
+}
+
 LResult Send(int id, LParam lParam = 0) {
-  return SendMessage(gShellWindows.mainWindow, kWmCommand, static_cast<WParam>(id), lParam);
+  return SendMessage(BatchWindow(), kWmCommand, static_cast<WParam>(id), lParam);
 }
 
 void PostDone() {
-  PostMessage(gShellWindows.mainWindow, kWmUser, 0, 0);
+  PostMessage(BatchWindow(), kWmUser, 0, 0);
 }
 
 void Sleep100() {
@@ -103,7 +111,7 @@ void RunBatch(const CommandLineBatch& j) {
     if (j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
                                j.paintMode || j.penStrip || j.modifyPluginItem)) {
       // The main window finishes the marking, saves and closes itself.
-      PostMessage(gShellWindows.mainWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+      PostMessage(BatchWindow(), kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
     SendEdit(j);
@@ -174,7 +182,7 @@ void RunBatch(const CommandLineBatch& j) {
       NoteRunResult();
       reportAfterRun(true);
       if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
-      if (SendMessage(gShellWindows.mainWindow, kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
+      if (SendMessage(BatchWindow(), kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
       return PostDone();
     }
     default:
@@ -217,6 +225,7 @@ void ReleaseBatchThread() {
   {
     std::lock_guard lock(gBatch->mutex);
     gBatch->job = gCommandLineBatch;
+    gBatch->window = gShellWindows.mainWindow;
     gBatch->go = true;
   }
   gBatch->released.notify_all();
