@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -253,6 +254,32 @@ bool IsStartCodeLine(const char* text) {
   return text[0] == c || (text[0] == ' ' && text[1] == c);
 }
 
+// Parses a block read ahead of the run: the run values it sets (T
+// selection, spindle) are kept with its words for its turn, and the run
+// goes on with the values of the block it is handed now.
+void ParseAheadOfRun(const char* text) {
+  InterpreterModalState& m = gInterpreterModalState;
+  const int tool = m.SelectedTool;
+  const double speed = m.SpindleSpeed;
+  const int direction = m.SpindleDirection;
+  const double unset = std::nan("");
+  m.SelectedTool = INT_MIN;
+  m.SpindleSpeed = unset;
+  m.SpindleDirection = INT_MIN;
+  ParseBlock(text);
+  HeldBlockState& w = gMotionProducer.currentWords;
+  w = HeldBlockState{};
+  w.held = 1;
+  w.block = m.Block();
+  w.selectedTool = m.SelectedTool;
+  w.spindleSpeedSet = std::isnan(m.SpindleSpeed) ? 0 : 1;
+  w.spindleSpeed = w.spindleSpeedSet ? m.SpindleSpeed : 0;
+  w.spindleDirection = m.SpindleDirection;
+  m.SelectedTool = tool;
+  m.SpindleSpeed = speed;
+  m.SpindleDirection = direction;
+}
+
 // The next block read and parsed as the producer does; false at the end of
 // the program or at an NC error.
 bool ReadAndParseNext() {
@@ -267,7 +294,7 @@ bool ReadAndParseNext() {
     }
     ClearPerBlockFields();
     MarkBlockStartForArcForm();
-    ParseBlock(r.BlockText);
+    ParseAheadOfRun(r.BlockText);
     gMotionProducer.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
     return gNcErrorCode == 0;
   }
@@ -290,17 +317,29 @@ bool MovesAtAll() {
   return false;
 }
 
+// Nothing has been handed out since the blocks read past here: their run
+// values hold at once, in their order.
 bool ReadToAnyMotion() {
   for (;;) {
     if (!ReadAndParseNext()) return false;
     if (MovesAtAll()) return true;
+    HeldBlockState values = gMotionProducer.currentWords;
+    values.block = gInterpreterModalState.Block();
+    ApplyHeldBlock(values);
   }
 }
 
 enum class LookAhead { kPlaneBlock, kEnd, kCancelNow };
 
-// Reads on to the next block that moves in the plane; the tool-axis moves of
-// the blocks between are queued.  A G40 block without plane motion cancels
+// A block read past keeps its turn: queued as a tool-axis move, or in place.
+void HoldPassedBlock(int mode, double toolAxis, int moves) {
+  QueueHeldBlock(mode, toolAxis, moves, gMotionProducer.currentWords);
+  // Ended while it waits: the run goes on until it has been handed out.
+  if (gNcReadState.EndState == 2) gNcReadState.EndState = 1;
+}
+
+// Reads on to the next block that moves in the plane; the blocks between are
+// queued in turn, with the tool-axis moves among them.  A G40 block without plane motion cancels
 // at once with ONLY G40 RESET; with OFFSET it waits for the next plane move.
 LookAhead ReadToPlaneMotion() {
   const InterpreterModalState& m = gInterpreterModalState;
@@ -314,10 +353,9 @@ LookAhead ReadToPlaneMotion() {
       return LookAhead::kCancelNow;
     }
     const double value = mv.blockEnd[m.NormalAxis];
-    if (value != toolAxis) {
-      QueueToolAxisMove(IsArc(mv.motionMode) ? 1 : mv.motionMode, value);
-      toolAxis = value;
-    }
+    const int mode = IsArc(mv.motionMode) ? 1 : mv.motionMode;
+    HoldPassedBlock(mode, value, value != toolAxis ? 1 : 0);
+    toolAxis = value;
     if (gNcReadState.EndState != 0) return LookAhead::kEnd;
   }
 }
@@ -327,9 +365,10 @@ LookAhead ReadToPlaneMotion() {
 // The move handed out is a block held back, not the block just read: what
 // the block just read was (a transform definition) does not stop it.  A
 // rapid with a compensation value of 0 is split like any other.
-void HandOutHeldBlock() {
+void HandOutHeldBlock(const BlockHistoryEntry& entry) {
   CurrentMove& mv = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
+  ApplyHeldBlock(entry.words);
   gMotionProducer.moveFromDefinitionBlock = 0;
   if (mv.motionMode == 0 && m.RadiusCompValue == 0) {
     double from[3], to[3];
@@ -339,15 +378,9 @@ void HandOutHeldBlock() {
   }
 }
 
-double LastQueuedToolAxis(double fallback) {
-  const MotionQueueCounters& q = gMotionQueues;
-  if (q.toolAxisCount <= 0) return fallback;
-  return gMotionQueueStore.toolAxisValues[q.toolAxisCount - 1];
-}
-
 void QueueCornerStep(int flag, double point[3]) {
   const int n = gInterpreterModalState.NormalAxis;
-  point[n] = LastQueuedToolAxis(point[n]);
+  point[n] = LastQueuedToolAxisMove(point[n]);
   QueueStep(flag, point);
 }
 
@@ -437,14 +470,16 @@ void HandOutAtProgramEnd() {
     // Back to the programmed point straight from where the offset path ends.
     if (IsArc(mv.motionMode)) mv.motionMode = 1;
     ComputeOffsetPoints(2);
+    // The cancel move is made up here: it brings no words of its own.
+    gMotionProducer.currentWords = HeldBlockState{};
     PushBlockHistory();
     RestorePreviousCompensatedBlock();
-    HandOutHeldBlock();
+    HandOutHeldBlock(gBlockHistory.previous);
     if (gNcReadState.EndState == 2) gNcReadState.EndState = 1;
     return;
   }
   RestoreCompensatedBlock();
-  HandOutHeldBlock();
+  HandOutHeldBlock(gBlockHistory.newest);
 }
 
 }  // namespace
@@ -615,8 +650,17 @@ void StartCompensation() {
   InterpreterModalState& m = gInterpreterModalState;
   CurrentMove& mv = gCurrentMove;
   // The next block with any motion starts compensation when this one does
-  // not move in the plane.
-  if (!MovesInPlane() && !ReadToAnyMotion()) return;
+  // not move in the plane.  A block that does not move at all goes out as
+  // itself, with its words, and the start waits for the next one.
+  int& pending = gMotionProducer.compensationStartPending;
+  if (!MovesInPlane()) {
+    if (!MovesAtAll()) {
+      pending = 1;
+      return;
+    }
+    if (!pending && !ReadToAnyMotion()) return;
+  }
+  pending = 0;
   ComputeOffsetPoints(0);
   PushBlockHistory();
   gCompensation.holdsBlock = 1;
@@ -626,7 +670,7 @@ void StartCompensation() {
     // Nothing follows: the start-up block goes as far as its own offset.
     if (gNcErrorCode > 0) return;
     RestoreCompensatedBlock();
-    HandOutHeldBlock();
+    HandOutHeldBlock(gBlockHistory.newest);
     return;
   }
   ComputeOffsetPoints(next == LookAhead::kCancelNow || m.CompensationState == 2 ? 2 : 1);
@@ -639,7 +683,7 @@ void StartCompensation() {
   mv.blockEnd[p1] = q[p1];
   mv.blockEnd[p2] = q[p2];
   if (IsArc(mv.motionMode)) EndArcAt(&mv.endRadius, mv.centreToEnd, q, mv.blockCentre, p1, p2);
-  HandOutHeldBlock();
+  HandOutHeldBlock(gBlockHistory.previous);
 }
 
 void ContinueCompensation() {
@@ -655,14 +699,14 @@ void ContinueCompensation() {
   if (gNcErrorCode > 0) return;
   if (m.CompensationState == 1) JoinAtCorner();
   RestorePreviousCompensatedBlock();
-  HandOutHeldBlock();
+  HandOutHeldBlock(gBlockHistory.previous);
 }
 
 void ProduceCancelMove() {
   RestoreCompensatedBlock();
   gInterpreterModalState.CompensationState = 0;
   gCompensation.holdsBlock = 0;
-  HandOutHeldBlock();
+  HandOutHeldBlock(gBlockHistory.newest);
 }
 
 void CloseAlarmList() {

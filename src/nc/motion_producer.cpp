@@ -79,11 +79,22 @@ bool SplitRapid(const double start[3], const double end[3]) {
 
 void HandOutToolAxisMove() {
   MotionQueueCounters& q = gMotionQueues;
-  const MotionQueues& s = gMotionQueueStore;
+  MotionQueues& s = gMotionQueueStore;
+  InterpreterModalState& m = gInterpreterModalState;
   const int k = q.toolAxisPosition;
+  const HeldBlockState& words = s.toolAxisBlocks[k];
+  ApplyHeldBlock(words);
   BeginQueuedMove(s.toolAxisModes[k]);
-  gCurrentMove.blockEnd[gInterpreterModalState.NormalAxis] = s.toolAxisValues[k];
-  if (++q.toolAxisPosition >= q.toolAxisCount) q.toolAxisCount = q.toolAxisPosition = 0;
+  if (s.toolAxisMoves[k]) {
+    gCurrentMove.blockEnd[m.NormalAxis] = s.toolAxisValues[k];
+  } else if (words.held) {
+    // A block that goes nowhere says whether it named an axis itself.
+    m.AxisWordInBlock = words.block.AxisWordInBlock;
+  }
+  if (++q.toolAxisPosition >= q.toolAxisCount) {
+    q.toolAxisCount = q.toolAxisPosition = 0;
+    s.toolAxisMoveCount = 0;
+  }
 }
 
 void HandOutStep() {
@@ -335,19 +346,52 @@ int QueueRapidPoint(const double point[3]) {
 }
 
 int QueueToolAxisMove(int motionMode, double toolAxisValue) {
+  return QueueHeldBlock(motionMode, toolAxisValue, 1, HeldBlockState{});
+}
+
+int QueueHeldBlock(int motionMode, double toolAxisValue, int moves, const HeldBlockState& block) {
   MotionQueueCounters& q = gMotionQueues;
   MotionQueues& s = gMotionQueueStore;
-  if (q.toolAxisCount >= kMaxToolAxisMoves) return 0;
+  if (q.toolAxisCount == 0) s.toolAxisMoveCount = 0;
+  if (moves ? s.toolAxisMoveCount >= kMaxToolAxisMoves
+            : q.toolAxisCount - s.toolAxisMoveCount >= kMaxHeldStillBlocks) {
+    return 0;
+  }
   try {
     s.toolAxisModes.resize(q.toolAxisCount + 1);
     s.toolAxisValues.resize(q.toolAxisCount + 1);
+    s.toolAxisMoves.resize(q.toolAxisCount + 1);
+    s.toolAxisBlocks.resize(q.toolAxisCount + 1);
   } catch (const std::bad_alloc&) {
     return 0;
   }
   s.toolAxisModes[q.toolAxisCount] = motionMode;
   s.toolAxisValues[q.toolAxisCount] = toolAxisValue;
+  s.toolAxisMoves[q.toolAxisCount] = moves ? 1 : 0;
+  s.toolAxisBlocks[q.toolAxisCount] = block;
   ++q.toolAxisCount;
+  if (moves) ++s.toolAxisMoveCount;
   return 1;
+}
+
+double LastQueuedToolAxisMove(double fallback) {
+  const MotionQueueCounters& q = gMotionQueues;
+  const MotionQueues& s = gMotionQueueStore;
+  for (int k = q.toolAxisCount - 1; k >= q.toolAxisPosition && k >= 0; --k) {
+    if (s.toolAxisMoves[k]) return s.toolAxisValues[k];
+  }
+  return fallback;
+}
+
+void ApplyHeldBlock(const HeldBlockState& words) {
+  if (!words.held) return;
+  InterpreterModalState& m = gInterpreterModalState;
+  const int axisWord = m.AxisWordInBlock;
+  m.Block() = words.block;
+  m.AxisWordInBlock = axisWord;
+  if (words.selectedTool != INT_MIN) m.SelectedTool = words.selectedTool;
+  if (words.spindleSpeedSet) m.SpindleSpeed = words.spindleSpeed;
+  if (words.spindleDirection != INT_MIN) m.SpindleDirection = words.spindleDirection;
 }
 
 int QueueStep(int flag, const double point[3]) {
@@ -439,6 +483,10 @@ void NextMove() {
   MarkBlockStartForArcForm();
   ParseBlock(r.BlockText);
   st.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
+  // Parsed here, the block's run values are the run's already.
+  st.currentWords = HeldBlockState{};
+  st.currentWords.held = 1;
+  st.currentWords.block = m.Block();
   // Blocks that set up a rotation or a mirror image define how later points
   // are placed; moving the resting tool to its own transformed image would
   // cut a path nobody programmed.
@@ -448,6 +496,7 @@ void NextMove() {
   // A G40 with nothing compensated (no plane move since G41) has nothing
   // to cancel.
   if (m.CompensationState == 2) m.CompensationState = 0;
+  if (m.CompensationState != 1) st.compensationStartPending = 0;
 
   if (mv.motionMode == 0 && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
       m.CompensationState == 0 && m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
@@ -586,6 +635,7 @@ void PushBlockHistory() {
   Copy3(e.arcNormal, mv.arcNormal);
   Copy3(e.arcInPlane, mv.arcInPlane);
   e.path = gMotionProducer.currentPath;
+  e.words = gMotionProducer.currentWords;
 }
 
 void RestoreBlockFromHistory() {

@@ -12,13 +12,33 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <vector>
+
+#include "nc/interpreter_state.h"
 
 namespace korvel {
 
 inline constexpr int kRapidSplitCapacity = 6;
 inline constexpr int kMaxQueuedSteps = 50000;
 inline constexpr int kMaxToolAxisMoves = 1000;
+// Blocks without motion that compensation reads past (comments, tool and
+// spindle words) are held apart from the tool-axis moves, so that many of
+// them never crowd out a move.
+inline constexpr int kMaxHeldStillBlocks = 10000;
+
+// What a block read ahead means for the run beside its motion: its own
+// per-block words, and the run values it set (T selection, spindle), which
+// are given to the run only when the block's turn comes.  The parser only
+// writes those run values, so it may run ahead of them.
+struct HeldBlockState {
+  int held = 0;  // 0: nothing held (a move made up by the producer)
+  BlockModalState block;
+  int selectedTool = INT_MIN;  // INT_MIN: the block selected no tool
+  double spindleSpeed = 0;
+  int spindleSpeedSet = 0;
+  int spindleDirection = INT_MIN;  // INT_MIN: the block left it alone
+};
 
 // Storage of the three queues; their counts and read positions are
 // gMotionQueues (cleared by every interpreter reset).
@@ -26,6 +46,11 @@ struct MotionQueues {
   double rapidPoints[kRapidSplitCapacity][3] = {};
   std::vector<int> toolAxisModes;
   std::vector<double> toolAxisValues;
+  // Per tool-axis element: 1 when it moves, 0 for a block held for its
+  // words alone; and the block it came from.
+  std::vector<int> toolAxisMoves;
+  std::vector<HeldBlockState> toolAxisBlocks;
+  int toolAxisMoveCount = 0;   // elements that move, of toolAxisCount
   std::vector<int> stepFlags;  // 0 rapid, 1 feed, 2 or 3 corner arc
   // Every step's full target, so that each step goes where it was made for
   // (the holes of a repeated cycle each keep their own position).
@@ -38,6 +63,14 @@ extern MotionQueues gMotionQueueStore;
 // 1, or 0 when the queue is full (the element is not queued).
 int QueueRapidPoint(const double point[3]);
 int QueueToolAxisMove(int motionMode, double toolAxisValue);
+// A block read ahead by compensation, handed out in its turn as its own
+// move: along the tool axis to toolAxisValue when moves, else in place.
+int QueueHeldBlock(int motionMode, double toolAxisValue, int moves, const HeldBlockState& block);
+// The tool-axis value of the last queued element that moves, or fallback.
+double LastQueuedToolAxisMove(double fallback);
+// The block's words and run values become the run's (nothing when nothing
+// is held).  AxisWordInBlock is left as it is.
+void ApplyHeldBlock(const HeldBlockState& block);
 int QueueStep(int flag, const double point[3]);
 // Splits a rapid of the current block by G00MODE (not in the check pass, not
 // under a non-zero compensation); when points were queued the first is
@@ -75,6 +108,7 @@ struct BlockHistoryEntry {
   double arcNormal[3] = {0, 0, 0};
   double arcInPlane[3] = {0, 0, 0};
   BlockOffsetPath path;
+  HeldBlockState words;  // given to the run when the block is handed out
 };
 
 struct BlockHistory {
@@ -96,6 +130,12 @@ struct MotionProducerState {
   // the mode programmed before them is modal again at the next block (-1
   // none to give back).
   int modalMotionMode = -1;
+  // The words and run values of the block in gCurrentMove, as pushed into
+  // the history.
+  HeldBlockState currentWords;
+  // A G41/G42 block without motion went out as itself; the next block with
+  // any motion starts compensation.
+  int compensationStartPending = 0;
 };
 extern MotionProducerState gMotionProducer;
 

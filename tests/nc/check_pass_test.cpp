@@ -107,6 +107,31 @@ TEST_F(CheckPassTest, UsedCodesOffsetsAndTools) {
   EXPECT_EQ(gToolTable.usedFlags[3], 0);
 }
 
+// Under compensation the blocks after a contour move are read ahead of it;
+// the tool change, the spindle speed and the tool use they carry still count,
+// in their turn: the move before the change belongs to the first tool.
+TEST_F(CheckPassTest, BlocksReadAheadUnderCompensationKeepTheirWords) {
+  for (const int atc : {kAtcDirect, kAtcWait}) {
+    SCOPED_TRACE(atc);
+    gMachineSettings.atcType = atc;
+    Check("G90 G54 G00 X0\nG43 H7 Z10\nG41 D12 G01 X10 F100 S8000 M03\nT3 M06\nS12000\nM30\n");
+    EXPECT_EQ(gNcErrorCode, 0);
+    for (int m : {3, 6, 30}) EXPECT_EQ(gUsedCodeFlags.m[m], 1) << "M" << m;
+    EXPECT_EQ(gUsedCodeFlags.d[12], 1);
+    EXPECT_EQ(gToolTable.usedFlags[3], 1);
+    EXPECT_DOUBLE_EQ(S().MAXS, 12000);
+    ASSERT_EQ(S().processCount, 2);
+    EXPECT_EQ(S().processTool[0], 1);
+    EXPECT_EQ(S().processTool[1], 3);
+    EXPECT_GT(S().processTime[0], 0);
+    EXPECT_DOUBLE_EQ(S().processTime[1], 0);
+    // The change time is in the totals once.
+    const double withChange = S().TIME1;
+    Check("G90 G54 G00 X0\nG43 H7 Z10\nG41 D12 G01 X10 F100 S8000 M03\nS12000\nM30\n");
+    EXPECT_NEAR(withChange - S().TIME1, gMachineSettings.toolChangeTime, 1e-9);
+  }
+}
+
 TEST_F(CheckPassTest, WithoutTheStartCodeNothingIsCounted) {
   gControllerSettings.endOfRecordChar = '%';
   Check("G00 X10\nG01 X20 F100\n");

@@ -248,6 +248,62 @@ TEST_F(MotionTest, CornerStepsAreMarked) {
   EXPECT_EQ(marks, (std::vector<int>{0, 0, 1, 1, 0, 0}));
 }
 
+// The words of each block reach the run with that block's own move (or its
+// own call, when it goes nowhere), though compensation read it ahead: the
+// tool and spindle of a later block are not the run's before its turn.
+TEST_F(MotionTest, BlocksReadAheadGoOutWithTheirOwnWords) {
+  struct Out {
+    int moved, t, m, s, selected;
+    double speed;
+    bool operator==(const Out&) const = default;
+  };
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<Out> want;
+  };
+  const std::vector<Case> cases = {
+      {"HeldBetweenPlaneMoves",
+       "G41 D1 G01 X0 Y0 F100 S100 M03\nT3 M06\nZ-5 S200\nX20 M08\nG40 X30\n",
+       {{1, 0, 3, 100, 0, 100},
+        {0, 3, 6, 0, 3, 100},
+        {1, 0, -1, 200, 3, 200},
+        {1, 0, 8, 0, 3, 200},
+        {1, 0, -1, 0, 3, 200}}},
+      {"BeforeTheStartUp",
+       "G41 D1 S300\nT4\nG01 X0 Y0 F100\nG40 X10\n",
+       {{0, 0, -1, 300, 0, 300},
+        {0, 4, -1, 0, 4, 300},
+        {1, 0, -1, 0, 4, 300},
+        {1, 0, -1, 0, 4, 300}}},
+      // The last blocks, met at the end of the program, still go out.
+      {"AtTheProgramEnd",
+       "G41 D1 G01 X0 Y0 F100\nX20\nT5\nM30\n",
+       {{1, 0, -1, 0, 0, 0}, {1, 0, -1, 0, 0, 0}, {0, 5, -1, 0, 5, 0}, {0, 0, 30, 0, 5, 0}}},
+  };
+  gToolOffsetTables.dValue[1] = 5;
+  const double start[3] = {-10, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.program, start);
+    const InterpreterModalState& m = gInterpreterModalState;
+    std::vector<Out> got;
+    bool moved = false;
+    for (int n = 0; n < 100 && Step(&moved); ++n) {
+      if (!moved && m.ProgrammedTool == 0 && m.CurrentMCode == -1 && m.SCode == 0) continue;
+      got.push_back({moved ? 1 : 0, m.ProgrammedTool, m.CurrentMCode, m.SCode, m.SelectedTool,
+                     m.SpindleSpeed});
+    }
+    EXPECT_EQ(gNcErrorCode, 0);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      const Out& g = got[k];
+      EXPECT_EQ(g, c.want[k]) << "call " << k << ": moved " << g.moved << " T" << g.t << " M" << g.m
+                              << " S" << g.s << " selected " << g.selected << " speed " << g.speed;
+    }
+  }
+}
+
 // The alarm list is written in the current folder through a temporary file
 // and put in place when it is closed.
 class AlarmListTest : public MotionTest {
