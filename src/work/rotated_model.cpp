@@ -26,6 +26,16 @@ float Decode(const std::uint8_t* p, const RotatedSourceGrid& s) {
   return s.scaled ? DecodeDmfHeight(GetLeInt32(p), s.scale) : GetLeFloat(p);
 }
 
+// The one height of a flat file, a node without material standing at the
+// lowest Z.
+bool ReadFlatHeight(std::FILE* stream, const RotatedSourceGrid& s, float* h) {
+  std::uint8_t v[4];
+  if (std::fread(v, 1, 4, stream) != 4) return false;
+  *h = Decode(v, s);
+  if (!(*h > kNoMaterial)) *h = s.lowestZ;
+  return true;
+}
+
 // Reads one file row (or the one height of a flat file, for every node) with
 // nodes without material standing at the lowest Z.
 bool ReadRow(std::FILE* stream, const RotatedSourceGrid& s, std::vector<std::uint8_t>& bytes,
@@ -33,10 +43,8 @@ bool ReadRow(std::FILE* stream, const RotatedSourceGrid& s, std::vector<std::uin
   const std::size_t nx = static_cast<std::size_t>(s.nx);
   row.resize(nx);
   if (s.flat) {
-    std::uint8_t v[4];
-    if (std::fread(v, 1, 4, stream) != 4) return false;
-    float h = Decode(v, s);
-    if (!(h > kNoMaterial)) h = s.lowestZ;
+    float h;
+    if (!ReadFlatHeight(stream, s, &h)) return false;
     std::fill(row.begin(), row.end(), h);
     return true;
   }
@@ -132,11 +140,14 @@ int ReadRotatedDmfHeader(DmfFile& f) {
   std::vector<std::uint8_t> bytes;
   std::vector<float> row;
   if (s.flat) {
-    if (!ReadRow(stream, s, bytes, row)) {
+    // A flat file's counts are not bounded by its length: no row of them
+    // before the turned grid is known to fit.
+    float flatHeight;
+    if (!ReadFlatHeight(stream, s, &flatHeight)) {
       f.problem = "The DMF file could not be read to its end.";
       return 0;
     }
-    const double h = row[0];
+    const double h = flatHeight;
     box.Add(x0, y0, h);
     box.Add(x0, y1, h);
     box.Add(x1, y0, h);

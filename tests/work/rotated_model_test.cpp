@@ -1,14 +1,17 @@
 #include "work/rotated_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "edit_fixture.h"
 #include "settings/ini/startup_settings.h"
+#include "support/fault_injection.h"
 #include "work/dmf_file.h"
 #include "work/model_rotation.h"
 #include "work/work_edits.h"
@@ -127,6 +130,28 @@ TEST_F(RotatedModelTest, ThinBoxesHolesAndBrokenFiles) {
   ASSERT_EQ(recorder_->boxes.size(), 1u);
   EXPECT_EQ(recorder_->boxes[0].caption, "Data error");
   EXPECT_EQ(Heights(), before);
+}
+
+TEST_F(RotatedModelTest, AFlatFileOfHugeCountsIsRefusedForMemoryWithoutARowOfThem) {
+  // A flat file is as short whatever its counts say: these ask for a turned
+  // grid of 2^31 columns from 172 bytes.
+  MakeWork(4, 3, 1.0, [](int, int) { return 4.0f; });
+  gWorkState = 1;
+  std::string bytes = ReadWholeFile(Save("stock.dmf"));
+  ASSERT_EQ(bytes.size(), 172u);
+  const std::uint32_t nx = INT32_MAX;
+  for (int i = 0; i < 4; ++i) bytes[112 + i] = static_cast<char>(nx >> (8 * i));
+  const std::string path = dir.Write("huge.dmf", bytes);
+  const int result = RunInChild([&] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Far less than a row of the file's columns would take.
+    const rlimit limit{4ull << 30, 4ull << 30};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+#endif
+    Turn(0, 0);
+    return LoadRotatedDmfWork(path) == -9 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(RotatedModelTest, AWorkMadeFromAModelIsTurnedThroughAPrivateFile) {
