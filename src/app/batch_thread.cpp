@@ -57,6 +57,15 @@ void NoteNcError() {
   Fail(gNcErrorCode.load() == 101 ? kBatchNcMissing : kBatchNcError);
 }
 
+// The report's own check pass may find the error the select did not run
+// into: that is an NC error, not a report that could not be written.
+void ReportNotWritten() {
+  if (gNcErrorCode.load() > 0)
+    NoteNcError();
+  else
+    Fail(kBatchReport);
+}
+
 // The run's result: 1-10 alarms, 101-107 NC errors.
 void NoteRunResult() {
   const int r = gLastRunResult.load();
@@ -128,7 +137,7 @@ void RunBatch(const CommandLineBatch& j) {
   if (j.verifyMode > 0 && !j.verifyAfterRun) {
     if (gNcErrorCode.load() == 0) {
       if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 && j.verifyMode >= 5)
-        Fail(kBatchReport);
+        ReportNotWritten();
     } else if (j.verifyMode >= 5) {
       NoteNcError();
     }
@@ -141,7 +150,7 @@ void RunBatch(const CommandLineBatch& j) {
 
   auto reportAfterRun = [&](bool silent) {
     if (j.verifyMode > 0 && j.verifyAfterRun && gNcErrorCode.load() == 0) {
-      if (Send(IDM_NC_VERIFY_REPORT, silent ? 1 : 0) != 1 && silent) Fail(kBatchReport);
+      if (Send(IDM_NC_VERIFY_REPORT, silent ? 1 : 0) != 1 && silent) ReportNotWritten();
     }
   };
   auto resultRunCommand = [&]() -> int {
