@@ -20,6 +20,7 @@
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
+#include "view/view_state.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
 #include "work/stl_import.h"
@@ -240,6 +241,37 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
 
 LResult SaveLevelCommand(WindowHandle, int id, LParam) {
   gDmfSettings.workSaveLevel = id - IDM_SAVE_LEVEL_1 + 1;
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 0;
+}
+
+LResult DataLevelCommand(WindowHandle window, int id, LParam) {
+  WorkDataLevel& level = gDmfSettings.workDataLevel;
+  const int k = id - IDM_DATA_LEVEL_1;
+  if (k < 0 || k > 3) return 0;
+  const WorkDataLevel before = level;
+  level.keepBackup = k < 2 ? 1 : 0;
+  level.keepLineNumbers = k % 2 == 0 ? 1 : 0;
+  // The removed volume needs the backup; the mouse modes that look up the
+  // NC line of a cell need the line layer.
+  EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_REMOVED_VOLUME,
+                 kMfByCommand | (level.keepBackup ? kMfEnabled : kMfGrayed));
+  if (!level.keepLineNumbers) gMouseMode = 11;
+  // A work already made gets the layers it now keeps at once, so that no
+  // later command meets a layer that was never allocated.
+  const bool grows = (level.keepBackup && !before.keepBackup) ||
+                     (level.keepLineNumbers && !before.keepLineNumbers);
+  if (grows && gWorkArraysAllocated && gWorkGrid.nodeCount > 0) {
+    if (AllocateWorkArrays(0) == 1) {
+      if (level.keepBackup && !before.keepBackup) SaveWorkBackup();
+    } else {
+      level = before;
+      EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_REMOVED_VOLUME,
+                     kMfByCommand | (level.keepBackup ? kMfEnabled : kMfGrayed));
+      if (!gShellShared.noDisplayMode)
+        MessageBox(window, "Memory over! Try again!", "Work Size", kMbOk | kMbTopmost);
+    }
+  }
   UpdateMenuChecks(gShellWindows.mainMenu);
   return 0;
 }

@@ -18,10 +18,12 @@
 #include "nc/nc_errors.h"
 #include "nc/run_statistics.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/menu.h"
 #include "run_fixture.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
+#include "view/view_state.h"
 #include "work/dmf_file.h"
 
 namespace korvel::test {
@@ -247,6 +249,38 @@ TEST_F(FileCommands, ABrokenOrMissingWorkFileLeavesTheWorkUntouched) {
     EXPECT_EQ(gWorkGrid.gridPitch, 1.0) << c.file;
     EXPECT_TRUE(TakeWork() == before) << c.file;
   }
+}
+
+TEST_F(FileCommands, DataLevelsSetTheLayersTheRemovedVolumeAndTheMouse) {
+  StartWithWork(11, 11, 1.0, 30);
+  MenuHandle menu = gShellWindows.mainMenu;
+  auto grayed = [menu](int id) {
+    return (GetMenuState(menu, static_cast<unsigned>(id), kMfByCommand) & kMfGrayed) != 0;
+  };
+  struct Case {
+    int id;
+    int backup, lines;
+    bool mouseToRotation;
+  } cases[] = {{IDM_DATA_LEVEL_3, 0, 1, false},
+               {IDM_DATA_LEVEL_4, 0, 0, true},
+               {IDM_DATA_LEVEL_2, 1, 0, true},
+               {IDM_DATA_LEVEL_1, 1, 1, false}};
+  for (const Case& c : cases) {
+    gMouseMode = 3;
+    Send(c.id);
+    const WorkDataLevel& l = gDmfSettings.workDataLevel;
+    EXPECT_EQ(l.keepBackup, c.backup) << c.id;
+    EXPECT_EQ(l.keepLineNumbers, c.lines) << c.id;
+    EXPECT_EQ(grayed(IDM_WORK_REMOVED_VOLUME), c.backup == 0) << c.id;
+    EXPECT_EQ(gMouseMode, c.mouseToRotation ? 11 : 3) << c.id;
+    for (int level = IDM_DATA_LEVEL_1; level <= IDM_DATA_LEVEL_4; ++level)
+      EXPECT_EQ((GetMenuState(menu, static_cast<unsigned>(level), kMfByCommand) & kMfChecked) != 0,
+                level == c.id);
+  }
+  // The stock work got back the layers it keeps again.
+  EXPECT_TRUE(gWorkHeights.bufferB.exists());
+  EXPECT_TRUE(gCutLineNumbers.buffer.exists());
+  EXPECT_TRUE(responder_->Boxes().empty());
 }
 
 TEST(FileDialogFilters, PluginEntriesFollowTheFixedOnesWithoutGaps) {
