@@ -73,6 +73,21 @@ TEST_F(BatchRun, ASilentRunCutsSavesLogsAndEndsWithZero) {
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
 }
 
+TEST_F(BatchRun, TheReadmeCommandWritesTheReportTheCutWorkAndTheLog) {
+  std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
+  std::size_t at = ini.find("\nTarget_VERIFYdir=\n");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 19, "\nTarget_VERIFYdir=out\n");
+  dir_.Write("korvel.ini", ini);
+  fs::copy_file(fs::path(KORVEL_SAMPLES_DIR) / "part.nc", dir_.File("part.nc"),
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(Run("-X5 -V1 -Oout/cut.dmf part.nc"), 0);
+  EXPECT_NE(test::ReadWholeFile(dir_.File("out/verify.txt")).find("NC data        : ./part.nc\n"),
+            std::string::npos);
+  EXPECT_GT(fs::file_size(dir_.File("out/cut.dmf")), 1000u);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\n");
+}
+
 TEST_F(BatchRun, AMissingWorkIsLoggedAndGivesItsOwnCode) {
   EXPECT_EQ(Run("-X5 -Dnothere.dmf part.nc"), 5);
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：nothere.dmf - The Work data does not exist.\n");
