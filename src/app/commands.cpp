@@ -64,6 +64,7 @@ constexpr Route kRoutes[] = {
     {IDM_SAVE_LEVEL_1, SaveLevelCommand},
     {IDM_SAVE_LEVEL_2, SaveLevelCommand},
     {IDM_SAVE_LEVEL_3, SaveLevelCommand},
+    {IDM_WORK_BASIC_MODEL, BasicModelCommand},
     {IDM_DATA_LEVEL_1, DataLevelCommand},
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},

@@ -8,6 +8,7 @@
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
 #include "app/menu_state.h"
+#include "app/progress.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
@@ -23,6 +24,7 @@
 #include "view/view_state.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
+#include "work/reference_model.h"
 #include "work/stl_import.h"
 #include "work/work_backup.h"
 #include "work/work_file_common.h"
@@ -243,6 +245,32 @@ LResult SaveLevelCommand(WindowHandle, int id, LParam) {
   gDmfSettings.workSaveLevel = id - IDM_SAVE_LEVEL_1 + 1;
   UpdateMenuChecks(gShellWindows.mainMenu);
   return 0;
+}
+
+LResult BasicModelCommand(WindowHandle window, int, LParam) {
+  gFileDialogState.selectingBasicModel = 1;
+  std::string path = gBasicModelPath;
+  bool chosen = true;
+  if (!gMacroState.macroFileGiven) {
+    std::string folder = gDmfSettings.dmfDir;
+    chosen = ShowOpenFileDialog(window, 5, &folder, &path) == 1;
+  }
+  gFileDialogState.selectingBasicModel = 0;
+  gMacroState.macroFileGiven = 0;
+  if (!chosen) return 0;
+  gBasicModelPath = path;
+  std::size_t slash = path.find_last_of("/\\");
+  gShellFiles.basicModelTitle =
+      (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 63);
+  shell::UpdateStatusBarTexts();
+  if (path.empty()) return 0;
+  if (LoadReferenceModel(window, path, &gBasicModelGrid.heights) != 1) return 0;
+  EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand | kMfEnabled);
+  if (gDefineSettings.differenceMode && gShellFiles.differenceMarksPresent >= 1) {
+    gShellRunState.viewRedrawRequest = 1;
+    if (!gShellShared.noDisplayMode) InvalidateRect(window, nullptr, true);
+  }
+  return 1;
 }
 
 LResult DataLevelCommand(WindowHandle window, int id, LParam) {

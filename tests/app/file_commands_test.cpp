@@ -25,6 +25,8 @@
 #include "settings/plugins/plugin_host.h"
 #include "view/view_state.h"
 #include "work/dmf_file.h"
+#include "work/reference_model.h"
+#include "work/work_save.h"
 
 namespace korvel::test {
 namespace {
@@ -280,6 +282,32 @@ TEST_F(FileCommands, DataLevelsSetTheLayersTheRemovedVolumeAndTheMouse) {
   // The stock work got back the layers it keeps again.
   EXPECT_TRUE(gWorkHeights.bufferB.exists());
   EXPECT_TRUE(gCutLineNumbers.buffer.exists());
+  EXPECT_TRUE(responder_->Boxes().empty());
+}
+
+TEST_F(FileCommands, ABasicModelChosenInTheDialogLiesOnTheWorkGrid) {
+  StartWithWork(11, 11, 1.0, 30);
+  gWorkHeights.current[12] = 22.0f;
+  gWorkState = 2;
+  ASSERT_EQ(SaveWorkFile(1, StartFolder() + "model.dmf"), 1);
+  gWorkHeights.current[12] = 30.0f;
+  Pick(StartFolder() + "model.dmf", 1);
+  EXPECT_EQ(Send(IDM_WORK_BASIC_MODEL), 1);
+  const FileDialogRequest r = dialogs_->Requests().at(0);
+  EXPECT_EQ(r.title, "基準形状ファイル");
+  EXPECT_EQ(r.acceptLabel, "これを基準に");
+  EXPECT_EQ(r.filterIndex, 3);
+  EXPECT_EQ(gFileDialogState.selectingBasicModel, 0);
+  EXPECT_EQ(gBasicModelPath, StartFolder() + "model.dmf");
+  EXPECT_EQ(gShellFiles.basicModelTitle, "model.dmf");
+  ASSERT_NE(gBasicModelGrid.heights.data.get(), nullptr);
+  EXPECT_EQ(gBasicModelGrid.heights.data.get()[12], 22.0f);
+  EXPECT_EQ(gBasicModelGrid.heights.data.get()[13], 30.0f);
+  EXPECT_EQ(gWorkHeights.current[12], 30.0f);  // the work is not the model
+
+  dialogs_->QueueCancel();
+  EXPECT_EQ(Send(IDM_WORK_BASIC_MODEL), 0);
+  EXPECT_EQ(gBasicModelPath, StartFolder() + "model.dmf");
   EXPECT_TRUE(responder_->Boxes().empty());
 }
 
