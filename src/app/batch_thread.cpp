@@ -27,6 +27,9 @@ struct BatchThread {
   // What the command line asked for, taken on the user-interface thread
   // when the thread is released: the thread works from this copy alone.
   CommandLineBatch job;
+  // The main window, taken with the job: the user-interface thread empties
+  // its own handle when the window goes.
+  WindowHandle window = nullptr;
 };
 BatchThread* gBatch = nullptr;
 std::atomic<int> gFailure{0};
@@ -37,12 +40,14 @@ void Fail(int code) {
   gFailure.compare_exchange_strong(none, code);
 }
 
+WindowHandle gBatchWindow = nullptr;  // written before the thread is released
+
 LResult Send(int id, LParam lParam = 0) {
-  return SendMessage(gShellWindows.mainWindow, kWmCommand, static_cast<WParam>(id), lParam);
+  return SendMessage(gBatchWindow, kWmCommand, static_cast<WParam>(id), lParam);
 }
 
 void PostDone() {
-  PostMessage(gShellWindows.mainWindow, kWmUser, 0, 0);
+  PostMessage(gBatchWindow, kWmUser, 0, 0);
 }
 
 void Sleep100() {
@@ -110,7 +115,7 @@ void RunBatch(const CommandLineBatch& j) {
     if (j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
                                j.paintMode || j.penStrip || j.modifyPluginItem)) {
       // The main window finishes the marking, saves and closes itself.
-      PostMessage(gShellWindows.mainWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+      PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
     SendEdit(j);
@@ -181,7 +186,7 @@ void RunBatch(const CommandLineBatch& j) {
       NoteRunResult();
       reportAfterRun(true);
       if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
-      if (SendMessage(gShellWindows.mainWindow, kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
+      if (SendMessage(gBatchWindow, kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
       return PostDone();
     }
     default:
@@ -198,6 +203,7 @@ void BatchThreadProc(BatchThread* b) {
     std::unique_lock lock(b->mutex);
     b->released.wait(lock, [b] { return b->go || b->quit; });
     if (b->quit) return;
+    gBatchWindow = b->window;
   }
   RunBatch(b->job);
 }
@@ -222,6 +228,7 @@ void ReleaseBatchThread() {
   {
     std::lock_guard lock(gBatch->mutex);
     gBatch->job = gCommandLineBatch;
+    gBatch->window = gShellWindows.mainWindow;
     gBatch->go = true;
   }
   gBatch->released.notify_all();

@@ -358,6 +358,7 @@ TEST(FileDialogFilters, ANameWithoutExtensionTakesTheFilters) {
 TEST(LogFile, ARecordIsTheLocalTimeAFullWidthColonAndTheTextOnly) {
   TempDir dir;
   const std::string saved = gOutputSettings.logDir;
+  CloseLogFile();                             // an earlier start may have left one open
   gOutputSettings.logDir = dir.File("logs");  // one missing level is made
   std::time_t before = std::time(nullptr);
   OpenLogFile();
@@ -392,6 +393,7 @@ TEST(LogFile, ALogFolderThatCannotBeMadeLeavesTheLogClosed) {
   TempDir dir;
   dir.Write("blocker", "a file where the folder should be");
   const std::string saved = gOutputSettings.logDir;
+  CloseLogFile();
   gOutputSettings.logDir = dir.File("blocker/logs");
   OpenLogFile();
   EXPECT_EQ(LogFile(), nullptr);
