@@ -29,8 +29,8 @@ struct BatchThread {
   // What the command line asked for, taken on the user-interface thread
   // when the thread is released: the thread works from this copy alone.
   CommandLineBatch job;
-  // The main window, taken with the job: the thread never reads the user-
-  // interface thread's window table, which the teardown clears.
+  // The main window, taken with the job: the user-interface thread empties
+  // its own handle when the window goes.
   WindowHandle window = nullptr;
 };
 BatchThread* gBatch = nullptr;
@@ -42,17 +42,14 @@ void Fail(int code) {
   gFailure.compare_exchange_strong(none, code);
 }
 
-// The window the batch works on; set once before the thread is released.
-WindowHandle BatchWindow() {
-  return gBatch ? gBatch->window : nullptr;
-}
+WindowHandle gBatchWindow = nullptr;  // written before the thread is released
 
 LResult Send(int id, LParam lParam = 0) {
-  return SendMessage(BatchWindow(), kWmCommand, static_cast<WParam>(id), lParam);
+  return SendMessage(gBatchWindow, kWmCommand, static_cast<WParam>(id), lParam);
 }
 
 void PostDone() {
-  PostMessage(BatchWindow(), kWmUser, 0, 0);
+  PostMessage(gBatchWindow, kWmUser, 0, 0);
 }
 
 void Sleep100() {
@@ -65,6 +62,15 @@ void WaitForRun() {
 
 void NoteNcError() {
   Fail(gNcErrorCode.load() == 101 ? kBatchNcMissing : kBatchNcError);
+}
+
+// The report's own check pass may find the error the select did not run
+// into: that is an NC error, not a report that could not be written.
+void ReportNotWritten() {
+  if (gNcErrorCode.load() > 0)
+    NoteNcError();
+  else
+    Fail(kBatchReport);
 }
 
 // The run's result: 1-10 alarms, 101-107 NC errors.
@@ -111,7 +117,7 @@ void RunBatch(const CommandLineBatch& j) {
     if (j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
                                j.paintMode || j.penStrip || j.modifyPluginItem)) {
       // The main window finishes the marking, saves and closes itself.
-      PostMessage(BatchWindow(), kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+      PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
     SendEdit(j);
@@ -138,7 +144,7 @@ void RunBatch(const CommandLineBatch& j) {
   if (j.verifyMode > 0 && !j.verifyAfterRun) {
     if (gNcErrorCode.load() == 0) {
       if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 && j.verifyMode >= 5)
-        Fail(kBatchReport);
+        ReportNotWritten();
     } else if (j.verifyMode >= 5) {
       NoteNcError();
     }
@@ -151,7 +157,7 @@ void RunBatch(const CommandLineBatch& j) {
 
   auto reportAfterRun = [&](bool silent) {
     if (j.verifyMode > 0 && j.verifyAfterRun && gNcErrorCode.load() == 0) {
-      if (Send(IDM_NC_VERIFY_REPORT, silent ? 1 : 0) != 1 && silent) Fail(kBatchReport);
+      if (Send(IDM_NC_VERIFY_REPORT, silent ? 1 : 0) != 1 && silent) ReportNotWritten();
     }
   };
   auto resultRunCommand = [&]() -> int {
@@ -182,7 +188,7 @@ void RunBatch(const CommandLineBatch& j) {
       NoteRunResult();
       reportAfterRun(true);
       if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
-      if (SendMessage(BatchWindow(), kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
+      if (SendMessage(gBatchWindow, kWmBatchEndLog, 0, 0) != 1) Fail(kBatchLog);
       return PostDone();
     }
     default:
@@ -201,6 +207,7 @@ void BatchThreadProc(BatchThread* b) {
     std::unique_lock lock(b->mutex);
     b->released.wait(lock, [b] { return b->go || b->quit; });
     if (b->quit) return;
+    gBatchWindow = b->window;
   }
   RunBatch(b->job);
 }

@@ -195,7 +195,8 @@ void TakeNcArgument(std::string_view t, std::size_t start, std::size_t* p, bool 
     return;
   }
   gShellFiles.ncFilePath.clear();
-  Problem("NC program not found: " + std::string(t.substr(start, *p - start)));
+  b.ncArgument = std::string(t.substr(start, *p - start));
+  Problem("NC program not found: " + b.ncArgument);
 }
 
 void TakeFileArgument(std::string_view t, std::size_t* p) {

@@ -41,6 +41,7 @@ struct CommandLineBatch {
   std::string saveWorkPath;    // -O
   int saveWorkFormat = 0;      // 0 none, 1 DMF, 2-6 STL and VRML forms, 7-9 saving plug-ins
   int ncGiven = 0;
+  std::string ncArgument;  // the program as written, also when no such file opens
   int macroGiven = 0;
   std::string macroFilePath;
   int runMode = -1;  // -1 no run, 0-7 the -X digit

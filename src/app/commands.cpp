@@ -5,10 +5,10 @@
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
 #include "app/nc_commands.h"
-#include "app/work_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/work_commands.h"
 
 namespace korvel {
 
@@ -59,6 +59,11 @@ constexpr Route kRoutes[] = {
     {IDM_SAVE_LEVEL_1, SaveLevelCommand},
     {IDM_SAVE_LEVEL_2, SaveLevelCommand},
     {IDM_SAVE_LEVEL_3, SaveLevelCommand},
+    {IDM_WORK_BASIC_MODEL, BasicModelCommand},
+    {IDM_DATA_LEVEL_1, DataLevelCommand},
+    {IDM_DATA_LEVEL_2, DataLevelCommand},
+    {IDM_DATA_LEVEL_3, DataLevelCommand},
+    {IDM_DATA_LEVEL_4, DataLevelCommand},
 };
 
 constexpr int kNotBuilt[] = {

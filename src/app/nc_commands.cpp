@@ -63,7 +63,11 @@ void LogRecord(const std::string& path, const char* rest) {
 // The command-line program: as given, with ".NC", then in the program
 // folder after the user agreed.  False when none opens.
 bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
+  // A name the command line could not open is tried again here, so that
+  // the message and the log line name it.
+  if (gShellFiles.ncFilePath.empty()) gShellFiles.ncFilePath = gCommandLineBatch.ncArgument;
   std::string given = gShellFiles.ncFilePath;
+  if (given.empty()) return false;
   std::string path = ResolveTableFilePath(gOutputSettings.ncDir, given);
   if (CanRead(path)) return SetNcPath(path), true;
   if (CanRead(path + ".NC")) return SetNcPath(path + ".NC"), true;
@@ -204,11 +208,13 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
     b.ncGiven = 0;
     bool refused = false;
     if (!ResolveCommandLineProgram(window, &refused)) {
+      // Taken before the run mode is cleared: it decides box or log line.
+      const bool unattended = Unattended();
       gMacroState.macroFileGiven = 0;
       b.runMode = -1;
       if (refused) return 0;
       gNcErrorCode = 101;
-      if (!Unattended()) {
+      if (!unattended) {
         MessageBox(window, gShellFiles.ncFilePath.c_str(),
                    UiText("NCデータが存在しません", "The NC data does not exist."),
                    kMbOk | kMbTopmost);
@@ -248,7 +254,9 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
   if (b.runMode > 0) {
     made = DefineOptimalWork(window);
   } else if (id == IDM_NC_SELECT) {
-    if (gWorkState == 0) {
+    if (gWorkState == 0 && Unattended()) {
+      // A silent verify needs no work, and nobody could answer the offer.
+    } else if (gWorkState == 0) {
       bool ask = !(IsIconic(window) && fromCommandLine && b.saveWorkFormat > 0);
       int answer = ask ? MessageBox(window, gShellFiles.ncFilePath.c_str(),
                                     UiText("最適な被切削材をセットしますか？",

@@ -8,6 +8,7 @@
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
 #include "app/menu_state.h"
+#include "app/progress.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
@@ -20,8 +21,10 @@
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
+#include "view/view_state.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
+#include "work/reference_model.h"
 #include "work/stl_import.h"
 #include "work/work_backup.h"
 #include "work/work_file_common.h"
@@ -240,6 +243,63 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
 
 LResult SaveLevelCommand(WindowHandle, int id, LParam) {
   gDmfSettings.workSaveLevel = id - IDM_SAVE_LEVEL_1 + 1;
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 0;
+}
+
+LResult BasicModelCommand(WindowHandle window, int, LParam) {
+  gFileDialogState.selectingBasicModel = 1;
+  std::string path = gBasicModelPath;
+  bool chosen = true;
+  if (!gMacroState.macroFileGiven) {
+    std::string folder = gDmfSettings.dmfDir;
+    chosen = ShowOpenFileDialog(window, 5, &folder, &path) == 1;
+  }
+  gFileDialogState.selectingBasicModel = 0;
+  gMacroState.macroFileGiven = 0;
+  if (!chosen) return 0;
+  gBasicModelPath = path;
+  std::size_t slash = path.find_last_of("/\\");
+  gShellFiles.basicModelTitle =
+      (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 63);
+  shell::UpdateStatusBarTexts();
+  if (path.empty()) return 0;
+  if (LoadReferenceModel(window, path, &gBasicModelGrid.heights) != 1) return 0;
+  EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand | kMfEnabled);
+  if (gDefineSettings.differenceMode && gShellFiles.differenceMarksPresent >= 1) {
+    gShellRunState.viewRedrawRequest = 1;
+    if (!gShellShared.noDisplayMode) InvalidateRect(window, nullptr, true);
+  }
+  return 1;
+}
+
+LResult DataLevelCommand(WindowHandle window, int id, LParam) {
+  WorkDataLevel& level = gDmfSettings.workDataLevel;
+  const int k = id - IDM_DATA_LEVEL_1;
+  if (k < 0 || k > 3) return 0;
+  const WorkDataLevel before = level;
+  level.keepBackup = k < 2 ? 1 : 0;
+  level.keepLineNumbers = k % 2 == 0 ? 1 : 0;
+  // The removed volume needs the backup; the mouse modes that look up the
+  // NC line of a cell need the line layer.
+  EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_REMOVED_VOLUME,
+                 kMfByCommand | (level.keepBackup ? kMfEnabled : kMfGrayed));
+  if (!level.keepLineNumbers) gMouseMode = 11;
+  // A work already made gets the layers it now keeps at once, so that no
+  // later command meets a layer that was never allocated.
+  const bool grows = (level.keepBackup && !before.keepBackup) ||
+                     (level.keepLineNumbers && !before.keepLineNumbers);
+  if (grows && gWorkArraysAllocated && gWorkGrid.nodeCount > 0) {
+    if (AllocateWorkArrays(0) == 1) {
+      if (level.keepBackup && !before.keepBackup) SaveWorkBackup();
+    } else {
+      level = before;
+      EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_REMOVED_VOLUME,
+                     kMfByCommand | (level.keepBackup ? kMfEnabled : kMfGrayed));
+      if (!gShellShared.noDisplayMode)
+        MessageBox(window, "Memory over! Try again!", "Work Size", kMbOk | kMbTopmost);
+    }
+  }
   UpdateMenuChecks(gShellWindows.mainMenu);
   return 0;
 }

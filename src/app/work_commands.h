@@ -17,6 +17,11 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam lParam);
 LResult WorkSaveCommand(WindowHandle window, int id, LParam lParam);
 // 32864-32866.
 LResult SaveLevelCommand(WindowHandle window, int id, LParam lParam);
+// 32851: the basic model the difference marking compares the work with;
+// 1 when it was loaded.
+LResult BasicModelCommand(WindowHandle window, int id, LParam lParam);
+// 32867-32870: which optional layers the work keeps.
+LResult DataLevelCommand(WindowHandle window, int id, LParam lParam);
 
 // The kind a work file's name gives: 1 DMF or DMFZ, 2 STL, 101 DME.
 int WorkKindFromName(const std::string& path);
