@@ -4,6 +4,7 @@
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
+#include "app/run_wiring.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
@@ -198,6 +199,7 @@ void InstallAppServices() {
   gNcServiceHooks.restartProcessStatistics = [](int firstTool) {
     RestartProcessRecords(firstTool);
   };
+  InstallRunServices();
 }
 
 }  // namespace korvel

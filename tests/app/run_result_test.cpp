@@ -144,7 +144,7 @@ TEST_F(RunEnd, TheToolLengthReportIsNamedByTheSettingsAndStartsWithTheProgram) {
     Run();
     EXPECT_EQ(gCuttingMode, 0);
     std::string report = StartFolder() + c.name;
-    EXPECT_EQ(ReadWholeFile(report), path + "\n") << c.name;
+    EXPECT_EQ(ReadWholeFile(report).rfind(path + "\nT02:", 0), 0u) << c.name;
     auto opens = responder_->ShellOpens();
     ASSERT_FALSE(opens.empty()) << c.name;
     EXPECT_EQ(std::filesystem::path(opens.back()).filename(), c.name);

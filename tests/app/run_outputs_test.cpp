@@ -1,0 +1,186 @@
+// What a run leaves beside the work once its services are built in: the
+// optimised NC program and the cut data of an optimising run, the
+// tool-length report's tool line, the backup that undo brings back, and
+// the path drawn in the colour of its run mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nc/optimized_nc_writer.h"
+#include "platform/ui/canvas.h"
+#include "run_fixture.h"
+#include "settings/ini/color_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "view/display_grid.h"
+#include "view/gdi_resources.h"
+#include "view/main_dc.h"
+#include "view/projection.h"
+#include "view/view_state.h"
+#include "work/work_backup.h"
+
+namespace korvel::test {
+namespace {
+
+const char* kSlot =
+    "G90 G00 X10. Y10. Z35.\n"
+    "G01 Z29. F500.\n"
+    "X30.\n"
+    "G00 Z35.\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool StartsWith(const std::string& s, const std::string& head) {
+  return s.rfind(head, 0) == 0;
+}
+
+class RunOutputs : public RunFixture {
+ protected:
+  // The view's surfaces and pens as the main window has them once it is
+  // shown, the work fitted into the view.
+  void ShowTheView() {
+    CreateGdiResources();
+    ASSERT_EQ(CreateViewBackBuffer(1000, 700), 1);
+    ASSERT_EQ(ResizeMainDcWindow(1000, 700), 1);
+    SetViewRectangle(140, 15, 940, 615);
+    UpdateViewRotation();
+    ViewCenterOnWork();
+    ZoomToFit();
+    ProjectWorkToScreen();
+  }
+};
+
+TEST_F(RunOutputs, AnOptimisingRunWritesTheProgramAndTheCutDataBesideTheNcProgram) {
+  StartWithWork(81, 81, 0.5, 30);
+  gOptimizeSettings.optNc = 1;
+  gOptimizeSettings.optNcNameMode = 1;
+  gOptimizeSettings.cutData = 1;
+  gOptimizeSettings.cutDataNameMode = 1;
+  gOptimizeSettings.optNcDir.clear();
+  gOptimizeSettings.cutDataDir.clear();
+  gOutputSettings.ncDir = StartFolder();
+  Program("slot.nc", std::string("G92 X0. Y0. Z50.\n") + kSlot);
+  Run(IDM_RUN_OPTIMIZE_NC);
+  ASSERT_EQ(gCuttingMode, 0);
+  EXPECT_EQ(gNcOutputFiles.optNcOpen, 0);
+  EXPECT_EQ(gNcOutputFiles.cutDataOpen, 0);
+
+  const char start = gControllerSettings.endOfRecordChar;
+  const std::string startLine = start == ' ' ? std::string() : std::string(1, start);
+  auto skipStart = [&](const std::vector<std::string>& lines) {
+    std::size_t k = 0;
+    if (!startLine.empty()) {
+      EXPECT_FALSE(lines.empty());
+      if (!lines.empty()) {
+        EXPECT_EQ(lines[0], startLine);
+      }
+      k = 1;
+    }
+    return k;
+  };
+
+  const std::vector<std::string> nc = Lines(ReadWholeFile(StartFolder() + "slot.ONC"));
+  ASSERT_GE(nc.size(), 3u);
+  std::size_t k = skipStart(nc);
+  // The sample controller writes increments of a thousandth without a
+  // decimal point.
+  EXPECT_EQ(nc[k], "G92X0Y0Z50000");
+  auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has(nc, "Z29000F500")) << ReadWholeFile(StartFolder() + "slot.ONC");
+  EXPECT_TRUE(has(nc, "X30000")) << ReadWholeFile(StartFolder() + "slot.ONC");
+  if (!startLine.empty()) {
+    EXPECT_EQ(nc.back(), startLine);
+  }
+
+  const std::vector<std::string> cut = Lines(ReadWholeFile(StartFolder() + "slot.TXT"));
+  ASSERT_GE(cut.size(), 4u);
+  k = skipStart(cut);
+  EXPECT_EQ(cut[k], "G92X0.000000Y0.000000Z50.000000");
+  // One record per step: the rapid to the start in the air, then the cut
+  // with the load its step measured: a 12 wide slot 1 deep removes 12.5
+  // (on the half-millimetre grid) per unit of length, in both directions.
+  EXPECT_EQ(cut[k + 1], "N2(0001)G00X10.000000Y10.000000Z35.000000(N)");
+  EXPECT_TRUE(has(cut, "N4(0002)G01X11.000000Y10.000000Z29.000000F500(A12.500000F500)"))
+      << ReadWholeFile(StartFolder() + "slot.TXT");
+}
+
+TEST_F(RunOutputs, ARealRunWritesTheToolLineOfItsToolWhenTheLengthIsAnOutput) {
+  StartWithWork(41, 41, 0.5, 30);
+  gOutputSettings.namingModeLength = 1;
+  gDefineSettings.arborCheckMode = 1;
+  gDefineSettings.heightCheckMode = 0;
+  gDefineSettings.chipWidthCheckMode = 0;
+  const std::string path = Program("report.nc", kSlot);
+  Run(IDM_RUN_REAL);
+  ASSERT_EQ(gCuttingMode, 0);
+  const std::vector<std::string> report = Lines(ReadWholeFile(StartFolder() + "length.txt"));
+  ASSERT_EQ(report.size(), 2u) << ReadWholeFile(StartFolder() + "length.txt");
+  EXPECT_EQ(report[0], path);
+  EXPECT_TRUE(StartsWith(report[1], "T02:")) << report[1];
+  EXPECT_TRUE(report[1].find("=") != std::string::npos) << report[1];
+  // The run's own file is the report: nothing is left pointing at it.
+  EXPECT_EQ(gToolLengthReportFile.stream, nullptr);
+}
+
+TEST_F(RunOutputs, UndoAfterARunGivesTheWorkBeforeTheRun) {
+  for (int id : {IDM_RUN_RESULT, IDM_RUN_OPTIMIZE_NC}) {
+    StartWithWork(41, 41, 0.5, 30);
+    // A work that is not plain stock, so that the backup is the run's own.
+    gWorkHeights.current[5] = 25.0f;
+    const WorkSnapshot before = TakeWork();
+    Program("undo.nc", kSlot);
+    Run(id);
+    ASSERT_EQ(gCuttingMode, 0);
+    const WorkSnapshot after = TakeWork();
+    ASSERT_FALSE(after == before) << "the run cut nothing";
+    SwapWorkBackup();
+    EXPECT_TRUE(TakeWork() == before) << id;
+    EndStart();
+  }
+}
+
+// The colours a surface holds, pixel by pixel.
+std::map<std::uint32_t, long> SurfaceColours(const Canvas& c) {
+  std::map<std::uint32_t, long> n;
+  const std::uint32_t* p = c.pixels();
+  for (long i = 0, e = static_cast<long>(c.width()) * c.height(); i < e; ++i)
+    ++n[ColourFromPixel(p[i])];
+  return n;
+}
+
+TEST_F(RunOutputs, ThePathIsDrawnInTheColourOfItsRunMode) {
+  struct Case {
+    int id;
+    const Pen* pen;
+  };
+  const DisplayPens& p = gDisplayPens;
+  const Case cases[] = {
+      {IDM_RUN_COMMAND_PATH, &p.controlPath[0]},
+      {IDM_RUN_TIP_PATH, &p.topPath[0]},
+  };
+  for (const Case& c : cases) {
+    StartWithWork(41, 41, 0.5, 30);
+    ShowTheView();
+    gColorModes.topPathColorMode = 1;
+    Program("path.nc", kSlot);
+    const std::uint32_t colour = c.pen->colour;
+    const long had = SurfaceColours(gMainDc.window)[colour];
+    Run(c.id);
+    ASSERT_EQ(gCuttingMode, 0);
+    EXPECT_GT(SurfaceColours(gMainDc.window)[colour], had + 10) << c.id;
+    EndStart();
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test
