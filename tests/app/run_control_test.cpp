@@ -33,8 +33,11 @@ std::string Raster(int rowStep = 2) {
 class RunControl : public RunFixture {
  protected:
   WorkSnapshot RunOnce(int id, bool sliced, int rowStep = 2) {
+    return RunProgram(id, sliced, Raster(rowStep));
+  }
+  WorkSnapshot RunProgram(int id, bool sliced, const std::string& program) {
     StartWithWork(121, 121, 0.5, 30);
-    Program("raster.nc", Raster(rowStep));
+    Program("raster.nc", program);
     if (sliced) SliceEverything();
     Run(id);
     EXPECT_EQ(gCuttingMode, 0);
@@ -79,10 +82,14 @@ TEST_F(RunControl, TheFastRunResumesWithItsOwnCommands) {
 // STOP at every block and GO each time cuts the same work as a run that
 // never stops.
 TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
+  // Short moves: every step becomes a stop, and each stop repaints the view.
+  const std::string program =
+      "G90 G00 X5. Y5. Z35.\nG01 Z28. F800.\nX17.\nY9.\nX5.\nG02 X13. Y9. I4. J0.\n"
+      "G01 Y5. Z29.\nG00 Z35.\n";
   for (int id : {IDM_RUN_RESULT, IDM_RUN_FAST_RESULT}) {
-    WorkSnapshot nonStop = RunOnce(id, false, 10);
+    WorkSnapshot nonStop = RunProgram(id, false, program);
     StartWithWork(121, 121, 0.5, 30);
-    Program("raster.nc", Raster(10));
+    Program("raster.nc", program);
     // Slice breaks before every move and step, each one turned into a stop.
     SliceEverything();
     SendMessage(window_, kWmCommand, static_cast<WParam>(id), 0);
