@@ -246,6 +246,10 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     path = gCommandLineBatch.saveWorkPath;
     if (path.find('/') == std::string::npos)
       path = JoinDirAndName(gDmfSettings.startupDmfDir, path);
+    // A target folder that is not there yet is made, one level as for the
+    // reports: the caller named it for this run's results.
+    const std::string folder = DirectoryOfPath(path);
+    if (!folder.empty() && !IsDirectory(folder)) CreateFolder(folder);
     if (EndsWithNoCase(path, ".STL")) {
       gFileDialogState.saveFormatIndex = format;
       result = SaveWorkFile(format >= 2 && format <= 4 ? format : 2, path);
