@@ -171,7 +171,7 @@ int LoadPluginWork(WindowHandle, int slot, const std::string& path) {
   for (std::size_t i = 0; i < n && !touched; ++i) touched = heights[i] != top || attributes[i] != 0;
   gWorkState = touched ? 2 : gDmfSettings.workShareMode ? 2 : 1;
   gWorkDefinitionBox.maxZ = top;
-  gWorkBox.lowestZ = std::min(gWorkBox.bottomZ, static_cast<double>(top));
+  gWorkBox.lowestZ = gWorkBox.bottomZ;
   ResetWorkHeights();
 
   double* p = gToolPosition.controlPoint;
