@@ -243,7 +243,7 @@ TEST_F(PluginFiles, ASelectChoosesTheReaderAndOpensOnlyTextProgramsInTheEditor) 
   EXPECT_EQ(gEditorOpens, 0);
   // The list of the reader's programs leads the NC dialog's own.
   ASSERT_FALSE(dialogs_->Requests().empty());
-  const std::vector<FileFilter>& f = dialogs_->Requests().back().filters;
+  const std::vector<FileFilter> f = dialogs_->Requests().back().filters;
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[3].pattern, "*.tnc;*.TAP");
 
