@@ -22,6 +22,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
 #include "run_fixture.h"
+#include "settings/controller/controller_tables.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
@@ -456,6 +457,27 @@ TEST_F(FileCommands, AProgramOnlyInTheProgramFolderIsTakenAfterTheQuestion) {
   const std::string tail = "：sub/only.nc - NCデータが存在しません\n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+// In memory mode a select builds the program image afresh, also when the
+// file changed without its time showing it.
+TEST_F(FileCommands, ASelectInMemoryModeBuildsTheProgramImageAgain) {
+  StartWithWork(11, 11, 1.0, 30);
+  gControllerSettings.memoryRunMode = 1;
+  const std::string nc = Write("part.nc", kPart);
+  Pick(nc);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 1);
+  auto image = [] { return std::string(gNcProgramImage.text.begin(), gNcProgramImage.text.end()); };
+  EXPECT_NE(image().find("X60."), std::string::npos);
+  const auto time = fs::last_write_time(nc);
+  std::string changed = kPart;
+  changed.replace(changed.find("X60."), 4, "X70.");
+  Write("part.nc", changed);
+  fs::last_write_time(nc, time);
+  Pick(nc);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 1);
+  EXPECT_EQ(image().find("X60."), std::string::npos);
+  EXPECT_NE(image().find("X70."), std::string::npos);
 }
 
 }  // namespace
