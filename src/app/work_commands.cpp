@@ -180,8 +180,9 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
   else
     result = LoadStlWork(path, kind);
   if (result != 1) {
-    // A plug-in that declined said what it had to say itself.
-    if (result == 0 && kind >= 6 && kind <= 8) return -1;
+    // A plug-in that declined said what it had to say itself; an unattended
+    // run still logs that no work came of it.
+    if (result == 0 && kind >= 6 && kind <= 8 && !Unattended()) return -1;
     if (Unattended())
       LogRecord(path,
                 UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
