@@ -14,6 +14,7 @@
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "nc/nc_errors.h"
+#include "settings/ini/define_settings.h"
 #include "work/run_shared.h"
 
 namespace korvel {
@@ -116,9 +117,13 @@ void RunBatch(const CommandLineBatch& j) {
     }
     if (j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
                                j.paintMode || j.penStrip || j.modifyPluginItem)) {
-      // The main window finishes the marking, saves and closes itself.
-      PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
-      return;
+      if (gDifferenceSettings.direction == 1) {
+        // The main window finishes the marking, saves and closes itself.
+        PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+        return;
+      }
+      // The comparison by height is done when the command returns.
+      Send(IDM_WORK_DIFFERENCE_PAINT);
     }
     SendEdit(j);
     if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);

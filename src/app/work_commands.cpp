@@ -1,6 +1,7 @@
 #include "app/work_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/command_ids.h"
@@ -13,6 +14,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
@@ -24,9 +26,12 @@
 #include "view/view_state.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
+#include "work/model_rotation.h"
 #include "work/reference_model.h"
+#include "work/rotated_model.h"
 #include "work/stl_import.h"
 #include "work/work_backup.h"
+#include "work/work_edits.h"
 #include "work/work_file_common.h"
 #include "work/work_model.h"
 #include "work/work_save.h"
@@ -125,8 +130,64 @@ int WorkKindFromName(const std::string& path) {
   return 2;
 }
 
-LResult WorkLoadCommand(WindowHandle window, int, LParam) {
+namespace {
+
+// The turn about an axis the load is to make, from the command line or the
+// rotary dialog.  A work file of the DMF family (and a DME file) cannot be
+// turned about Z: such a choice turns it about X.
+void TakeModelRotation(bool fromDialog, int kind) {
+  ModelRotation& r = gModelRotation;
+  r = ModelRotation{};
+  r.on = 1;
+  if (fromDialog) {
+    const RotaryMethodSettings& m = gRotaryMethodSettings;
+    r.axis = m.axis;
+    for (int a = 0; a < 3; ++a) r.pivot[a] = m.centre[a];
+    const double rad = m.angle * 0.0174532925199433;
+    r.sine = std::sin(rad);
+    r.cosine = std::cos(rad);
+  } else {
+    const auto& c = gCommandLineBatch.modelRotation;
+    r.axis = c.axis;
+    // The two pivot values are the other two axes in order.
+    int k = 0;
+    for (int a = 0; a < 3; ++a) r.pivot[a] = a == c.axis ? 0.0 : c.pivot[k++];
+    r.sine = c.sine;
+    r.cosine = c.cosine;
+  }
+  if (r.axis == 2 && kind != 2) r.axis = 0;
+}
+
+void TakeTurnOver() {
+  const auto& c = gCommandLineBatch.loadAndReverse;
+  TurnOverSettings& t = gTurnOverSettings;
+  t.direction = c.axis == 2 ? 2 : 1;
+  t.keepPaint = c.keep[0];
+  t.keepPenColour = c.keep[1];
+  t.keepCutDirection = c.keep[2];
+}
+
+std::string FileTitle(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 63);
+}
+
+}  // namespace
+
+LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
   CommandLineBatch& b = gCommandLineBatch;
+  const bool rotate = id == IDM_WORK_LOAD_AXIS_SWING || b.modelRotation.on;
+  const bool reverse = id == IDM_WORK_LOAD_TURN_OVER || b.loadAndReverse.on;
+  gFileDialogState.modelRotation = rotate ? 1 : 0;
+  gFileDialogState.loadAndReverse = reverse ? 1 : 0;
+  // The purpose flags live for this one command.
+  auto end = [&](LResult r) {
+    gModelRotation.on = 0;
+    b.modelRotation.on = 0;
+    b.loadAndReverse.on = 0;
+    gFileDialogState.modelRotation = gFileDialogState.loadAndReverse = 0;
+    return r;
+  };
   std::string path;
   const bool given = b.workGiven != 0 || gMacroState.macroFileGiven;
   if (given) {
@@ -136,7 +197,7 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
     bool refused = false;
     if (!path.empty() && !ResolveGivenWork(window, &path, &refused)) {
       gMacroState.macroFileGiven = 0;
-      if (refused) return -1;
+      if (refused) return end(-1);
       if (Unattended()) {
         LogRecord(path, UiText(" - 被切削材データが存在しません\n",
                                " - The Work data does not exist.\n"));
@@ -145,14 +206,37 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
                    UiText("被切削材データが存在しません", "The Work data does not exist."),
                    kMbOk | kMbTopmost);
       }
-      return 0;
+      return end(0);
     }
+    if (rotate && !path.empty()) TakeModelRotation(false, WorkKindFromName(path));
+    if (reverse) TakeTurnOver();
   } else {
     std::string folder = gDmfSettings.dmfDir;
     int ok = ShowOpenFileDialog(window, 2, &folder, &path);
+    if (ok) {
+      const int kind = WorkKindFromName(path);
+      if (rotate) {
+        if (!gWorkEditDialogs.rotaryMethod(window)) ok = 0;
+        if (ok) TakeModelRotation(true, kind);
+      } else if (reverse) {
+        if (!gWorkEditDialogs.reverseSetting(window)) ok = 0;
+      }
+      if (ok && (rotate || reverse)) {
+        // The basic model no longer fits the work.
+        gBasicModelPath.clear();
+        gShellFiles.basicModelTitle.clear();
+        FreeBasicModelGrid();
+        EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand | kMfGrayed);
+      } else if (ok && !gBasicModelAtStart) {
+        // The file loaded becomes the basic model, read again when needed.
+        gBasicModelPath = path;
+        gShellFiles.basicModelTitle = FileTitle(path);
+        FreeBasicModelGrid();
+      }
+    }
     if (!gShellShared.noDisplayMode) UpdateWindow(window);
     UpdateMenuChecks(gShellWindows.mainMenu);
-    if (!ok) return -1;
+    if (!ok) return end(-1);
     gDmfSettings.dmfDir = folder;
   }
   gMacroState.macroFileGiven = 0;
@@ -163,18 +247,25 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
   if (kind == 0)
     result = DefineBoxWork();
   else if (kind == 1)
-    result = LoadDmfOrDmfzWork(path);
+    result = ModelRotationOn() ? LoadRotatedDmfWork(path) : LoadDmfOrDmfzWork(path);
   else
     result = LoadStlWork(path, kind);
+  gModelRotation.on = 0;
+  if (result == 1 && reverse && TurnOverWork(gTurnOverSettings.direction) == 1)
+    PlaySoundToEnd("press");
   if (result != 1) {
+    // A failed allocation leaves no work: nothing may act on one.
+    UpdateWorkMenuItems(gShellWindows.mainMenu);
     if (Unattended())
       LogRecord(path,
                 UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
-    return -1;
+    return end(-1);
   }
 
   // Only a work that was made enables what works on it.
-  EnableWorkMenuItems(gShellWindows.mainMenu);
+  UpdateWorkMenuItems(gShellWindows.mainMenu);
+  // A basic model fitted to the old grid says nothing about the new one.
+  FreeBasicModelGrid();
   gWorkMarksState = 0;
   gWorkArraysAllocated = 1;
   if (!gCommandLineSettings.controlPointGiven) PlaceToolOnNewWork();
@@ -191,9 +282,9 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
     UpdateWindow(window);
     UpdateMainWindowTitle(window);
   }
-  PlayShellSound("workset", false);
+  if (id != IDM_WORK_LOAD_TURN_OVER) PlayShellSound("workset", false);
   UpdateMenuChecks(gShellWindows.mainMenu);
-  return 1;
+  return end(1);
 }
 
 LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
@@ -258,6 +349,7 @@ LResult BasicModelCommand(WindowHandle window, int, LParam) {
   gFileDialogState.selectingBasicModel = 0;
   gMacroState.macroFileGiven = 0;
   if (!chosen) return 0;
+  gBasicModelAtStart = 0;
   gBasicModelPath = path;
   std::size_t slash = path.find_last_of("/\\");
   gShellFiles.basicModelTitle =
