@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
 #include "work/difference_marking.h"
 #include "work/dmf_file.h"
 #include "work/model_rotation.h"
@@ -701,6 +703,51 @@ TEST_F(WorkEdits, TheCommandLineTurnOverGoesThroughThePlainLoad) {
   EXPECT_FLOAT_EQ(H(0, 2), 20) << "mirrored in Y";
   EXPECT_FLOAT_EQ(H(0, 0), 10);
   EXPECT_EQ(b.loadAndReverse.on, 0);
+}
+
+class ModifyPlugins : public WorkEdits {
+ protected:
+  // A work, and the plug-in loaded from a folder of the test's own as the
+  // program loads its plug-ins at start-up.
+  void WorkWithPlugin(const char* built, int nx, int ny) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(KORVEL_TEST_PLUGIN_DIR) / built,
+                  program_->File(PluginFileName("komod")));
+    Work(nx, ny);
+    LoadPlugins(program_->path());
+    InitPluginsAndMenus(window_, gShellWindows.mainMenu, 0);
+    UpdateWorkMenuItems(gShellWindows.mainMenu);
+  }
+};
+
+TEST_F(ModifyPlugins, APluginMayChangeTheGridWithinTheArrays) {
+  WorkWithPlugin("testplug_mod_work.so", 6, 5);
+  ASSERT_EQ(gPluginTable.families[kPluginMod].count, 1);
+  EXPECT_FALSE(Grayed(IDM_PLUGIN_MODIFY_1));
+  ASSERT_EQ(AllocateBasicModelGrid(), 1);
+  H(2, 1) = 12;
+  EXPECT_EQ(Send(IDM_PLUGIN_MODIFY_1), 1);
+  EXPECT_EQ(gWorkGrid.nx, 5);
+  EXPECT_EQ(gWorkGrid.ny, 4);
+  EXPECT_EQ(gWorkGrid.nodeCount, 20u);
+  EXPECT_FLOAT_EQ(H(2, 1), 13);
+  EXPECT_FLOAT_EQ(H(0, 0), 31);
+  EXPECT_DOUBLE_EQ(gWorkBox.maxX, 4);
+  EXPECT_DOUBLE_EQ(gWorkBox.topZ, 31);
+  EXPECT_EQ(gWorkState, 2);
+  EXPECT_FALSE(gBasicModelGrid.heights.data) << "the grid changed under the basic model";
+  EXPECT_EQ(Send(IDM_PLUGIN_MODIFY_2), 0) << "no second slot";
+}
+
+TEST_F(ModifyPlugins, AGridLargerThanTheArraysIsRefused) {
+  WorkWithPlugin("testplug_mod_oversize.so", 6, 5);
+  const WorkSnapshot before = TakeWork();
+  responder_->Queue(kIdOk);
+  EXPECT_EQ(Send(IDM_PLUGIN_MODIFY_1), 0);
+  EXPECT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(gWorkGrid.nx, 6);
+  EXPECT_EQ(gWorkGrid.ny, 5);
+  EXPECT_EQ(TakeWork(), before);
 }
 
 TEST_F(WorkEdits, AModifyPluginSlotWithoutALibraryDoesNothing) {
