@@ -123,7 +123,7 @@ void RunBatch(const CommandLineBatch& j) {
         return;
       }
       // The comparison by height is done when the command returns.
-      Send(IDM_WORK_DIFFERENCE_PAINT);
+      if (Send(IDM_WORK_DIFFERENCE_PAINT) != 1) Fail(kBatchEdit);
     }
     SendEdit(j);
     if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
@@ -218,6 +218,10 @@ void BatchThreadProc(BatchThread* b) {
 }
 
 }  // namespace
+
+void NoteBatchFailure(int code) {
+  Fail(code);
+}
 
 void NoteBatchRunResult(int code) {
   gLastRunResult = code;

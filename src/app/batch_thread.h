@@ -20,6 +20,7 @@ enum BatchFailure : int {
   kBatchWorkSave = 6,   // the work cannot be saved
   kBatchLog = 7,        // the log cannot be written
   kBatchReport = 8,     // the verify report was not written
+  kBatchEdit = 9,       // the difference paint could not be carried out
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.
@@ -37,6 +38,9 @@ int BatchFailureCode();
 // The main window's side: WM_USER (the batch is done: wait for the thread,
 // then close) and the log's end after a silent run.
 LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+
+// A failure the main window found in a step it carries out for the batch.
+void NoteBatchFailure(int code);
 
 // The run end gives its result code here.
 void NoteBatchRunResult(int code);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/file_dialogs.h"
@@ -302,6 +303,18 @@ void AfterDifferencePoll(WindowHandle window) {
   if (!gMacroState.running) SendMessage(window, kWmUser, 0, 0);
 }
 
+// A difference paint that cannot be made: a batch run whose window was to
+// finish the marking ends as failed instead of waiting for ever.
+void DifferencePaintFailed(WindowHandle window) {
+  CommandLineBatch& b = gCommandLineBatch;
+  const bool windowFinishes =
+      b.differencePaint && gDifferenceSettings.direction == 1 && !b.macroGiven;
+  b.differencePaint = 0;
+  if (!windowFinishes || gMacroState.running) return;
+  NoteBatchFailure(kBatchEdit);
+  PostMessage(window, kWmUser, 0, 0);
+}
+
 }  // namespace
 
 bool UnattendedRun() {
@@ -464,12 +477,12 @@ LResult DefineWorkByOriginCommand(WindowHandle window, int, LParam) {
 }
 
 LResult OffsetWorkCommand(WindowHandle window, int, LParam lParam) {
+  if (!WorkPresent() || gShellRunState.workerOperationActive) return 0;
   if (lParam < 1) {
     if (!gWorkEditDialogs.offset(window)) return 0;
   } else {
     ApplyOffsetCode(static_cast<int>(lParam));
   }
-  if (!WorkPresent() || gShellRunState.workerOperationActive) return 0;
   const float v = gDefineSettings.offsetValue;
   if (v == 0) return 0;
   if (gWorkState != 2 && gOffsetSettings.direction == kOffsetHorizontal) return 0;
@@ -696,7 +709,10 @@ LResult RemovedVolumeCommand(WindowHandle window, int, LParam) {
 
 LResult DifferencePaintCommand(WindowHandle window, int, LParam) {
   CommandLineBatch& b = gCommandLineBatch;
-  if (!WorkPresent() || gShellRunState.workerOperationActive) return 0;
+  if (!WorkPresent() || gShellRunState.workerOperationActive) {
+    DifferencePaintFailed(window);
+    return 0;
+  }
   if (!b.differencePaint && !gWorkEditDialogs.differencePaint(window)) return 0;
   const std::string path = CurrentBasicModelPath();
   GrowArray<float>& model = gBasicModelGrid.heights;
@@ -705,17 +721,17 @@ LResult DifferencePaintCommand(WindowHandle window, int, LParam) {
     if (path.empty()) {
       // Nothing to compare with: a rotation or a move let the model go.
       ReportEditFailure(window, "Please select!", "Basic Model");
-      b.differencePaint = 0;
+      DifferencePaintFailed(window);
       return 0;
     }
     if (LoadReferenceModel(window, path, &model) != 1) {
-      b.differencePaint = 0;
+      DifferencePaintFailed(window);
       return 0;
     }
   }
   if (!AllocateDifferenceMarks()) {
     MemoryOver(window);
-    b.differencePaint = 0;
+    DifferencePaintFailed(window);
     return 0;
   }
   const bool progress = gDefineSettings.progressBar != 0;
@@ -735,7 +751,7 @@ LResult DifferencePaintCommand(WindowHandle window, int, LParam) {
     if (progress) HideProgress();
     FreeDifferenceMarks();
     if (r == -9) MemoryOver(window);
-    b.differencePaint = 0;
+    DifferencePaintFailed(window);
     return 0;
   }
   WaitCursor();

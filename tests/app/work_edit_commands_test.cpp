@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/file_dialogs.h"
@@ -559,6 +560,56 @@ TEST_F(WorkEdits, DifferencePaintWithoutAnyBasicModelStopsBeforeTheComparison) {
   ASSERT_EQ(responder_->Boxes().size(), 1u);
   EXPECT_EQ(responder_->Boxes()[0].caption, "Basic Model");
   EXPECT_EQ(TakeWork(), before);
+}
+
+TEST_F(WorkEdits, ABatchDifferencePaintAlongTheNormalSavesTheWorkAndCloses) {
+  Work(12, 12);
+  ASSERT_EQ(AllocateBasicModelGrid(), 1);
+  float* m = gBasicModelGrid.heights.data.get();
+  for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i) m[i] = 28;
+  gShellShared.noDisplayMode = 1;
+  CommandLineBatch& b = gCommandLineBatch;
+  b.differencePaint = 1;
+  b.saveWorkFormat = 1;
+  b.saveWorkPath = StartFolder() + "marked.dmf";
+  gDifferenceSettings = DifferenceSettings{};
+  gDifferenceSettings.direction = 1;
+  gDifferenceSettings.margin = 1.0;
+  // As the batch thread posts it: no dialog, the window finishes.
+  PostMessage(window_, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+  ProcessPendingEvents();
+  EXPECT_EQ(gScript.calls, 0);
+  DrivePoll(kDifferencePollTimer);
+  EXPECT_EQ(b.differencePaint, 0);
+  EXPECT_EQ(A(5, 5) & kAttrPaint, kAttrPaint);
+  EXPECT_TRUE(std::filesystem::exists(b.saveWorkPath));
+  ProcessPendingEvents();
+  EXPECT_FALSE(IsWindow(window_)) << "the run is over: the window closed itself";
+  EXPECT_EQ(BatchFailureCode(), 0);
+  gShellShared.noDisplayMode = 0;
+}
+
+TEST_F(WorkEdits, ABatchDifferencePaintWithNothingToCompareFailsAndCloses) {
+  Work(6, 6);
+  CloseLogFile();
+  gOutputSettings.logDir = StartFolder() + "logs";
+  gShellShared.noDisplayMode = 1;
+  gBasicModelPath.clear();
+  CommandLineBatch& b = gCommandLineBatch;
+  b.differencePaint = 1;
+  b.saveWorkFormat = 1;
+  b.saveWorkPath = StartFolder() + "marked.dmf";
+  gDifferenceSettings.direction = 1;
+  PostMessage(window_, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+  ProcessPendingEvents();
+  ProcessPendingEvents();
+  EXPECT_TRUE(responder_->Boxes().empty());
+  EXPECT_NE(ReadWholeFile(StartFolder() + "logs/korvel.log").find("Basic Model - Please select!"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(b.saveWorkPath)) << "an unmarked work is no result";
+  EXPECT_EQ(BatchFailureCode(), kBatchEdit);
+  EXPECT_FALSE(IsWindow(window_));
+  gShellShared.noDisplayMode = 0;
 }
 
 TEST_F(WorkEdits, DifferenceDisplayModes) {
