@@ -132,22 +132,15 @@ int WorkKindFromName(const std::string& path) {
 
 namespace {
 
-// The turn about an axis the load is to make, from the command line or the
-// rotary dialog.  A work file of the DMF family (and a DME file) cannot be
-// turned about Z: such a choice turns it about X.
+// The turn about an axis the load is to make: from the command line, or as
+// the rotary dialog left it.  A work file of the DMF family (and a DME
+// file) is turned through the grid reader, which cannot turn about Z: such
+// a choice turns it about X.
 void TakeModelRotation(bool fromDialog, int kind) {
   ModelRotation& r = gModelRotation;
-  r = ModelRotation{};
-  r.on = 1;
-  if (fromDialog) {
-    const RotaryMethodSettings& m = gRotaryMethodSettings;
-    r.axis = m.axis;
-    for (int a = 0; a < 3; ++a) r.pivot[a] = m.centre[a];
-    const double rad = m.angle * 0.0174532925199433;
-    r.sine = std::sin(rad);
-    r.cosine = std::cos(rad);
-  } else {
+  if (!fromDialog) {
     const auto& c = gCommandLineBatch.modelRotation;
+    r = ModelRotation{};
     r.axis = c.axis;
     // The two pivot values are the other two axes in order.
     int k = 0;
@@ -155,6 +148,7 @@ void TakeModelRotation(bool fromDialog, int kind) {
     r.sine = c.sine;
     r.cosine = c.cosine;
   }
+  r.on = 1;
   if (r.axis == 2 && kind != 2) r.axis = 0;
 }
 
@@ -216,10 +210,10 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
     if (ok) {
       const int kind = WorkKindFromName(path);
       if (rotate) {
-        if (!gWorkEditDialogs.rotaryMethod(window)) ok = 0;
+        if (!gWorkEditDialogs.rotaryMethod(window, kind)) ok = 0;
         if (ok) TakeModelRotation(true, kind);
       } else if (reverse) {
-        if (!gWorkEditDialogs.reverseSetting(window)) ok = 0;
+        if (!gWorkEditDialogs.reverseSetting(window, kind)) ok = 0;
       }
       if (ok && (rotate || reverse)) {
         // The basic model no longer fits the work.

@@ -20,6 +20,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/timers.h"
+#include "app/title.h"
 #include "nc/interpreter_state.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
@@ -49,8 +50,6 @@ namespace korvel {
 
 WorkEditDialogs gWorkEditDialogs;
 EmphasisSettings gEmphasisSettings;
-int gMergePreference = 1;
-RotaryMethodSettings gRotaryMethodSettings;
 
 namespace {
 
@@ -127,7 +126,7 @@ void RenewTopAndState() {
 }
 
 // Shared step 3: what follows a change of the grid.
-void GridBookkeeping() {
+void GridBookkeeping(bool gridChanged = true) {
   SetWorkGrid(gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.gridPitch);
   const double p = gWorkGrid.gridPitch;
   gWorkBox.maxX = gWorkBox.originX + gWorkGrid.lastColumn * p;
@@ -141,8 +140,8 @@ void GridBookkeeping() {
   if (gPitchSettings.movePitchAuto) gPitchSettings.movePitch = p * gPitchSettings.movePitchFactor;
   SelectCurrentTool(gCurrentToolNumber, 1, p);
   UpdateDisplayStep(1);
-  // Marks made on the old grid say nothing about the new one.
-  ForgetBasicModelGrid();
+  // A model fitted to the old grid says nothing about the new one.
+  if (gridChanged) ForgetBasicModelGrid();
 }
 
 // Where the tool stands on a new box work, and the INI remembers the rule.
@@ -214,6 +213,7 @@ void ShowNewWork(WindowHandle window) {
   if (Display()) {
     UpdateViewRotation();
     ZoomToFit();
+    UpdateMainWindowTitle(window);
   }
   Redraw(window, true);
   PlayShellSound("workset", false);
@@ -264,6 +264,15 @@ bool ApplyOffsetCode(int code) {
 }
 
 int NoDialog(WindowHandle) {
+  return 1;
+}
+
+int NoLoadDialog(WindowHandle, int) {
+  return 1;
+}
+
+int NoMergeDialog(WindowHandle, int* preference) {
+  *preference = 1;
   return 1;
 }
 
@@ -849,13 +858,16 @@ LResult ModifyPluginCommand(WindowHandle window, int id, LParam) {
     EndCursor();
     return 0;
   }
+  const bool gridChanged = columns != gWorkGrid.nx || rows != gWorkGrid.ny ||
+                           pitch != gWorkGrid.gridPitch || minimum[0] != gWorkBox.originX ||
+                           minimum[1] != gWorkBox.originY;
   gWorkBox.maxX = maximum[0];
   gWorkBox.maxY = maximum[1];
   gWorkBox.originX = minimum[0];
   gWorkBox.originY = minimum[1];
   gWorkBox.bottomZ = minimum[2];
   SetWorkGrid(columns, rows, pitch);
-  GridBookkeeping();
+  GridBookkeeping(gridChanged);
   UpdateVisibleCellRange();
   RenewTopAndState();
   Redraw(window, true);
@@ -874,8 +886,9 @@ LResult MergeWorkCommand(WindowHandle window, int, LParam lParam) {
     if (go) {
       gDmfSettings.dmfDir = folder;
       gCommandLineBatch.mergeModelPath = path;
-      go = gWorkEditDialogs.merge(window) == 1;
-      choice = gMergePreference >= 0 ? 1 : -1;
+      int preference = 1;
+      go = gWorkEditDialogs.merge(window, &preference) == 1;
+      choice = preference >= 0 ? 1 : -1;
     }
   } else if (lParam != 1 && lParam != -1) {
     go = false;
@@ -905,8 +918,9 @@ void InstallWorkEditDialogs() {
   WorkEditDialogs& d = gWorkEditDialogs;
   // Until each dialog has its window these take the settings as they stand.
   d.defineBy2Points = d.defineByOrigin = d.offset = d.rotateMirror = d.move = d.xyzCut = d.thin =
-      d.emphasis = d.removedVolume = d.differencePaint = d.reverseSetting = d.rotaryMethod =
-          d.merge = &NoDialog;
+      d.emphasis = d.removedVolume = d.differencePaint = &NoDialog;
+  d.reverseSetting = d.rotaryMethod = &NoLoadDialog;
+  d.merge = &NoMergeDialog;
   d.stripPen = &NoPenDialog;
 }
 
@@ -922,8 +936,6 @@ void InstallWorkEditServices() {
 
 void ResetWorkEditCommands() {
   gEmphasisSettings = EmphasisSettings{};
-  gMergePreference = 1;
-  gRotaryMethodSettings = RotaryMethodSettings{};
   gStartBasicModelTaken = 0;
 }
 

@@ -29,9 +29,13 @@ struct WorkEditDialogs {
   int (*emphasis)(WindowHandle owner) = nullptr;
   int (*removedVolume)(WindowHandle owner) = nullptr;
   int (*differencePaint)(WindowHandle owner) = nullptr;
-  int (*reverseSetting)(WindowHandle owner) = nullptr;
-  int (*rotaryMethod)(WindowHandle owner) = nullptr;
-  int (*merge)(WindowHandle owner) = nullptr;
+  // The turn-over (TurnOverSettings) and the axis swing (the axis, centre,
+  // sine and cosine of ModelRotation) of a load; fileKind is the kind the
+  // file's name gives.
+  int (*reverseSetting)(WindowHandle owner, int fileKind) = nullptr;
+  int (*rotaryMethod)(WindowHandle owner, int fileKind) = nullptr;
+  // The side a merge keeps: 1 the higher surface, -1 the lower.
+  int (*merge)(WindowHandle owner, int* preference) = nullptr;
 };
 extern WorkEditDialogs gWorkEditDialogs;
 // Puts the program's own dialogs in place.
@@ -43,18 +47,6 @@ struct EmphasisSettings {
   double width = 1.0;
 };
 extern EmphasisSettings gEmphasisSettings;
-
-// The merge dialog's choice: 1 the higher surface, -1 the lower.
-extern int gMergePreference;
-
-// The rotary-axis dialog of the axis-swing load: the axis (0 X, 1 Y, 2 Z),
-// the centre and the angle in degrees.
-struct RotaryMethodSettings {
-  int axis = 0;
-  double centre[3] = {0, 0, 0};
-  double angle = 90.0;
-};
-extern RotaryMethodSettings gRotaryMethodSettings;
 
 LResult DefineWorkBy2PointsCommand(WindowHandle window, int id, LParam lParam);
 LResult DefineWorkByOriginCommand(WindowHandle window, int id, LParam lParam);

@@ -50,6 +50,16 @@ int Scripted(WindowHandle) {
   return gScript.answer;
 }
 
+int ScriptedLoad(WindowHandle owner, int) {
+  return Scripted(owner);
+}
+
+int gPreference = 1;
+int ScriptedMerge(WindowHandle owner, int* preference) {
+  *preference = gPreference;
+  return Scripted(owner);
+}
+
 int gPensToStrip[17];
 int ScriptedPens(WindowHandle, int selected[17]) {
   ++gScript.calls;
@@ -79,8 +89,9 @@ class WorkEdits : public RunFixture {
     StartWithWork(nx, ny, pitch, top);
     WorkEditDialogs& d = gWorkEditDialogs;
     d.defineBy2Points = d.defineByOrigin = d.offset = d.rotateMirror = d.move = d.xyzCut = d.thin =
-        d.emphasis = d.removedVolume = d.differencePaint = d.reverseSetting = d.rotaryMethod =
-            d.merge = &Scripted;
+        d.emphasis = d.removedVolume = d.differencePaint = &Scripted;
+    d.reverseSetting = d.rotaryMethod = &ScriptedLoad;
+    d.merge = &ScriptedMerge;
     d.stripPen = &ScriptedPens;
     UpdateWorkMenuItems(gShellWindows.mainMenu);
   }
@@ -670,7 +681,7 @@ TEST_F(WorkEdits, AMenuMergeAsksForTheFileAndTheSide) {
   ASSERT_EQ(WriteDmfFile(model), 1);
   H(2, 2) = 10;
   files_->Queue({true, model, 1});
-  gScript.fill = [] { gMergePreference = 1; };
+  gPreference = 1;
   EXPECT_EQ(Send(IDM_WORK_MERGE), 1);
   EXPECT_FLOAT_EQ(H(2, 2), 40);
   EXPECT_EQ(gFileDialogState.selectingMergeModel, 0);
@@ -723,10 +734,10 @@ TEST_F(WorkEdits, ALoadTurnedAboutAnAxisTakesTheDialogsAxis) {
   ASSERT_EQ(WriteDmfFile(path), 1);
   files_->Queue({true, path, 1});
   gScript.fill = [] {
-    gRotaryMethodSettings.axis = 2;  // Z: a DMF turns about X instead
-    gRotaryMethodSettings.centre[1] = 0;
-    gRotaryMethodSettings.centre[2] = 0;
-    gRotaryMethodSettings.angle = 90;
+    gModelRotation.axis = 2;  // Z: a DMF turns about X instead
+    gModelRotation.pivot[1] = gModelRotation.pivot[2] = 0;
+    gModelRotation.sine = 1;
+    gModelRotation.cosine = 0;
   };
   EXPECT_EQ(Send(IDM_WORK_LOAD_AXIS_SWING), 1);
   EXPECT_EQ(gScript.calls, 1);
