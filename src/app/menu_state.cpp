@@ -1,6 +1,7 @@
 #include "app/menu_state.h"
 
 #include "app/command_ids.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
@@ -95,6 +96,8 @@ void UpdateWorkMenuItems(MenuHandle menu) {
       gWorkState > 0 && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 && gWorkHeights.current;
   if (work) {
     EnableWorkMenuItems(menu);
+    // The path the difference paint reads is the one chosen or loaded.
+    Enable(menu, IDM_WORK_DIFFERENCE_PAINT, !CurrentBasicModelPath().empty());
     return;
   }
   for (int id :

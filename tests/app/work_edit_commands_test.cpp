@@ -726,6 +726,7 @@ TEST_F(WorkEdits, APlainLoadMakesTheFileTheBasicModel) {
   EXPECT_EQ(Send(IDM_WORK_LOAD), 1);
   EXPECT_EQ(gBasicModelPath, path);
   EXPECT_EQ(gShellFiles.basicModelTitle, "part.dmf");
+  EXPECT_FALSE(Grayed(IDM_WORK_DIFFERENCE_PAINT));
 }
 
 TEST_F(WorkEdits, ALoadTurnedAboutAnAxisTakesTheDialogsAxis) {
