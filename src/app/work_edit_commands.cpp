@@ -276,8 +276,8 @@ int NoMergeDialog(WindowHandle, int* preference) {
   return 1;
 }
 
-int NoPenDialog(WindowHandle, int selected[17]) {
-  selected[16] = 1;
+// No pen is chosen until the pen dialog asks.
+int NoPenDialog(WindowHandle, int[17]) {
   return 1;
 }
 
