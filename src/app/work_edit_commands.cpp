@@ -263,24 +263,6 @@ bool ApplyOffsetCode(int code) {
   }
 }
 
-int NoDialog(WindowHandle) {
-  return 1;
-}
-
-int NoLoadDialog(WindowHandle, int) {
-  return 1;
-}
-
-int NoMergeDialog(WindowHandle, int* preference) {
-  *preference = 1;
-  return 1;
-}
-
-// No pen is chosen until the pen dialog asks.
-int NoPenDialog(WindowHandle, int[17]) {
-  return 1;
-}
-
 int gStartBasicModelTaken = 0;
 
 // The difference paint after its marks are made: growth, the marks array
@@ -912,16 +894,6 @@ LResult MergeWorkCommand(WindowHandle window, int, LParam lParam) {
   }
   gFileDialogState.selectingMergeModel = 0;
   return done;
-}
-
-void InstallWorkEditDialogs() {
-  WorkEditDialogs& d = gWorkEditDialogs;
-  // Until each dialog has its window these take the settings as they stand.
-  d.defineBy2Points = d.defineByOrigin = d.offset = d.rotateMirror = d.move = d.xyzCut = d.thin =
-      d.emphasis = d.removedVolume = d.differencePaint = &NoDialog;
-  d.reverseSetting = d.rotaryMethod = &NoLoadDialog;
-  d.merge = &NoMergeDialog;
-  d.stripPen = &NoPenDialog;
 }
 
 void InstallWorkEditServices() {

@@ -37,12 +37,12 @@ namespace korvel::test {
 namespace {
 
 // The dialogs' answers: OK or Cancel, and what an OK leaves behind.
-struct DialogScript {
+struct CommandScript {
   int answer = 1;
   int calls = 0;
   void (*fill)() = nullptr;
 };
-DialogScript gScript;
+CommandScript gScript;
 
 int Scripted(WindowHandle) {
   ++gScript.calls;
@@ -71,7 +71,7 @@ class WorkEdits : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    gScript = DialogScript{};
+    gScript = CommandScript{};
     std::memset(gPensToStrip, 0, sizeof gPensToStrip);
     files_ = std::make_unique<ScriptedFileDialogResponder>();
     files_->onUnexpected = [](const FileDialogRequest& r) {
@@ -387,7 +387,7 @@ TEST_F(WorkEdits, NothingIsAppliedFromACancelledDialog) {
     H(2, 2) = 12;
     gWorkState = 2;
     gBasicModelPath = "base.dmf";
-    gScript = DialogScript{};
+    gScript = CommandScript{};
     gScript.answer = 0;
     // What an OK would have done had it been given.
     gScript.fill = [] {};
@@ -819,6 +819,144 @@ TEST_F(WorkEdits, AModifyPluginSlotWithoutALibraryDoesNothing) {
   for (int id : {IDM_PLUGIN_MODIFY_1, IDM_PLUGIN_MODIFY_2, IDM_PLUGIN_MODIFY_3})
     EXPECT_EQ(Send(id), 0);
   EXPECT_EQ(TakeWork(), before);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The same commands from the menu, answered in their own dialogs.
+class WorkEditDialogsAnswered : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    files_ = std::make_unique<ScriptedFileDialogResponder>();
+    files_->onUnexpected = [](const FileDialogRequest& r) {
+      ADD_FAILURE() << "unexpected file dialog \"" << r.title << "\"";
+    };
+  }
+  void TearDown() override {
+    RunFixture::TearDown();
+    files_.reset();
+  }
+  LResult Send(int id, LParam lParam = 0) {
+    LResult r = SendMessage(window_, kWmCommand, static_cast<WParam>(id), lParam);
+    ProcessPendingEvents();
+    return r;
+  }
+  float& H(int ix, int iy) { return gWorkHeights.current[iy * gWorkGrid.nx + ix]; }
+  void Queue(int templateId, DialogScript script) {
+    responder_->dialogs.Queue(templateId, std::move(script));
+  }
+  std::unique_ptr<ScriptedFileDialogResponder> files_;
+};
+
+TEST_F(WorkEditDialogsAnswered, UndoAfterAMoveFromItsDialogShowsTheMovedWork) {
+  StartWithWork(5, 5, 1.0, 30);
+  Queue(224, [](WindowHandle d) {
+    ClickDlgButton(d, 1043);
+    TypeDlgItemText(d, 1045, "3");
+    TypeDlgItemText(d, 1046, "0");
+    TypeDlgItemText(d, 1047, "1");
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_MOVE), 1);
+  EXPECT_DOUBLE_EQ(gWorkBox.originX, 3);
+  EXPECT_FLOAT_EQ(H(0, 0), 31);
+  const WorkSnapshot moved = TakeWork();
+  SwapWorkBackup();
+  EXPECT_EQ(TakeWork(), moved);
+  EXPECT_DOUBLE_EQ(gWorkBox.originX, 3);
+}
+
+TEST_F(WorkEditDialogsAnswered, RotationAndOffsetFromTheirDialogs) {
+  StartWithWork(10, 20, 1.0, 30);
+  Queue(223, [](WindowHandle d) {
+    ClickDlgButton(d, 1040);
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_ROTATE_MIRROR), 1);
+  EXPECT_EQ(gWorkGrid.nx, 20);
+  EXPECT_EQ(gWorkGrid.ny, 10);
+  Queue(201, [](WindowHandle d) {
+    ClickDlgButton(d, 205);
+    TypeDlgItemText(d, 206, "2");
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_OFFSET), 1);
+  EXPECT_FLOAT_EQ(H(3, 3), 32);
+  EXPECT_FLOAT_EQ(gDefineSettings.offsetValue, 2);
+}
+
+TEST_F(WorkEditDialogsAnswered, NothingIsAppliedFromACancelledDialog) {
+  struct Case {
+    int id, templateId;
+  };
+  for (const Case& c :
+       {Case{IDM_WORK_DEFINE_2_POINTS, 148}, Case{IDM_WORK_DEFINE_ORIGIN, 280},
+        Case{IDM_WORK_OFFSET, 201}, Case{IDM_WORK_ROTATE_MIRROR, 223}, Case{IDM_WORK_MOVE, 224},
+        Case{IDM_WORK_XYZ_CUT, 216}, Case{IDM_WORK_THIN, 279}}) {
+    StartWithWork(6, 5, 1.0, 30);
+    H(2, 2) = 12;
+    gWorkState = 2;
+    const WorkSnapshot before = TakeWork();
+    const WorkBox box = gWorkBox;
+    const WorkDefinitionBox definition = gWorkDefinitionBox;
+    responder_->dialogs.QueueCancel(c.templateId);
+    EXPECT_EQ(Send(c.id), 0) << c.templateId;
+    EXPECT_EQ(responder_->dialogs.PendingScripts(), 0u) << c.templateId;
+    EXPECT_EQ(TakeWork(), before) << c.templateId;
+    EXPECT_EQ(gWorkGrid.nx, 6) << c.templateId;
+    EXPECT_DOUBLE_EQ(gWorkBox.originX, box.originX) << c.templateId;
+    EXPECT_EQ(gWorkDefinitionBox, definition) << c.templateId;
+    EndStart();
+  }
+}
+
+TEST_F(WorkEditDialogsAnswered, TheTurnedLoadAndTheMergeAskInTheirDialogs) {
+  StartWithWork(4, 3, 1.0, 30);
+  H(0, 0) = 20;
+  gWorkState = 2;
+  const std::string path = StartFolder() + "part.dmf";
+  ASSERT_EQ(WriteDmfFile(path), 1);
+  files_->Queue({true, path, 1});
+  Queue(159, [](WindowHandle d) {
+    ClickDlgButton(d, 162);  // turned in Y
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_LOAD_TURN_OVER), 1);
+  EXPECT_FLOAT_EQ(H(0, 2), 20);
+  EXPECT_FLOAT_EQ(H(0, 0), 10);
+  // The axis swing cancelled at its dialog loads nothing.
+  files_->Queue({true, path, 1});
+  responder_->dialogs.QueueCancel(235);
+  const WorkSnapshot before = TakeWork();
+  EXPECT_EQ(Send(IDM_WORK_LOAD_AXIS_SWING), -1);
+  EXPECT_EQ(TakeWork(), before);
+  // Merged keeping the lower surface.
+  files_->Queue({true, path, 1});
+  Queue(278, [](WindowHandle d) {
+    ClickDlgButton(d, 1365);
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_MERGE), 1);
+  EXPECT_FLOAT_EQ(H(0, 0), 10);
+  EXPECT_FLOAT_EQ(H(0, 2), 20) << "the file's 30 is higher there";
+}
+
+TEST_F(WorkEditDialogsAnswered, TheRemovedVolumeIsShownInItsDialog) {
+  StartWithWork(3, 3, 1.0, 30);
+  SaveWorkBackup();
+  H(1, 1) = 20;
+  std::string shown;
+  Queue(220, [&](WindowHandle d) {
+    shown = GetDlgItemText(d, 1036);
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_WORK_REMOVED_VOLUME), 1);
+  EXPECT_EQ(shown, "-10.000 (立法mm)");
 }
 
 }  // namespace
