@@ -20,6 +20,7 @@
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
@@ -161,6 +162,18 @@ void TakeTurnOver() {
   t.keepCutDirection = c.keep[2];
 }
 
+// The kind the turn-over and axis dialogs are told: a work-loading
+// plug-in's format counts as its own, whatever the dialog's filter was.
+int DialogFileKind(const std::string& path) {
+  const int kind = WorkKindFromName(path);
+  if (kind != 2) return kind;
+  const PluginFamilySlots& loaders = gPluginTable.families[kPluginLoad];
+  for (int k = 0; k < loaders.count; ++k)
+    if (MatchesPluginExtension(loaders.slots[k].handle, path, loaders.slots[k].suffix))
+      return 6 + k;
+  return kind;
+}
+
 std::string FileTitle(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   return (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 63);
@@ -202,13 +215,13 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
       }
       return end(0);
     }
-    if (rotate && !path.empty()) TakeModelRotation(false, WorkKindFromName(path));
+    if (rotate && !path.empty()) TakeModelRotation(false, DialogFileKind(path));
     if (reverse) TakeTurnOver();
   } else {
     std::string folder = gDmfSettings.dmfDir;
     int ok = ShowOpenFileDialog(window, 2, &folder, &path);
     if (ok) {
-      const int kind = WorkKindFromName(path);
+      const int kind = DialogFileKind(path);
       if (rotate) {
         if (!gWorkEditDialogs.rotaryMethod(window, kind)) ok = 0;
         if (ok) TakeModelRotation(true, kind);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -321,6 +322,8 @@ void ReportEditFailure(WindowHandle window, const char* text, const char* captio
     // A run that keeps the log open goes on writing to it.
     const bool wasOpen = LogFile() != nullptr;
     if (!wasOpen) OpenLogFile();
+    // Without a log the error stream still tells what happened.
+    if (!LogFile()) std::fprintf(stderr, "korvel: %s: %s\n", caption, text);
     WriteLogLine(caption);
     AppendLogText(" - ");
     AppendLogText(text);
