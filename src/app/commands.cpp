@@ -9,6 +9,7 @@
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/work_commands.h"
+#include "app/work_edit_commands.h"
 
 namespace korvel {
 
@@ -73,6 +74,28 @@ constexpr Route kRoutes[] = {
     {IDM_STOP_M01, StopModeCommand},
     {IDM_STOP_SINGLE_BLOCK, StopModeCommand},
     {IDM_STOP_DEFINED, StopModeCommand},
+    // Defining and editing the work.
+    {IDM_WORK_LOAD_AXIS_SWING, WorkLoadCommand},
+    {IDM_WORK_LOAD_TURN_OVER, WorkLoadCommand},
+    {IDM_WORK_MERGE, MergeWorkCommand},
+    {IDM_WORK_DEFINE_2_POINTS, DefineWorkBy2PointsCommand},
+    {IDM_WORK_DEFINE_ORIGIN, DefineWorkByOriginCommand},
+    {IDM_WORK_OFFSET, OffsetWorkCommand},
+    {IDM_WORK_ROTATE_MIRROR, RotateMirrorWorkCommand},
+    {IDM_WORK_MOVE, MoveWorkCommand},
+    {IDM_WORK_XYZ_CUT, XyzCutCommand},
+    {IDM_WORK_THIN, ThinWorkCommand},
+    {IDM_WORK_PAINT_ALL, PaintAllCommand},
+    {IDM_WORK_STRIP_PAINT, StripPaintCommand},
+    {IDM_WORK_STRIP_PEN, StripPenCommand},
+    {IDM_WORK_EMPHASIS, EmphasisCommand},
+    {IDM_WORK_REMOVED_VOLUME, RemovedVolumeCommand},
+    {IDM_WORK_DIFFERENCE_PAINT, DifferencePaintCommand},
+    {IDM_VIEW_DIFFERENCE_TEMPORARY, DifferenceDisplayCommand},
+    {IDM_VIEW_DIFFERENCE_ALWAYS, DifferenceDisplayCommand},
+    {IDM_PLUGIN_MODIFY_1, ModifyPluginCommand},
+    {IDM_PLUGIN_MODIFY_2, ModifyPluginCommand},
+    {IDM_PLUGIN_MODIFY_3, ModifyPluginCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -80,24 +103,8 @@ constexpr int kNotBuilt[] = {
     IDM_NC_SELECT_OPTIMAL_WORK,
     IDM_NC_VERIFY_REPORT,
     IDM_WORK_LOAD,
-    IDM_WORK_LOAD_AXIS_SWING,
-    IDM_WORK_LOAD_TURN_OVER,
-    IDM_WORK_DEFINE_2_POINTS,
-    IDM_WORK_DEFINE_ORIGIN,
     IDM_WORK_SAVE,
-    IDM_WORK_MERGE,
-    IDM_WORK_ROTATE_MIRROR,
-    IDM_WORK_MOVE,
-    IDM_WORK_OFFSET,
-    IDM_WORK_XYZ_CUT,
-    IDM_WORK_THIN,
-    IDM_WORK_PAINT_ALL,
-    IDM_WORK_STRIP_PAINT,
-    IDM_WORK_STRIP_PEN,
-    IDM_WORK_EMPHASIS,
-    IDM_WORK_REMOVED_VOLUME,
     IDM_WORK_BASIC_MODEL,
-    IDM_WORK_DIFFERENCE_PAINT,
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
@@ -123,8 +130,6 @@ constexpr int kNotBuilt[] = {
     IDM_VIEW_COLOR_BY_DIRECTION,
     IDM_VIEW_MESH,
     IDM_VIEW_OPTIMIZE_DRAWING,
-    IDM_VIEW_DIFFERENCE_TEMPORARY,
-    IDM_VIEW_DIFFERENCE_ALWAYS,
     IDM_VIEW_RESIZE_SETTING,
     IDM_VIEW_EXPAND_RATE,
     IDM_OPTION_SOUND,
@@ -144,9 +149,6 @@ constexpr int kNotBuilt[] = {
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,
-    IDM_PLUGIN_MODIFY_1,
-    IDM_PLUGIN_MODIFY_2,
-    IDM_PLUGIN_MODIFY_3,
     IDM_PLUGIN_NCCOM_SWITCH,
     IDM_MOUSE_MODE_1,
     IDM_MOUSE_MODE_2,
