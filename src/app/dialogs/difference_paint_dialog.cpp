@@ -28,7 +28,8 @@ void Marks(WindowHandle d, const DifferencePaintModel& m) {
 
 int ShowDifferencePaintDialog(WindowHandle owner, DifferencePaintModel& model) {
   DifferencePaintModel m = model;
-  Shown shown{FormatFixed(m.s.margin, 3, 8), FormatInt(m.s.pen), FormatFixed(m.s.growthRadius, 3, 8)};
+  Shown shown{FormatFixed(m.s.margin, 3, 8), FormatInt(m.s.pen),
+              FormatFixed(m.s.growthRadius, 3, 8)};
   auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
     if (message == kWmInitDialog) {
       SetDlgItemText(d, kIdDiffMargin, shown.margin.c_str());

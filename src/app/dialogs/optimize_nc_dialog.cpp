@@ -10,8 +10,8 @@ namespace korvel {
 
 namespace {
 
-constexpr int kEnableIds[] = {kOptNcIds[0],   kIdCutDataName, kIdCutDataAutoName, kCutDataIds[0],
-                              kIdEscapeHeight, kIdEscapeLabel, kIdOptNcName,      kIdOptNcAutoName,
+constexpr int kEnableIds[] = {kOptNcIds[0],    kIdCutDataName, kIdCutDataAutoName, kCutDataIds[0],
+                              kIdEscapeHeight, kIdEscapeLabel, kIdOptNcName,       kIdOptNcAutoName,
                               kOptCutIds[0],   kOptCutIds[1],  kOptCutIds[2],      kOptAirIds[0],
                               kOptAirIds[1],   kOptAirIds[2],  kOptAirIds[3]};
 

@@ -2,11 +2,17 @@
 
 #include <QColor>
 #include <QColorDialog>
+#include <QVariant>
+#include <QWidget>
 #include <atomic>
 
+#include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
 namespace korvel {
+
+// The window layer's side (window.cpp).
+QWidget* LayerWidget(WindowHandle h);
 
 namespace {
 
@@ -23,6 +29,24 @@ std::uint32_t FromQColor(const QColor& c) {
 }
 
 }  // namespace
+
+bool SetDlgItemSwatch(WindowHandle dialog, int id, std::uint32_t colour) {
+  QWidget* w = LayerWidget(GetDlgItem(dialog, id));
+  if (!w) return false;
+  w->setProperty("korvelSwatch", QVariant::fromValue(colour));
+  w->setStyleSheet(QString("background-color: %1; border: 1px solid #808080;")
+                       .arg(ToQColor(colour).name(QColor::HexRgb)));
+  return true;
+}
+
+bool GetDlgItemSwatch(WindowHandle dialog, int id, std::uint32_t* colour) {
+  QWidget* w = LayerWidget(GetDlgItem(dialog, id));
+  if (!w) return false;
+  const QVariant v = w->property("korvelSwatch");
+  if (!v.isValid()) return false;
+  *colour = v.value<std::uint32_t>();
+  return true;
+}
 
 ScriptedColorDialogResponder::ScriptedColorDialogResponder()
     : previous_(gColorResponder.exchange(this)) {}
@@ -77,7 +101,7 @@ ColorDialogAnswer ShowColorDialog(WindowHandle owner, std::uint32_t initial,
   ColorDialogAnswer a;
   if (!WindowLayerStarted() || WindowLayerOffscreen()) return a;
   for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(customColors[i]));
-  QColorDialog d(ToQColor(initial));
+  QColorDialog d(ToQColor(initial), LayerWidget(owner));
   const bool ok = d.exec() == QDialog::Accepted;
   for (int i = 0; i < 16; ++i) customColors[i] = FromQColor(QColorDialog::customColor(i));
   if (!ok) return a;

@@ -31,6 +31,11 @@ struct ColorDialogAnswer {
 ColorDialogAnswer ShowColorDialog(WindowHandle owner, std::uint32_t initial,
                                   std::uint32_t customColors[16]);
 
+// A control of a dialog shown as a swatch of the colour (a button stays
+// clickable); false when the dialog has no such control.
+bool SetDlgItemSwatch(WindowHandle dialog, int id, std::uint32_t colour);
+bool GetDlgItemSwatch(WindowHandle dialog, int id, std::uint32_t* colour);
+
 // Answers colour choosers from a queue; installs itself for its lifetime.
 // A chooser without a queued answer is cancelled and onUnexpected called.
 class ScriptedColorDialogResponder {
