@@ -3,8 +3,11 @@
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/dialogs/block_skip_dialog.h"
+#include "app/dialogs/clear_penki_dialog.h"
 #include "app/dialogs/color_setting_dialog.h"
+#include "app/dialogs/difference_paint_dialog.h"
 #include "app/dialogs/discoloration_dialog.h"
+#include "app/dialogs/emphasis_pen_dialog.h"
 #include "app/dialogs/expand_rate_dialog.h"
 #include "app/dialogs/initial_condition_dialog.h"
 #include "app/dialogs/interference_check_dialog.h"
@@ -146,6 +149,28 @@ LResult CommandMenuCommand(WindowHandle window, int, LParam) {
   UpdateMenuChecks(gShellWindows.mainMenu);
   SetFocus(window);
   return 0;
+}
+
+int AskStripPens(WindowHandle owner, int selected[17]) {
+  ClearPenkiModel m;
+  if (ShowClearPenkiDialog(owner, m) != 1) return 0;
+  CommitClearPenki(m, selected);
+  return 1;
+}
+
+int AskEmphasis(WindowHandle owner, int* pen, double* width) {
+  EmphasisPenModel m{*pen, *width};
+  if (ShowEmphasisPenDialog(owner, m) != 1) return 0;
+  *pen = m.pen;
+  *width = m.width;
+  return 1;
+}
+
+int AskDifferencePaint(WindowHandle owner) {
+  DifferencePaintModel m = DifferencePaintModel::FromSettings();
+  if (ShowDifferencePaintDialog(owner, m) != 1) return 0;
+  CommitDifferencePaint(m);
+  return 1;
 }
 
 int ShowOptimizeDialogForRun(WindowHandle window) {

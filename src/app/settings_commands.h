@@ -23,6 +23,14 @@ LResult VersionCommand(WindowHandle window, int id, LParam lParam);
 // Shows the command menu beside the window, or hides it.
 LResult CommandMenuCommand(WindowHandle window, int id, LParam lParam);
 
+// The paint dialogs as the work edit commands ask through them, each 1 for
+// OK and 0 for Cancel with nothing changed: the pens to strip (selected[1..15],
+// selected[16] all of them), the emphasis pen (1-15, 99 the paint) and
+// width, and the difference paint settings.
+int AskStripPens(WindowHandle owner, int selected[17]);
+int AskEmphasis(WindowHandle owner, int* pen, double* width);
+int AskDifferencePaint(WindowHandle owner);
+
 // The optimise dialog before an optimising run: 1 when the run goes ahead
 // with the settings stored, 0 when it was cancelled.
 int ShowOptimizeDialogForRun(WindowHandle window);

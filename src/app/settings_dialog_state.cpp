@@ -2,13 +2,9 @@
 
 namespace korvel {
 
-ClearPenSelection gClearPenSelection;
-EmphasisSettings gEmphasisSettings;
 SettingsDialogState gSettingsDialogState;
 
 void ResetSettingsDialogState() {
-  gClearPenSelection = {};
-  gEmphasisSettings = {};
   gSettingsDialogState = {};
 }
 

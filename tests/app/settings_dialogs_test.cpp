@@ -106,18 +106,17 @@ TEST_F(SettingsDialogs, ClearPenkiAndEmphasis) {
     EXPECT_TRUE(Checked(d, 1021));
     ClickDlgButton(d, kIdOk);
   });
-  ClearPenkiModel clear;
-  ASSERT_EQ(ShowClearPenkiDialog(window_, clear), 1);
-  EXPECT_TRUE(clear.pens[0] && clear.pens[1] && !clear.pens[2]);
-  EXPECT_EQ(clear.Result(), 0);
+  int selected[17] = {};
+  ASSERT_EQ(AskStripPens(window_, selected), 1);
+  EXPECT_TRUE(selected[1] && selected[2] && !selected[3] && !selected[16]);
   dialogs().Queue(219, [](WindowHandle d) {
     EXPECT_FALSE(Checked(d, 1020)) << "the dialog starts cleared";
     ClickDlgButton(d, 1024);
     EXPECT_TRUE(Checked(d, 1084));
     ClickDlgButton(d, kIdOk);
   });
-  ASSERT_EQ(ShowClearPenkiDialog(window_, clear), 1);
-  EXPECT_EQ(clear.Result(), 16);
+  ASSERT_EQ(AskStripPens(window_, selected), 1);
+  EXPECT_TRUE(selected[16] && selected[15]);
 
   dialogs().Queue(277, [](WindowHandle d) {
     EXPECT_TRUE(Checked(d, 1025)) << "the paint by default";
@@ -126,14 +125,17 @@ TEST_F(SettingsDialogs, ClearPenkiAndEmphasis) {
     TypeDlgItemText(d, 1363, "4.5");
     ClickDlgButton(d, kIdOk);
   });
-  EmphasisPenModel e = EmphasisPenModel::FromSettings();
-  ASSERT_EQ(ShowEmphasisPenDialog(window_, e), 1);
-  EXPECT_EQ(e.pen, 5);
-  EXPECT_DOUBLE_EQ(e.width, 4.5);
-  dialogs().QueueCancel(277);
-  EmphasisPenModel kept = EmphasisPenModel::FromSettings();
-  EXPECT_EQ(ShowEmphasisPenDialog(window_, kept), 0);
-  EXPECT_EQ(kept.pen, 99);
+  int pen = 99;
+  double width = 3.0;
+  ASSERT_EQ(AskEmphasis(window_, &pen, &width), 1);
+  EXPECT_EQ(pen, 5);
+  EXPECT_DOUBLE_EQ(width, 4.5);
+  dialogs().Queue(277, [](WindowHandle d) {
+    ClickDlgButton(d, 1025);
+    ClickDlgButton(d, kIdCancel);
+  });
+  EXPECT_EQ(AskEmphasis(window_, &pen, &width), 0);
+  EXPECT_EQ(pen, 5) << "a cancelled dialog changes nothing";
 }
 
 TEST_F(SettingsDialogs, DifferenceDialogKeepsAWrongPenOpen) {
@@ -149,9 +151,9 @@ TEST_F(SettingsDialogs, DifferenceDialogKeepsAWrongPenOpen) {
     ClickDlgButton(d, 1368);
     ClickDlgButton(d, kIdOk);
   });
-  DifferencePaintModel m = DifferencePaintModel::FromSettings();
-  const double margin = m.s.margin;
-  ASSERT_EQ(ShowDifferencePaintDialog(window_, m), 1);
+  const double margin = gDifferenceSettings.margin;
+  ASSERT_EQ(AskDifferencePaint(window_), 1);
+  const DifferencePaintModel m = DifferencePaintModel::FromSettings();
   EXPECT_TRUE(stayedOpen);
   ASSERT_EQ(responder_->Boxes().size(), 1u);
   EXPECT_EQ(responder_->Boxes()[0].text, "Pen No = 1-15");

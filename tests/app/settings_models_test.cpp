@@ -78,13 +78,13 @@ TEST(DialogText, ThousandsSeparators) {
 }
 
 TEST(DialogText, FieldsReadAtMost24CharactersAndNoNumberIsZero) {
-  EXPECT_DOUBLE_EQ(ReadDialogNumber("   1.500"), 1.5);
-  EXPECT_DOUBLE_EQ(ReadDialogNumber("abc"), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDialogNumber(""), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDialogNumber("1e999"), 0.0) << "beyond a double is no number";
-  EXPECT_DOUBLE_EQ(ReadDialogNumber(std::string(23, ' ') + "7"), 7.0);
-  EXPECT_DOUBLE_EQ(ReadDialogNumber(std::string(24, ' ') + "7"), 0.0);
-  EXPECT_EQ(ReadDialogFloat("1e300"), 0.0f) << "beyond a float is no number";
+  EXPECT_DOUBLE_EQ(ReadFieldNumber("   1.500"), 1.5);
+  EXPECT_DOUBLE_EQ(ReadFieldNumber("abc"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadFieldNumber(""), 0.0);
+  EXPECT_DOUBLE_EQ(ReadFieldNumber("1e999"), 0.0) << "beyond a double is no number";
+  EXPECT_DOUBLE_EQ(ReadFieldNumber(std::string(23, ' ') + "7"), 7.0);
+  EXPECT_DOUBLE_EQ(ReadFieldNumber(std::string(24, ' ') + "7"), 0.0);
+  EXPECT_EQ(ReadFieldFloat("1e300"), 0.0f) << "beyond a float is no number";
   EXPECT_EQ(FormatFixed(1.5, 3, 9), "    1.500");
   EXPECT_EQ(FormatFixed(5.0, 2, 4), "5.00");
 }

@@ -23,9 +23,10 @@ int ClearPenkiModel::Result() const {
   return 16;
 }
 
-void CommitClearPenki(const ClearPenkiModel& model) {
-  for (int i = 0; i < 15; ++i) gClearPenSelection.pens[i] = model.pens[i];
-  gClearPenSelection.result = model.Result();
+void CommitClearPenki(const ClearPenkiModel& model, int selected[17]) {
+  selected[0] = 0;
+  for (int i = 0; i < 15; ++i) selected[i + 1] = model.pens[i] ? 1 : 0;
+  selected[16] = model.Result() == 16 ? 1 : 0;
 }
 
 }  // namespace korvel

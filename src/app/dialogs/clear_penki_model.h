@@ -1,8 +1,6 @@
 // The strip-pen dialog: which pen marks to remove.
 #pragma once
 
-#include "app/settings_dialog_state.h"
-
 namespace korvel {
 
 // Pens 1-15: their check boxes and swatches (the emphasis dialog uses the
@@ -28,6 +26,7 @@ struct ClearPenkiModel {
   int Result() const;
 };
 
-void CommitClearPenki(const ClearPenkiModel& model);
+// OK: selected[1..15] the chosen pens, selected[16] set when all are.
+void CommitClearPenki(const ClearPenkiModel& model, int selected[17]);
 
 }  // namespace korvel

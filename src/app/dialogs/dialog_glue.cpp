@@ -25,17 +25,17 @@ void EnableItem(WindowHandle dialog, int id, bool enable) {
 
 void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, double* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadDialogNumber(text);
+  if (text != shown) *value = ReadFieldNumber(text);
 }
 
 void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, float* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadDialogFloat(text);
+  if (text != shown) *value = ReadFieldFloat(text);
 }
 
 void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, int* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadDialogInt(text);
+  if (text != shown) *value = ReadFieldInt(text);
 }
 
 bool ChooseColourFrom(WindowHandle dialog, std::uint32_t* colour) {

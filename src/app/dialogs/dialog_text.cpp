@@ -8,19 +8,19 @@
 
 namespace korvel {
 
-double ReadDialogNumber(std::string_view text) {
+double ReadFieldNumber(std::string_view text) {
   std::string field(text.substr(0, kDialogNumberChars));
   std::size_t at = field.find_first_not_of(" \t\r\n\v\f");
   if (at == std::string::npos) return 0.0;
   return FiniteOrZero(ConvertDecimal(field.c_str() + at));
 }
 
-float ReadDialogFloat(std::string_view text) {
-  return NarrowToFloat(ReadDialogNumber(text));
+float ReadFieldFloat(std::string_view text) {
+  return NarrowToFloat(ReadFieldNumber(text));
 }
 
-int ReadDialogInt(std::string_view text) {
-  return TruncateToInt(ReadDialogNumber(text));
+int ReadFieldInt(std::string_view text) {
+  return TruncateToInt(ReadFieldNumber(text));
 }
 
 std::string FormatFixed(double value, int decimals, int width) {

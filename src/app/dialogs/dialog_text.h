@@ -13,11 +13,11 @@ inline constexpr std::size_t kDialogNumberChars = 24;
 
 // The leading number of a field (blanks before it skipped); 0 when there is
 // none or when it is beyond the range of a double.
-double ReadDialogNumber(std::string_view text);
+double ReadFieldNumber(std::string_view text);
 // The same held to the float range (beyond it: 0).
-float ReadDialogFloat(std::string_view text);
+float ReadFieldFloat(std::string_view text);
 // The leading number cut to an int as a C cast does (saturated).
-int ReadDialogInt(std::string_view text);
+int ReadFieldInt(std::string_view text);
 
 // "%<width>.<decimals>f" and "%d".
 std::string FormatFixed(double value, int decimals, int width = 0);

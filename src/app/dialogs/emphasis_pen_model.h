@@ -1,8 +1,6 @@
 // The emphasis dialog: the pen or the paint whose marks are widened.
 #pragma once
 
-#include "app/settings_dialog_state.h"
-
 namespace korvel {
 
 inline constexpr int kIdEmphasisPaint = 1025;
@@ -13,12 +11,6 @@ inline constexpr int kEmphasisPaintValue = 99;
 struct EmphasisPenModel {
   int pen = kEmphasisPaintValue;  // 1-15, or 99 the paint
   double width = 3.0;
-
-  static EmphasisPenModel FromSettings() {
-    return {gEmphasisSettings.pen, gEmphasisSettings.width};
-  }
 };
-
-void CommitEmphasisPen(const EmphasisPenModel& model);
 
 }  // namespace korvel

@@ -15,7 +15,7 @@ std::string ExpandRateModel::Text() const {
 
 void ExpandRateModel::Read(const std::string& text) {
   if (text == Text()) return;
-  const double v = ReadDialogNumber(text);
+  const double v = ReadFieldNumber(text);
   if (v > 0) rate = v;
 }
 

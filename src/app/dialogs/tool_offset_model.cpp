@@ -21,7 +21,7 @@ float* WearTable(int kind) {
 
 void TakeField(float& value, const std::string& text) {
   if (text == FormatFixed(value, 3, 9)) return;
-  value = ReadDialogFloat(text);
+  value = ReadFieldFloat(text);
 }
 
 }  // namespace

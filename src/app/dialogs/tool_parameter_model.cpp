@@ -28,7 +28,7 @@ std::string ToolParameterModel::Text(int i) const {
 
 void ToolParameterModel::Read(int i, const std::string& text) {
   if (i < 0 || i >= kHandToolSizeCount || text == Text(i)) return;
-  const float v = ReadDialogFloat(text);
+  const float v = ReadFieldFloat(text);
   if (v > 0) sizes[i] = v;
 }
 
