@@ -7,6 +7,7 @@
 #include "app/nc_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
+#include "app/settings_commands.h"
 #include "app/shell_state.h"
 #include "app/work_commands.h"
 #include "app/work_edit_commands.h"
@@ -96,6 +97,20 @@ constexpr Route kRoutes[] = {
     {IDM_PLUGIN_MODIFY_1, ModifyPluginCommand},
     {IDM_PLUGIN_MODIFY_2, ModifyPluginCommand},
     {IDM_PLUGIN_MODIFY_3, ModifyPluginCommand},
+    // The settings dialogs.
+    {IDM_VIEW_COLORS, ColorSettingCommand},
+    {IDM_VIEW_DISCOLORATION, DiscolorationCommand},
+    {IDM_RUN_RADIUS_OFFSETS, ToolOffsetCommand},
+    {IDM_RUN_LENGTH_OFFSETS, ToolOffsetCommand},
+    {IDM_RUN_WORK_COORDINATES, WorkCoordinateCommand},
+    {IDM_RUN_BLOCK_SKIP, BlockSkipCommand},
+    {IDM_RUN_INTERFERENCE_CHECKS, InterferenceCheckCommand},
+    {IDM_VIEW_EXPAND_RATE, ExpandRateCommand},
+    {IDM_VIEW_RESIZE_SETTING, ResizeWorkCommand},
+    {IDM_OPTION_HAND_TOOLS, ToolParameterCommand},
+    {IDM_OPTION_INITIAL_CONDITION, InitialConditionCommand},
+    {IDM_HELP_VERSION, VersionCommand},
+    {IDM_VIEW_COMMAND_MENU, CommandMenuCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -108,14 +123,16 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
+    IDM_WORK_SAVE_IMAGE,
+    IDM_STOP_M00,
+    IDM_STOP_M01,
+    IDM_STOP_SINGLE_BLOCK,
+    IDM_STOP_DEFINED,
+    IDM_STOP_NONE,
     IDM_RUN_CONTROL_POINT,
-    IDM_RUN_RADIUS_OFFSETS,
-    IDM_RUN_LENGTH_OFFSETS,
-    IDM_RUN_WORK_COORDINATES,
     IDM_FILE_TOOL_TABLE,
     IDM_FILE_CONTROLLER,
     IDM_FILE_MACHINE,
-    IDM_VIEW_COMMAND_MENU,
     IDM_VIEW_TOOL,
     IDM_VIEW_TOOL_WINDOW,
     IDM_VIEW_AXES,
@@ -124,17 +141,16 @@ constexpr int kNotBuilt[] = {
     IDM_VIEW_PATH_WHILE_CUTTING,
     IDM_VIEW_PATH_IN_RESULT,
     IDM_VIEW_PATH_POINTS,
-    IDM_VIEW_DISCOLORATION,
-    IDM_VIEW_COLORS,
     IDM_VIEW_COLOR_BY_PEN,
     IDM_VIEW_COLOR_BY_DIRECTION,
     IDM_VIEW_MESH,
     IDM_VIEW_OPTIMIZE_DRAWING,
     IDM_VIEW_RESIZE_SETTING,
     IDM_VIEW_EXPAND_RATE,
+    IDM_VIEW_DIFFERENCE_TEMPORARY,
+    IDM_VIEW_DIFFERENCE_ALWAYS,
     IDM_OPTION_SOUND,
     IDM_OPTION_PITCH,
-    IDM_OPTION_HAND_TOOLS,
     IDM_SAVE_LEVEL_1,
     IDM_SAVE_LEVEL_2,
     IDM_SAVE_LEVEL_3,
@@ -143,9 +159,9 @@ constexpr int kNotBuilt[] = {
     IDM_DATA_LEVEL_3,
     IDM_DATA_LEVEL_4,
     IDM_OPTION_INITIAL_CONDITION,
+    IDM_OUTPUT_STROKE_NC,
     IDM_HELP,
     IDM_HELP_WEB_PAGE,
-    IDM_HELP_VERSION,
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,

@@ -6,6 +6,7 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/dialogs/command_menu_dialog.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/progress.h"
@@ -57,7 +58,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
 
-constexpr int kCommandMenuWidth = 200, kCommandMenuHeight = 260;
 constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
@@ -171,8 +171,7 @@ LResult OnCreate(WindowHandle window) {
     gShellWindows.viewPopupMenu = popup;
     BorderAndOffsets(window);
 
-    WindowHandle commandMenu = CreateToolWindow(window, gCommandMenuLabels.slots[0].c_str(),
-                                                kCommandMenuWidth, kCommandMenuHeight);
+    WindowHandle commandMenu = CreateCommandMenuWindow(window);
     gShellWindows.commandMenuWindow = commandMenu;
     Rect r;
     if (GetWindowRect(commandMenu, &r)) {

@@ -15,6 +15,7 @@
 #include "app/run_lists.h"
 #include "app/run_state.h"
 #include "app/run_sync.h"
+#include "app/settings_dialog_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
@@ -104,6 +105,7 @@ void ResetAllSubsystems() {
   ResetCommandLine();
   ResetMessageFile();
   shell::ResetProgress();
+  ResetSettingsDialogState();
   ResetWorkDialogSettings();
 }
 
