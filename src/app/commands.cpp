@@ -4,10 +4,12 @@
 
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
+#include "app/mouse_tools.h"
 #include "app/nc_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/view_commands.h"
 #include "app/work_commands.h"
 
 namespace korvel {
@@ -64,6 +66,42 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // The display and option commands and the mouse modes of the view popup.
+    {IDM_VIEW_COMMAND_MENU, ViewDisplayCommand},
+    {IDM_VIEW_TOOL, ViewDisplayCommand},
+    {IDM_VIEW_TOOL_WINDOW, ViewDisplayCommand},
+    {IDM_VIEW_AXES, ViewDisplayCommand},
+    {IDM_VIEW_PROGRESS_BAR, ViewDisplayCommand},
+    {IDM_VIEW_BOUNDARY_BOX, ViewDisplayCommand},
+    {IDM_VIEW_PATH_WHILE_CUTTING, ViewDisplayCommand},
+    {IDM_VIEW_PATH_IN_RESULT, ViewDisplayCommand},
+    {IDM_VIEW_PATH_POINTS, ViewDisplayCommand},
+    {IDM_VIEW_DISCOLORATION, ViewDisplayCommand},
+    {IDM_VIEW_COLORS, ViewDisplayCommand},
+    {IDM_VIEW_COLOR_BY_PEN, ViewDisplayCommand},
+    {IDM_VIEW_COLOR_BY_DIRECTION, ViewDisplayCommand},
+    {IDM_VIEW_MESH, ViewDisplayCommand},
+    {IDM_VIEW_OPTIMIZE_DRAWING, ViewDisplayCommand},
+    {IDM_VIEW_RESIZE_SETTING, ViewDisplayCommand},
+    {IDM_VIEW_EXPAND_RATE, ViewDisplayCommand},
+    {IDM_OPTION_SOUND, ViewDisplayCommand},
+    {IDM_OPTION_PITCH, ViewDisplayCommand},
+    {IDM_OPTION_HAND_TOOLS, ViewDisplayCommand},
+    {IDM_OPTION_INITIAL_CONDITION, ViewDisplayCommand},
+    {IDM_HELP, ViewDisplayCommand},
+    {IDM_HELP_WEB_PAGE, ViewDisplayCommand},
+    {IDM_HELP_VERSION, ViewDisplayCommand},
+    {IDM_MOUSE_MODE_1, MouseModeCommand},
+    {IDM_MOUSE_MODE_2, MouseModeCommand},
+    {IDM_MOUSE_MODE_3, MouseModeCommand},
+    {IDM_MOUSE_MODE_4, MouseModeCommand},
+    {IDM_MOUSE_MODE_5, MouseModeCommand},
+    {IDM_MOUSE_MODE_6, MouseModeCommand},
+    {IDM_MOUSE_MODE_7, MouseModeCommand},
+    {IDM_MOUSE_MODE_8, MouseModeCommand},
+    {IDM_MOUSE_MODE_9, MouseModeCommand},
+    {IDM_MOUSE_MODE_11, MouseModeCommand},
+    {IDM_MOUSE_MODE_14, MouseModeCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -106,28 +144,8 @@ constexpr int kNotBuilt[] = {
     IDM_FILE_TOOL_TABLE,
     IDM_FILE_CONTROLLER,
     IDM_FILE_MACHINE,
-    IDM_VIEW_COMMAND_MENU,
-    IDM_VIEW_TOOL,
-    IDM_VIEW_TOOL_WINDOW,
-    IDM_VIEW_AXES,
-    IDM_VIEW_PROGRESS_BAR,
-    IDM_VIEW_BOUNDARY_BOX,
-    IDM_VIEW_PATH_WHILE_CUTTING,
-    IDM_VIEW_PATH_IN_RESULT,
-    IDM_VIEW_PATH_POINTS,
-    IDM_VIEW_DISCOLORATION,
-    IDM_VIEW_COLORS,
-    IDM_VIEW_COLOR_BY_PEN,
-    IDM_VIEW_COLOR_BY_DIRECTION,
-    IDM_VIEW_MESH,
-    IDM_VIEW_OPTIMIZE_DRAWING,
     IDM_VIEW_DIFFERENCE_TEMPORARY,
     IDM_VIEW_DIFFERENCE_ALWAYS,
-    IDM_VIEW_RESIZE_SETTING,
-    IDM_VIEW_EXPAND_RATE,
-    IDM_OPTION_SOUND,
-    IDM_OPTION_PITCH,
-    IDM_OPTION_HAND_TOOLS,
     IDM_SAVE_LEVEL_1,
     IDM_SAVE_LEVEL_2,
     IDM_SAVE_LEVEL_3,
@@ -135,11 +153,7 @@ constexpr int kNotBuilt[] = {
     IDM_DATA_LEVEL_2,
     IDM_DATA_LEVEL_3,
     IDM_DATA_LEVEL_4,
-    IDM_OPTION_INITIAL_CONDITION,
     IDM_OUTPUT_STROKE_NC,
-    IDM_HELP,
-    IDM_HELP_WEB_PAGE,
-    IDM_HELP_VERSION,
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,
@@ -147,17 +161,6 @@ constexpr int kNotBuilt[] = {
     IDM_PLUGIN_MODIFY_2,
     IDM_PLUGIN_MODIFY_3,
     IDM_PLUGIN_NCCOM_SWITCH,
-    IDM_MOUSE_MODE_1,
-    IDM_MOUSE_MODE_2,
-    IDM_MOUSE_MODE_3,
-    IDM_MOUSE_MODE_4,
-    IDM_MOUSE_MODE_5,
-    IDM_MOUSE_MODE_6,
-    IDM_MOUSE_MODE_7,
-    IDM_MOUSE_MODE_8,
-    IDM_MOUSE_MODE_9,
-    IDM_MOUSE_MODE_11,
-    IDM_MOUSE_MODE_14,
 };
 
 struct Tables {
