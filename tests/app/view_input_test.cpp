@@ -174,6 +174,49 @@ TEST_F(ViewInput, ADragTurnsTheViewAndAFlickKeepsItSpinningUntilTheNextPress) {
   Mouse(kWmLButtonUp, x, y);
 }
 
+TEST_F(ViewInput, KeysWaitWhileADragIsGoingOn) {
+  StartWithView();
+  Mouse(kWmLButtonDown, CentreX(), CentreY());
+  const float e = gViewState.elevation;
+  Key('U');
+  Key('0');
+  EXPECT_EQ(gViewState.elevation, e);
+  Mouse(kWmLButtonUp, CentreX(), CentreY());
+  Key('U');
+  EXPECT_EQ(gViewState.elevation, e - 10);
+}
+
+TEST_F(ViewInput, TheWeldingToolBuildsUpOnThePressAndTheSanderOnlyWhileMoving) {
+  StartWithView();
+  gWorkState = 2;
+  gViewState.azimuth = 0;
+  gViewState.elevation = 0;
+  UpdateViewRotation();
+  ProjectWorkToScreen();
+  std::int16_t sx, sy;
+  ViewProjectToScreen(10, 10, 10, &sx, &sy);
+  const std::size_t node = 10u * 21 + 10;
+  const float top = gWorkHeights.current[node];
+  Command(IDM_MOUSE_MODE_2);
+  Mouse(kWmLButtonDown, sx, sy);
+  EXPECT_GT(gWorkHeights.current[node], top) << "welding acts on the press";
+  EXPECT_EQ(gHandToolActive.welding, 1);
+  Mouse(kWmLButtonUp, sx, sy);
+  EXPECT_EQ(gHandToolActive.welding, 0);
+  ASSERT_GT(gStrokeLog.count, 0);
+  EXPECT_EQ(gStrokeLog.flags[static_cast<std::size_t>(gStrokeLog.count) - 1], 0)
+      << "the release ends the stroke";
+
+  const float welded = gWorkHeights.current[node];
+  Command(IDM_MOUSE_MODE_4);
+  Mouse(kWmLButtonDown, sx, sy);
+  EXPECT_EQ(gWorkHeights.current[node], welded) << "the sander waits for a move";
+  Mouse(kWmMouseMove, sx + 1, sy);
+  Mouse(kWmMouseMove, sx, sy);
+  EXPECT_LT(gWorkHeights.current[node], welded);
+  Mouse(kWmLButtonUp, sx, sy);
+}
+
 TEST_F(ViewInput, AnElevationSpinSwingsBetweenItsLimits) {
   StartWithView();
   gMouseNavigation.spinKind = 2;
@@ -501,6 +544,55 @@ TEST_F(ViewInput, TheDisplaySwitchesFlipAndTheToolKeyFollowsItsCommand) {
   Command(IDM_VIEW_TOOL);
   ProcessPendingEvents();
   EXPECT_EQ(d.toolDisplay, 1 - tool);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+class RunKeys : public test::RunFixture {};
+
+TEST_F(RunKeys, StopGoAndAbortKeysActOnARunAsTheirStateAllows) {
+  StartWithWork(81, 81, 0.5, 30);
+  std::string program = "G90 G00 X1. Y1. Z35.\nG01 Z29. F500.\n";
+  for (int i = 0; i < 20; ++i)
+    program += "X" + std::to_string(2 + i) + ". Y" + std::to_string(1 + i % 2) + ".\n";
+  Program("keys.nc", program);
+  gShellFiles.ncSelectedState = 1;
+  SliceEverything();
+  SendMessage(window_, kWmCommand, IDM_RUN_RESULT, 0);
+  ASSERT_GT(gCuttingMode, 0);
+  ASSERT_EQ(gRunState.runSliceBreak, 1);
+  auto key = [this](int vk) { SendMessage(window_, kWmKeyDown, static_cast<WParam>(vk), 0); };
+
+  // While the run waits for an outside party, STOP and GO do nothing.
+  gRunState.externalWaitActive = 1;
+  key(kVkControl);
+  EXPECT_EQ(gRunState.runSliceBreak, 1);
+  gRunState.externalWaitActive = 0;
+
+  key(kVkControl);  // the default STOP key, between slices
+  EXPECT_EQ(gRunPaused, 1);
+  EXPECT_EQ(gRunState.runSliceBreak, 0);
+  key(kVkControl);
+  EXPECT_EQ(gRunPaused, 1) << "STOP again does nothing";
+
+  // The abort key waits while the window is minimised.
+  gCutRunState.mainWindowIconic = 1;
+  key(kVkEscape);
+  EXPECT_GT(gCuttingMode, 0);
+  gCutRunState.mainWindowIconic = 0;
+
+  key('G');
+  ProcessPendingEvents();
+  ASSERT_GT(gCuttingMode, 0);
+  EXPECT_EQ(gRunState.runSliceBreak, 1) << "the run went on to its next slice";
+  key(kVkEscape);
+  EXPECT_EQ(gCuttingMode, 0);
+  EXPECT_EQ(gRunPaused, 0);
+  gShellFiles.ncSelectedState = 0;
 }
 
 }  // namespace
