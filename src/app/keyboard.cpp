@@ -101,7 +101,7 @@ bool FunctionKey(WindowHandle window, int vk) {
   switch (vk) {
     case kVkF1:
       if (Foreground(window) && control && !NoDisplay()) {
-        RestoreCursorKillTimer(window);
+        StopViewSpin(window);
         ShowMessageBox(window,
                        UiText("編集後、設定を反映するにはKORVELを再起動して下さい。",
                               "Please reboot KORVEL for reflection of setting after edit"),
@@ -112,7 +112,7 @@ bool FunctionKey(WindowHandle window, int vk) {
       }
       return true;
     case kVkF2:
-      RestoreCursorKillTimer(window);
+      StopViewSpin(window);
       if (Foreground(window) && control && !NoDisplay()) {
         std::error_code ec;
         if (std::filesystem::exists("verify_form.def", ec))
@@ -126,7 +126,7 @@ bool FunctionKey(WindowHandle window, int vk) {
       }
       return true;
     case kVkF3:
-      RestoreCursorKillTimer(window);
+      StopViewSpin(window);
       if (control && !NoDisplay()) {
         const std::string& macro = gCommandLineBatch.macroFilePath;
         if (!macro.empty() && !gMacroState.running) Edit(window, kEditProgram, macro);
@@ -135,7 +135,7 @@ bool FunctionKey(WindowHandle window, int vk) {
       }
       return true;
     case kVkF4:
-      RestoreCursorKillTimer(window);
+      StopViewSpin(window);
       Edit(window, kEditMachine, DefinitionPath(kDefMtl));
       return true;
     case kVkF5:

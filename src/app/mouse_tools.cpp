@@ -145,8 +145,7 @@ void OnLeftPress(WindowHandle window, int x, int y) {
   if (gMouseToolHooks.panelPress && gMouseToolHooks.panelPress(window, x, y)) return;
   const Rect& v = gShellLayout.viewRect;
   if (!(x > v.left && y > v.top)) return;
-  RestoreCursorKillTimer(window);
-  gModeCursors.modeCursorFlag = 0;
+  StopViewSpin(window);
   if (gWorkState == 0) return;
   const int moveSwitch = gMouseSettings.moveSwitch;
   if (gMouseMode >= 11 && gMouseMode <= 13) {
@@ -668,6 +667,12 @@ int MacroRunning() {
 
 }  // namespace
 
+void StopViewSpin(WindowHandle window) {
+  RestoreCursorKillTimer(window);
+  // The spin's cursor goes with it.
+  gModeCursors.modeCursorFlag = 0;
+}
+
 void ShowViewCursor(int cursorId) {
   ShowCursor(cursorId);
 }
@@ -710,8 +715,7 @@ int OnViewMouseMessage(WindowHandle window, unsigned message, WParam wParam, LPa
       OnCaptureLost(window);
       return 1;
     case kWmMenuSelect:
-      RestoreCursorKillTimer(window);
-      gModeCursors.modeCursorFlag = 0;
+      StopViewSpin(window);
       return 1;
     default:
       return 0;

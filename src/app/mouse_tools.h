@@ -57,6 +57,8 @@ void ArmZoomBox(WindowHandle window);
 // The popup commands that choose a mouse mode.
 LResult MouseModeCommand(WindowHandle window, int id, LParam lParam);
 
+// The view and light spin end, and their cursor with them.
+void StopViewSpin(WindowHandle window);
 // Shows a cursor (a program cursor or the arrow or wait cursor) in the
 // main window.
 void ShowViewCursor(int cursorId);

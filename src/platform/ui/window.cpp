@@ -441,6 +441,8 @@ int VirtualKeyOf(const QKeyEvent* e) {
       return 0xDE;
     case Qt::Key_Question:
       return 0xBF;
+    case Qt::Key_At:
+      return kVkOem3;
     default:
       return 0;
   }
