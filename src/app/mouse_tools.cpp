@@ -123,7 +123,7 @@ void DestroyBasisPointWindow() {
 
 // --- Left button ---------------------------------------------------------------
 
-void OnLeftPress(WindowHandle window, int x, int y) {
+void OnLeftPress(WindowHandle window, WParam keys, int x, int y) {
   MouseToolState& s = gMouseToolState;
   if (s.basisPointOpen) {
     DestroyBasisPointWindow();
@@ -149,9 +149,9 @@ void OnLeftPress(WindowHandle window, int x, int y) {
   if (gWorkState == 0) return;
   const int moveSwitch = gMouseSettings.moveSwitch;
   if (gMouseMode >= 11 && gMouseMode <= 13) {
-    if (KeyDown(kVkRButton) && s.rightButtonDown == 1) {
+    if ((keys & kMkRButton) && s.rightButtonDown == 1) {
       if (moveSwitch == 1) gMouseMode = 13;
-    } else if (KeyDown(kVkControl) && gControlKeyHeld == 1) {
+    } else if ((keys & kMkControl) && gControlKeyHeld == 1) {
       gMouseMode = 12;
     } else if (moveSwitch == 1) {
       gMouseMode = 11;
@@ -390,7 +390,9 @@ void DrawZoomBand(WindowHandle window) {
     ShowCursor(now.y <= a.y ? 253 : 252);
 }
 
-void OnMove(WindowHandle window) {
+// The buttons and Control are read from the message: the state when the
+// mouse moved, not after input still waiting in the queue.
+void OnMove(WindowHandle window, WParam keys) {
   MouseToolState& s = gMouseToolState;
   const DefineSettings& d = gDefineSettings;
   gRunState.idleResumeBudget = 30;
@@ -444,7 +446,7 @@ void OnMove(WindowHandle window) {
     return;
   }
   const int moveSwitch = gMouseSettings.moveSwitch;
-  if (!KeyDown(kVkLButton)) {
+  if (!(keys & kMkLButton)) {
     // The button went up where this window did not see it: the drag ends
     // here, or the run timer would wait for it for ever.
     SetDragMode(11);
@@ -452,9 +454,9 @@ void OnMove(WindowHandle window) {
     ReleaseCapture();
     return;
   }
-  if (KeyDown(kVkRButton) && s.rightButtonDown == 1) {
+  if ((keys & kMkRButton) && s.rightButtonDown == 1) {
     if (moveSwitch == 1) SetDragMode(13);
-  } else if (KeyDown(kVkControl)) {
+  } else if (keys & kMkControl) {
     if (moveSwitch == 1 || gMouseMode == 11) SetDragMode(12);
   } else if (moveSwitch == 1 || gMouseMode == 12) {
     SetDragMode(11);
@@ -694,7 +696,7 @@ void RefreshViewFromBackBuffer() {
 int OnViewMouseMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam) {
   switch (message) {
     case kWmLButtonDown:
-      OnLeftPress(window, XFromLParam(lParam), YFromLParam(lParam));
+      OnLeftPress(window, wParam, XFromLParam(lParam), YFromLParam(lParam));
       return 1;
     case kWmLButtonUp:
       OnLeftRelease(window);
@@ -706,7 +708,7 @@ int OnViewMouseMessage(WindowHandle window, unsigned message, WParam wParam, LPa
       OnRightRelease();
       return 1;
     case kWmMouseMove:
-      OnMove(window);
+      OnMove(window, wParam);
       return 1;
     case kWmMouseWheel:
       OnWheel(window, wParam);

@@ -172,6 +172,15 @@ TEST_F(ViewInput, ADragTurnsTheViewAndAFlickKeepsItSpinningUntilTheNextPress) {
   Mouse(kWmLButtonDown, x, y);
   EXPECT_FALSE(TimerActive(window_, kViewSpinTimer)) << "the next press stops it";
   Mouse(kWmLButtonUp, x, y);
+
+  // A flick whose release is already queued when its move is handled.
+  SimulateMouse(window_, kWmLButtonDown, x, y);
+  SimulateMouse(window_, kWmMouseMove, x + 60, y);
+  SimulateMouse(window_, kWmLButtonUp, x + 60, y);
+  ProcessPendingEvents();
+  EXPECT_TRUE(TimerActive(window_, kViewSpinTimer));
+  EXPECT_EQ(gShellRunState.viewDragActive, 0);
+  KillTimer(window_, kViewSpinTimer);
 }
 
 TEST_F(ViewInput, KeysWaitWhileADragIsGoingOn) {

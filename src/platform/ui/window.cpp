@@ -551,6 +551,10 @@ class ClientWidget : public QWidget {
     gInput.modifiers = e->modifiers();
     if (down) {
       gInput.heldKeys.insert(vk);
+      // A modifier key's own event does not count itself as held.
+      if (vk == kVkControl) gInput.modifiers |= Qt::ControlModifier;
+      if (vk == kVkShift) gInput.modifiers |= Qt::ShiftModifier;
+      if (vk == kVkMenu) gInput.modifiers |= Qt::AltModifier;
     } else {
       gInput.heldKeys.erase(vk);
       if (vk == kVkControl) gInput.modifiers &= ~Qt::ControlModifier;
