@@ -13,6 +13,7 @@
 #include "app/mouse_tools.h"
 #include "app/view_commands.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/status_bar.h"
 #include "run_fixture.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -359,6 +360,33 @@ TEST_F(ViewInput, TheRightClickOpensThePopupAndItsChoiceSetsTheMode) {
   ProcessPendingEvents();
   Command(IDM_MOUSE_MODE_1);
   EXPECT_EQ(gStrokeLog.count, 0);
+}
+
+TEST_F(ViewInput, ThePaintInformationToolNamesTheNodeInTheStatusBar) {
+  StartWithView();
+  gWorkAttributes.current[7u * 21 + 6] = 0x02 | 0x20 | 0x01;
+  std::int16_t sx, sy;
+  ViewProjectToScreen(6, 7, 10, &sx, &sy);
+  Command(IDM_MOUSE_MODE_5);
+  Mouse(kWmLButtonDown, sx, sy);
+  Mouse(kWmLButtonUp, sx, sy);
+  WindowHandle bar = gShellWindows.mainStatusBar;
+  EXPECT_EQ(StatusBarText(bar, 3), "ペン番号:1");
+  EXPECT_EQ(StatusBarText(bar, 4), "ダウンカット部");
+  EXPECT_EQ(StatusBarText(bar, 5), "");
+  EXPECT_EQ(StatusBarText(bar, 6), "ペンキ");
+}
+
+TEST_F(ViewInput, TheMeasuringCrossStaysOnTheWindowAfterTheClick) {
+  StartWithView();
+  std::int16_t sx, sy;
+  ViewProjectToScreen(6, 7, 10, &sx, &sy);
+  Command(IDM_MOUSE_MODE_1);
+  Mouse(kWmLButtonDown, sx, sy);
+  Mouse(kWmLButtonUp, sx, sy);
+  ProcessPendingEvents();
+  const std::uint32_t red = PresentedPixel(window_, sx - 2, sy - 2) & 0xFFFFFF;
+  EXPECT_EQ(red, 0xFF0000u) << std::hex << red;
 }
 
 TEST_F(ViewInput, NearTheWorkAxesTheRightButtonShowsTheBasisPointWhileHeld) {

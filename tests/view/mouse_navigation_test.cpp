@@ -157,6 +157,35 @@ TEST_F(MouseNavigationTest, ZoomAndPanStepsClearTheRotationTick) {
   EXPECT_EQ(n.viewDragTick, 0);
 }
 
+TEST_F(MouseNavigationTest, ALightDragTurnsTheLightAroundAndTiltsIt) {
+  MakeWork(11, 11, 1.0, [](int, int) { return 0.0f; });
+  FitView(0, 45);
+  LightDirection& l = gLightDirection;
+  l.azimuth = 30;
+  l.elevation = 40;
+  UpdateLightVector(1);
+  MouseNavigation& n = gMouseNavigation;
+  n.cursorX = 500;
+  n.cursorY = 300;
+  MoveTo(560, 301);
+  DragLightDirection(nullptr);
+  const int k = static_cast<int>(std::trunc(60 * 72.0 / 540 + 0.5));
+  EXPECT_DOUBLE_EQ(l.azimuth, 30 + 2.5 * k);
+  EXPECT_EQ(n.spinKind, 1);
+  const double length = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
+  EXPECT_NEAR(length, 1.0, 1e-9);
+
+  // Up tilts the light; the vector stays a unit vector.
+  const double before[3] = {l.x, l.y, l.z};
+  MoveTo(560, 240);
+  DragLightDirection(nullptr);
+  EXPECT_EQ(n.spinKind, 2);
+  EXPECT_GT(n.spinStep, 0);
+  EXPECT_NEAR(std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z), 1.0, 1e-9);
+  EXPECT_TRUE(l.x != before[0] || l.y != before[1] || l.z != before[2]);
+  EXPECT_LE(std::fabs(l.tilt), 90.0);
+}
+
 TEST_F(MouseNavigationTest, TheWheelZoomsByStepsAndABurstKeepsAUsableZoom) {
   MakeWork(11, 11, 1.0, [](int, int) { return 0.0f; });
   FitView();

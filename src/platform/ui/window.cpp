@@ -118,6 +118,10 @@ struct WindowObject {
   MenuHandle menu = nullptr;      // frames: owned
   QImage presented;               // frames: the client area's pixels
   bool pendingPaint = false;
+  // Pixels presented since the last paint: showing them is no reason to
+  // ask the procedure to paint, which would draw over what was presented.
+  bool presentedOnly = false;
+  bool painted = false;
   bool inPaint = false;
   bool destroying = false;
   bool wasMinimized = false;
@@ -474,8 +478,13 @@ class ClientWidget : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     WindowObject* w = FindAlive(frame_);
     if (!w) return;
+    // Invalidated, exposed by the system or never painted: the procedure
+    // paints; only presented: the picture is shown as it is.
+    const bool procedurePaints = w->pendingPaint || !w->presentedOnly || !w->painted;
     w->pendingPaint = false;
-    if (!w->inPaint) {
+    w->presentedOnly = false;
+    w->painted = true;
+    if (procedurePaints && !w->inPaint) {
       w->inPaint = true;
       CallProc(frame_, kWmPaint, 0, 0);
       w = FindAlive(frame_);
@@ -488,6 +497,8 @@ class ClientWidget : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     WindowObject* w = FindAlive(frame_);
     if (!w) return;
+    // A new size is painted anew, as a window that redraws on resizing is.
+    w->pendingPaint = true;
     if (w->presented.width() < width() || w->presented.height() < height()) {
       QImage grown(std::max(width(), w->presented.width()),
                    std::max(height(), w->presented.height()), QImage::Format_RGB32);
@@ -1524,7 +1535,7 @@ void PresentPixels(WindowHandle h, const PixelView& buffer, int destX, int destY
     std::copy(from, from + (src.right - src.left), to);
   }
   if (!w->inPaint) {
-    w->pendingPaint = true;
+    w->presentedOnly = true;
     w->client->update(destX + src.left, destY + src.top, src.Width(), src.Height());
   }
 }
