@@ -82,15 +82,10 @@ constexpr Route kRoutes[] = {
     {IDM_VIEW_COLOR_BY_DIRECTION, ViewDisplayCommand},
     {IDM_VIEW_MESH, ViewDisplayCommand},
     {IDM_VIEW_OPTIMIZE_DRAWING, ViewDisplayCommand},
-    {IDM_VIEW_RESIZE_SETTING, ViewDisplayCommand},
-    {IDM_VIEW_EXPAND_RATE, ViewDisplayCommand},
     {IDM_OPTION_SOUND, ViewDisplayCommand},
     {IDM_OPTION_PITCH, ViewDisplayCommand},
-    {IDM_OPTION_HAND_TOOLS, ViewDisplayCommand},
-    {IDM_OPTION_INITIAL_CONDITION, ViewDisplayCommand},
     {IDM_HELP, ViewDisplayCommand},
     {IDM_HELP_WEB_PAGE, ViewDisplayCommand},
-    {IDM_HELP_VERSION, ViewDisplayCommand},
     {IDM_MOUSE_MODE_1, MouseModeCommand},
     {IDM_MOUSE_MODE_2, MouseModeCommand},
     {IDM_MOUSE_MODE_3, MouseModeCommand},
@@ -105,6 +100,11 @@ constexpr Route kRoutes[] = {
 };
 
 constexpr int kNotBuilt[] = {
+    IDM_VIEW_RESIZE_SETTING,
+    IDM_VIEW_EXPAND_RATE,
+    IDM_OPTION_HAND_TOOLS,
+    IDM_OPTION_INITIAL_CONDITION,
+    IDM_HELP_VERSION,
     IDM_NC_SELECT,
     IDM_NC_SELECT_OPTIMAL_WORK,
     IDM_NC_VERIFY_REPORT,

@@ -278,13 +278,6 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
     case IDM_OPTION_PITCH:
       Pitch(window);
       break;
-    case IDM_VIEW_EXPAND_RATE:
-    case IDM_VIEW_RESIZE_SETTING:
-    case IDM_OPTION_HAND_TOOLS:
-    case IDM_OPTION_INITIAL_CONDITION:
-    case IDM_HELP_VERSION:
-      SettingsDialog(window, id);
-      break;
     case IDM_HELP:
       if (!gProgramPaths.helpPagePath.empty()) ShellOpen(gProgramPaths.helpPagePath);
       break;

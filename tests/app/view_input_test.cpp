@@ -470,6 +470,21 @@ TEST_F(ViewInput, HelpKeysAndTheRestartKeyGoToTheDesktopAndTheProgram) {
   auto opens = responder_->ShellOpens();
   ASSERT_FALSE(opens.empty());
   EXPECT_EQ(opens.back(), "/opt/korvel/HELP/index.htm");
+  // Control+F1 tells that a change needs a new start, then opens the INI.
+  SetForegroundWindow(window_);
+  ProcessPendingEvents();
+  if (GetForegroundWindow() == window_) {
+    responder_->Queue(kIdOk);
+    SimulateKeyEvent(window_, "Ctrl", true);
+    ProcessPendingEvents();
+    Key(kVkF1);
+    SimulateKeyEvent(window_, "Ctrl", false);
+    ProcessPendingEvents();
+    const auto boxes = responder_->Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "初期設定ファイルの編集");
+    EXPECT_EQ(responder_->ShellOpens().back(), gProgramPaths.settingsFilePath);
+  }
   Command(IDM_HELP_WEB_PAGE);
   opens = responder_->ShellOpens();
   EXPECT_EQ(opens.back(), kWebPageAddress);
