@@ -649,8 +649,15 @@ void OnLightSpin(WindowHandle window) {
 }
 
 void SetCursorThroughLayer(int id) {
+  static WindowHandle shownIn = nullptr;
+  static int shown = 0;
   WindowHandle window = gShellWindows.mainWindow;
   if (!window) return;
+  // Every mouse move sets the cursor of its mode again; the picture is
+  // made only when it changes.
+  if (window == shownIn && id == shown) return;
+  shownIn = window;
+  shown = id;
   if (id == kCursorArrow || id == kCursorWait) {
     SetWindowCursorShape(window, id == kCursorWait ? kCursorShapeWait : kCursorShapeArrow);
     return;
