@@ -22,6 +22,7 @@
 #include "view/main_dc.h"
 #include "view/mouse_navigation.h"
 #include "view/projection.h"
+#include "view/shading.h"
 #include "view/work_painter.h"
 #include "work/hand_tools.h"
 
@@ -225,6 +226,33 @@ TEST_F(ViewInput, TheWeldingToolBuildsUpOnThePressAndTheSanderOnlyWhileMoving) {
   Mouse(kWmMouseMove, sx, sy);
   EXPECT_LT(gWorkHeights.current[node], welded);
   Mouse(kWmLButtonUp, sx, sy);
+}
+
+TEST_F(ViewInput, TheLightToolTurnsTheLightAndAFlickKeepsItTurning) {
+  StartWithView();
+  Command(IDM_MOUSE_MODE_14);
+  EXPECT_EQ(gMouseMode, 14);
+  LightDirection& l = gLightDirection;
+  const double a0 = l.azimuth;
+  const int x = CentreX(), y = CentreY();
+  Mouse(kWmLButtonDown, x, y);
+  EXPECT_EQ(gMouseToolState.lightDragActive, 1);
+  Mouse(kWmMouseMove, x + 80, y);
+  EXPECT_NE(l.azimuth, a0);
+  now_ += 20;
+  Mouse(kWmLButtonUp, x + 80, y);
+  EXPECT_EQ(gMouseToolState.lightDragActive, 0);
+  EXPECT_EQ(gMouseMode, 14);
+  ASSERT_TRUE(TimerActive(window_, kLightSpinTimer));
+  EXPECT_EQ(gModeCursors.current, 258);
+  const double a1 = l.azimuth;
+  Timer(kLightSpinTimer);
+  double expect = a1 + 2.5 * gMouseNavigation.spinStep;
+  if (expect >= 360) expect -= 360;
+  EXPECT_DOUBLE_EQ(l.azimuth, expect);
+  SendMessage(window_, kWmMenuSelect, 0, 0);
+  EXPECT_FALSE(TimerActive(window_, kLightSpinTimer)) << "a menu ends the spin";
+  EXPECT_EQ(gModeCursors.modeCursorFlag, 0);
 }
 
 TEST_F(ViewInput, AnElevationSpinSwingsBetweenItsLimits) {
