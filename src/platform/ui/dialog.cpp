@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -131,6 +132,18 @@ class DialogWidget : public QDialog {
   void reject() override { Command(kIdCancel); }
 
  protected:
+  // Presses and releases on the dialog itself (not on a control).
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+  void Mouse(QMouseEvent* e, bool down) {
+    unsigned message = 0;
+    if (e->button() == Qt::LeftButton) message = down ? kWmLButtonDown : kWmLButtonUp;
+    if (e->button() == Qt::RightButton) message = down ? kWmRButtonDown : kWmRButtonUp;
+    if (!message) return QDialog::mousePressEvent(e);
+    QPoint p = e->position().toPoint();
+    CallDialogProc(StateOf(handle), message, 0, MakeLParam(p.x(), p.y()));
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
       e->accept();
