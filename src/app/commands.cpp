@@ -4,11 +4,13 @@
 
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
+#include "app/mouse_tools.h"
 #include "app/nc_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/settings_commands.h"
 #include "app/shell_state.h"
+#include "app/view_commands.h"
 #include "app/work_commands.h"
 #include "app/work_edit_commands.h"
 
@@ -111,9 +113,42 @@ constexpr Route kRoutes[] = {
     {IDM_OPTION_INITIAL_CONDITION, InitialConditionCommand},
     {IDM_HELP_VERSION, VersionCommand},
     {IDM_VIEW_COMMAND_MENU, CommandMenuCommand},
+    // The display and option commands and the mouse modes of the view popup.
+    {IDM_VIEW_TOOL, ViewDisplayCommand},
+    {IDM_VIEW_TOOL_WINDOW, ViewDisplayCommand},
+    {IDM_VIEW_AXES, ViewDisplayCommand},
+    {IDM_VIEW_PROGRESS_BAR, ViewDisplayCommand},
+    {IDM_VIEW_BOUNDARY_BOX, ViewDisplayCommand},
+    {IDM_VIEW_PATH_WHILE_CUTTING, ViewDisplayCommand},
+    {IDM_VIEW_PATH_IN_RESULT, ViewDisplayCommand},
+    {IDM_VIEW_PATH_POINTS, ViewDisplayCommand},
+    {IDM_VIEW_COLOR_BY_PEN, ViewDisplayCommand},
+    {IDM_VIEW_COLOR_BY_DIRECTION, ViewDisplayCommand},
+    {IDM_VIEW_MESH, ViewDisplayCommand},
+    {IDM_VIEW_OPTIMIZE_DRAWING, ViewDisplayCommand},
+    {IDM_OPTION_SOUND, ViewDisplayCommand},
+    {IDM_OPTION_PITCH, ViewDisplayCommand},
+    {IDM_HELP, ViewDisplayCommand},
+    {IDM_HELP_WEB_PAGE, ViewDisplayCommand},
+    {IDM_MOUSE_MODE_1, MouseModeCommand},
+    {IDM_MOUSE_MODE_2, MouseModeCommand},
+    {IDM_MOUSE_MODE_3, MouseModeCommand},
+    {IDM_MOUSE_MODE_4, MouseModeCommand},
+    {IDM_MOUSE_MODE_5, MouseModeCommand},
+    {IDM_MOUSE_MODE_6, MouseModeCommand},
+    {IDM_MOUSE_MODE_7, MouseModeCommand},
+    {IDM_MOUSE_MODE_8, MouseModeCommand},
+    {IDM_MOUSE_MODE_9, MouseModeCommand},
+    {IDM_MOUSE_MODE_11, MouseModeCommand},
+    {IDM_MOUSE_MODE_14, MouseModeCommand},
 };
 
 constexpr int kNotBuilt[] = {
+    IDM_VIEW_RESIZE_SETTING,
+    IDM_VIEW_EXPAND_RATE,
+    IDM_OPTION_HAND_TOOLS,
+    IDM_OPTION_INITIAL_CONDITION,
+    IDM_HELP_VERSION,
     IDM_NC_SELECT,
     IDM_NC_SELECT_OPTIMAL_WORK,
     IDM_NC_VERIFY_REPORT,
@@ -151,6 +186,8 @@ constexpr int kNotBuilt[] = {
     IDM_VIEW_DIFFERENCE_ALWAYS,
     IDM_OPTION_SOUND,
     IDM_OPTION_PITCH,
+    IDM_VIEW_DIFFERENCE_TEMPORARY,
+    IDM_VIEW_DIFFERENCE_ALWAYS,
     IDM_SAVE_LEVEL_1,
     IDM_SAVE_LEVEL_2,
     IDM_SAVE_LEVEL_3,
@@ -166,17 +203,6 @@ constexpr int kNotBuilt[] = {
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,
     IDM_PLUGIN_NCCOM_SWITCH,
-    IDM_MOUSE_MODE_1,
-    IDM_MOUSE_MODE_2,
-    IDM_MOUSE_MODE_3,
-    IDM_MOUSE_MODE_4,
-    IDM_MOUSE_MODE_5,
-    IDM_MOUSE_MODE_6,
-    IDM_MOUSE_MODE_7,
-    IDM_MOUSE_MODE_8,
-    IDM_MOUSE_MODE_9,
-    IDM_MOUSE_MODE_11,
-    IDM_MOUSE_MODE_14,
 };
 
 struct Tables {

@@ -1,6 +1,9 @@
 #include "app/shell_hooks.h"
 
 #include "app/command_ids.h"
+#include "app/dialogs/pitch_setting_dialog.h"
+#include "app/dialogs/pitch_setting_model.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
@@ -8,6 +11,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/view_commands.h"
 #include "app/view_wiring.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
@@ -207,6 +211,12 @@ void InstallAppServices() {
   };
   InstallRunServices();
   InstallWorkEditServices();
+  InstallMouseToolServices();
+  gViewCommandHooks.settingsDialog = [](WindowHandle owner, int id) -> int {
+    if (id != IDM_OPTION_PITCH) return 0;
+    PitchSettingModel m = PitchSettingModel::FromSettings();
+    return ShowPitchSettingDialog(owner, m);
+  };
 }
 
 }  // namespace korvel

@@ -9,8 +9,10 @@
 #include "app/command_line.h"
 #include "app/dialogs/work_dialog_settings.h"
 #include "app/embedded_resources.h"
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
@@ -19,6 +21,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
+#include "app/view_commands.h"
 #include "nc/nc_state.h"
 #include "platform/shared_memory.h"
 #include "platform/ui/menu.h"
@@ -100,6 +103,9 @@ void ResetAllSubsystems() {
   ResetNcState();
   ResetViewState();
   ResetShellState();
+  ResetMouseTools();
+  ResetKeyboard();
+  ResetViewCommands();
   ResetRunState();
   ResetRunLists();
   ResetCommandLine();
