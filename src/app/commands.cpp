@@ -8,6 +8,7 @@
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/tool_window.h"
 #include "app/work_commands.h"
 
 namespace korvel {
@@ -64,6 +65,8 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // The tool display window.
+    {IDM_VIEW_TOOL_WINDOW, ToolWindowCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -108,7 +111,6 @@ constexpr int kNotBuilt[] = {
     IDM_FILE_MACHINE,
     IDM_VIEW_COMMAND_MENU,
     IDM_VIEW_TOOL,
-    IDM_VIEW_TOOL_WINDOW,
     IDM_VIEW_AXES,
     IDM_VIEW_PROGRESS_BAR,
     IDM_VIEW_BOUNDARY_BOX,

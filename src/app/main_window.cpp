@@ -6,6 +6,7 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/info_panel_buttons.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/progress.h"
@@ -14,6 +15,7 @@
 #include "app/shell_state.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
@@ -58,7 +60,6 @@ constexpr PopupItem kViewPopup[] = {
 };
 
 constexpr int kCommandMenuWidth = 200, kCommandMenuHeight = 260;
-constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
   ColorRef c = gActiveColors.slots[kColorBackground];
@@ -104,7 +105,8 @@ void MoveSidePanels(WindowHandle window, bool fromResize) {
       PlaceSidePanel(gShellWindows.commandMenuWindow, mx, my, kSwpShowWindow);
     }
   }
-  if (gShellWindows.toolDisplayWindow && gSavedWindowState.viewT) {
+  // The tool display stays where the user enlarged it.
+  if (IsWindow(gShellWindows.toolDisplayWindow) && !gToolDisplayDialog.enlarged) {
     if (fromResize) {
       PlaceSidePanel(gShellWindows.toolDisplayWindow, tx, ty, kSwpHideWindow);
       ShowWindow(gShellWindows.toolDisplayWindow, kSwShow);
@@ -179,15 +181,7 @@ LResult OnCreate(WindowHandle window) {
       l.commandMenuWidth = r.Width();
       l.commandMenuHeight = r.Height();
     }
-    if (gSavedWindowState.viewT) {
-      WindowHandle tool = CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                           kToolDisplayWidth, kToolDisplayHeight);
-      gShellWindows.toolDisplayWindow = tool;
-      if (GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-    }
+    if (gSavedWindowState.viewT) CreateToolDisplayWindow(window);
     WindowHandle bar = CreateStatusBar(window);
     gShellWindows.mainStatusBar = bar;
     if (GetWindowRect(bar, &r)) l.statusBarHeight = r.Height();
@@ -434,6 +428,14 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
     case kWmMouseMove:
       // Someone is at the window: the slices keep the window's length.
       gRunState.idleResumeBudget = 30;
+      NotePanelCursor(XFromLParam(lParam), YFromLParam(lParam));
+      return 0;
+    case kWmLButtonDown:
+      // The panel's buttons first; a press on none of them is the view's.
+      InfoPanelPress(window, XFromLParam(lParam), YFromLParam(lParam));
+      return 0;
+    case kWmLButtonUp:
+      InfoPanelRelease(window);
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);

@@ -5,6 +5,7 @@
 
 #include "app/run_services.h"
 #include "app/run_state.h"
+#include "app/tool_window.h"
 #include "nc/compensation.h"
 #include "nc/cut_data_writer.h"
 #include "nc/interpreter_state.h"
@@ -108,7 +109,7 @@ void InstallRunServices() {
   v.showToolPositionFields = &ShowRunToolPosition;
   v.drawToolOutline = &DrawRunToolOutline;
   v.paintWorkSurface = &PaintRunWorkSurface;
-  // repaintToolPanel stays empty: the tool display panel knows no label.
+  v.repaintToolPanel = &RepaintToolPanel;
 
   RunOutputHooks& o = gRunOutputHooks;
   // showOptimizeDialog stays empty: without the dialog the run optimises

@@ -8,6 +8,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
@@ -200,6 +201,7 @@ void InstallAppServices() {
     RestartProcessRecords(firstTool);
   };
   InstallRunServices();
+  InstallToolWindowServices();
 }
 
 }  // namespace korvel

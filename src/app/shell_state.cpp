@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#include "app/info_panel_buttons.h"
+#include "app/panel_hooks.h"
+#include "app/tool_window.h"
+
 namespace korvel {
 
 ShellWindows gShellWindows;
@@ -50,6 +54,9 @@ void ResetShellState() {
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
   gWheelSupport = WheelSupport{};
+  ResetInfoPanelButtons();
+  ResetToolWindow();
+  ResetPanelHooks();
 }
 
 }  // namespace korvel

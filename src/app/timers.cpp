@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cutting_run.h"
+#include "app/info_panel_buttons.h"
 #include "app/menu_state.h"
 #include "app/progress.h"
 #include "app/run_control.h"
@@ -188,9 +189,11 @@ void OnMainWindowTimer(WindowHandle window, unsigned id) {
     case kDifferencePollTimer:
       OnDifferencePoll(window);
       return;
+    case kJogTimer:
+      JogRepeatTick(window);
+      return;
     default:
-      // Jog repeat, view and light spin and the wheel settle come with the
-      // panel buttons and the mouse tools.
+      // View and light spin and the wheel settle come with the mouse tools.
       return;
   }
 }
