@@ -74,6 +74,7 @@ class PanelButtons : public RunFixture {
     };
     Start();
     ASSERT_TRUE(window_);
+    SetPanelPause(&NoPause);  // the start resets it
     ProcessPendingEvents();
     TakePostedCommands();
   }
