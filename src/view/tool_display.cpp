@@ -311,7 +311,8 @@ int BuildToolArcProfile(int type, int* count, CanvasPoint* points, double scale)
   } else {
     const double start = a.tool.alpha * kDegree;
     const double end = kPi / 2 - a.tool.beta * kDegree;
-    if (!(start < end)) return 0;
+    // Angles that meet (60 and 30 degrees) give no arc, whatever the rounding.
+    if (!(start < end - 1e-9)) return 0;
     for (int i = 0; i <= 10; ++i) add(start + i * (end - start) / 10);
   }
   return *count;
