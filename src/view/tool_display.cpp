@@ -23,10 +23,6 @@ ToolDisplayHooks gToolDisplayHooks;
 
 namespace {
 
-constexpr const char* kJapaneseLabels[kToolFieldLabelCount] = {
-    "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
-    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径"};
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
@@ -244,18 +240,11 @@ struct FieldColumn {
 
 }  // namespace
 
-std::string gToolFieldLabels[kToolFieldLabelCount] = {
+const ToolFieldLabels kDefaultToolFieldLabels = {{
     "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
-    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径"};
-
-void UseEnglishToolFieldLabels() {
-  const char* const english[8] = {"Dia ", "C-r ", "E-w ", "F-h ", "BotA", "SidA", " H  ", "Len "};
-  for (int i = 0; i < 8; ++i) gToolFieldLabels[i] = english[i];
-  gToolFieldLabels[10] = " Lu ";
-  gToolFieldLabels[11] = " Lt ";
-  gToolFieldLabels[12] = " Ds ";
-  gToolFieldLabels[18] = " Du ";
-}
+    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径",
+}};
+ToolFieldLabels gToolFieldLabels = kDefaultToolFieldLabels;
 
 int WrapMagazineNumber(int number, int highest) {
   if (highest <= 0) return 0;
@@ -443,7 +432,7 @@ void DrawToolSilhouette(Canvas& c, const CanvasRect& rect, int magazine, const T
 void DrawToolDiameterField(Canvas& c, int label, CanvasRect& field, double value) {
   field.top += gToolDisplay.rowHeight;
   field.bottom += gToolDisplay.rowHeight;
-  const std::string& text = gToolFieldLabels[std::clamp(label, 0, kToolFieldLabelCount - 1)];
+  const std::string& text = gToolFieldLabels.slots[std::clamp(label, 0, kToolFieldLabelCount - 1)];
   c.DrawStatusText(field, text + Format("=%6.2f", value), FieldBorder::kNone);
 }
 
@@ -667,7 +656,7 @@ void ResetToolDisplay() {
   s.shownMagazine = 0;
   for (int& n : s.slotNumbers) n = 0;
   s.caption.clear();
-  for (int i = 0; i < kToolFieldLabelCount; ++i) gToolFieldLabels[i] = kJapaneseLabels[i];
+  gToolFieldLabels = kDefaultToolFieldLabels;
 }
 
 }  // namespace korvel

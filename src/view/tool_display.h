@@ -5,6 +5,7 @@
 // shows it in the window and sets the caption through hooks.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/ui/canvas.h"
@@ -48,10 +49,13 @@ struct ToolDisplayState {
 };
 extern ToolDisplayState gToolDisplay;
 
-// ToolFieldLabels: the 4-character labels of the fields.
-extern std::string gToolFieldLabels[kToolFieldLabelCount];
-// The English labels of the message file's interface.
-void UseEnglishToolFieldLabels();
+// The labels of the fields, four characters each; the message file puts
+// English ones in place of some.
+struct ToolFieldLabels {
+  std::array<std::string, kToolFieldLabelCount> slots;
+};
+extern const ToolFieldLabels kDefaultToolFieldLabels;
+extern ToolFieldLabels gToolFieldLabels;
 
 // What the panel asks of the shell: show a part of the surface in the
 // window, and set the window's caption.  Empty: nothing shown.

@@ -196,15 +196,19 @@ TEST_F(ToolDisplayTest, TheLayoutFollowsTheClientArea) {
   EXPECT_EQ(l.backArrow, (CanvasRect{346, 78, 395, 103}));
 }
 
-TEST_F(ToolDisplayTest, TheEnglishLabelsReplaceTheirSlotsOnly) {
-  EXPECT_EQ(gToolFieldLabels[0], "直径");
-  UseEnglishToolFieldLabels();
-  EXPECT_EQ(gToolFieldLabels[0], "Dia ");
-  EXPECT_EQ(gToolFieldLabels[6], " H  ");
-  EXPECT_EQ(gToolFieldLabels[10], " Lu ");
-  EXPECT_EQ(gToolFieldLabels[18], " Du ");
-  EXPECT_EQ(gToolFieldLabels[8], "TopR");
-  EXPECT_EQ(gToolFieldLabels[17], "内高");
+TEST_F(ToolDisplayTest, AFieldMovesDownOneRowAndIsDrawnThere) {
+  EXPECT_EQ(gToolFieldLabels.slots[0], "直径");
+  EXPECT_EQ(gToolFieldLabels.slots[18], "上径");
+  Canvas& c = gToolDisplay.canvas;
+  c.FillRect(c.bounds(), kBlack);
+  CanvasRect field{200, 10, 280, 25};
+  DrawToolDiameterField(c, 0, field, 10);
+  EXPECT_EQ(field, (CanvasRect{200, 25, 280, 40}));
+  int inked = 0;
+  for (int y = 25; y < 40; ++y)
+    for (int x = 200; x < 280; ++x) inked += At(x, y) != kBlack;
+  EXPECT_GT(inked, 0);
+  for (int x = 200; x < 280; ++x) EXPECT_EQ(At(x, 20), kBlack) << "the row above stays";
 }
 
 TEST_F(ToolDisplayTest, TheProfileBuildersGiveTheCornerShapes) {
