@@ -140,7 +140,9 @@ void ReleaseArrow(WindowHandle window) {
 }
 
 void MountShownTool() {
-  if (gRunPaused) return;
+  // A run between its slices or dispatching a message mid-move cuts with
+  // the tool it has: the swap waits for the run's end.
+  if (gRunPaused || gCuttingMode.load() >= 1) return;
   const int n = gPreparedToolNumber;
   if (n == gCurrentToolNumber || !gToolTable.IsSlot(n) || !gToolTable.tools[n].defined) return;
   gCurrentToolNumber = n;
@@ -248,6 +250,8 @@ void EditToolTable(WindowHandle window) {
 }
 
 void ChangeToolTable(WindowHandle window) {
+  // Reading the table makes its current tool active again: not under a run.
+  if (gCuttingMode.load() >= 1) return;
   std::string path;
   if (!ShowOpenFileDialog(window, 0, &gTableSettings.ttlDir, &path)) return;
   gDefinitionFileState.entries[kDefTtl].path = path;

@@ -447,6 +447,7 @@ void SetToolDisplayCaption(Canvas& c, const CanvasRect& rect, const ToolRecord& 
   FieldColumn col{c, {left, rect.top - s.rowHeight, left + fieldWidth, rect.top}, rect.bottom};
   const bool english = gShellShared.englishUi != 0;
   std::string caption;
+  bool toCaption = false;
   switch (t.type) {
     case kToolTaperBall:
       col.Value(8, t.R);
@@ -476,7 +477,9 @@ void SetToolDisplayCaption(Canvas& c, const CanvasRect& rect, const ToolRecord& 
       col.Text("Import Dxf");
       col.Value(0, t.D);
       col.Value(6, t.h);
-      if (L.kind <= kLengthNone) {
+      // Without neck data the fields end here.
+      if (L.kind % 10 < 2) {
+        toCaption = true;
         col.Value(12, L.L[5]);
         col.Value(7, L.L[0]);
         if (arbor.defined) {
@@ -497,32 +500,36 @@ void SetToolDisplayCaption(Canvas& c, const CanvasRect& rect, const ToolRecord& 
       if (t.upperDiameter != 0) col.Value(18, t.upperDiameter);
       break;
   }
-  if (t.type != kToolRadius && t.type != kToolImportDxf && t.type != kToolImport) col.Value(6, t.h);
-  if (L.kind > kLengthNone) {
-    const int form = L.kind % 10;
-    if (form >= 2) {
-      col.Value(10, L.L[1]);
-      col.Value(11, L.L[2]);
-      if (form == 3) {
-        col.Value(15, L.L[3]);
-        col.Value(16, L.L[4]);
+  if (!toCaption) {
+    if (t.type != kToolRadius && t.type != kToolImportDxf && t.type != kToolImport)
+      col.Value(6, t.h);
+    if (L.kind > kLengthNone) {
+      const int form = L.kind % 10;
+      if (form >= 2) {
+        col.Value(10, L.L[1]);
+        col.Value(11, L.L[2]);
+        if (form == 3) {
+          col.Value(15, L.L[3]);
+          col.Value(16, L.L[4]);
+        }
+        col.Value(12, L.L[5]);
       }
-      col.Value(12, L.L[5]);
+      col.Value(7, L.L[0]);
     }
-    col.Value(7, L.L[0]);
-  }
-  if (arbor.defined) {
-    const int step = static_cast<int>(std::lround(70 * (s.alternateFont ? s.textScale : 1.0)));
-    FieldColumn second{
-        c, {left + step, rect.top - s.rowHeight, left + step + fieldWidth, rect.top}, rect.bottom};
-    const int n = std::clamp(arbor.stepCount, 0, kArborMaxSteps);
-    for (int i = 0; i < std::min(n, 4); ++i) {
-      if (i > 0 && !(arbor.diameters[i] > 0)) continue;
-      char d[16], h[16];
-      std::snprintf(d, sizeof d, "D%d=%%6.2f", i + 1);
-      std::snprintf(h, sizeof h, "H%d=%%6.2f", i + 1);
-      second.Text(Format(d, arbor.diameters[i]));
-      second.Text(Format(h, arbor.heights[i]));
+    if (arbor.defined) {
+      const int step = static_cast<int>(std::lround(70 * (s.alternateFont ? s.textScale : 1.0)));
+      FieldColumn second{c,
+                         {left + step, rect.top - s.rowHeight, left + step + fieldWidth, rect.top},
+                         rect.bottom};
+      const int n = std::clamp(arbor.stepCount, 0, kArborMaxSteps);
+      for (int i = 0; i < std::min(n, 4); ++i) {
+        if (i > 0 && !(arbor.diameters[i] > 0)) continue;
+        char d[16], h[16];
+        std::snprintf(d, sizeof d, "D%d=%%6.2f", i + 1);
+        std::snprintf(h, sizeof h, "H%d=%%6.2f", i + 1);
+        second.Text(Format(d, arbor.diameters[i]));
+        second.Text(Format(h, arbor.heights[i]));
+      }
     }
   }
 

@@ -151,6 +151,11 @@ TEST_F(ToolWindow, TheCentreSlotMountsTheShownToolUnlessItCannot) {
   Click(Layout().slots[5]);
   EXPECT_EQ(gCurrentToolNumber, current);
   gRunPaused = 0;
+  // Nor while a run cuts (a click the run's message pump dispatched).
+  gCuttingMode = 1;
+  Click(Layout().slots[5]);
+  EXPECT_EQ(gCurrentToolNumber, current);
+  gCuttingMode = 0;
   // An undefined tool is not mounted.
   gToolTable.tools[4].defined = 0;
   gPreparedToolNumber = 4;
