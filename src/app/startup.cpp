@@ -7,6 +7,7 @@
 #include "app/app_services.h"
 #include "app/batch_thread.h"
 #include "app/command_line.h"
+#include "app/dialogs/work_dialog_settings.h"
 #include "app/embedded_resources.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
@@ -103,6 +104,7 @@ void ResetAllSubsystems() {
   ResetCommandLine();
   ResetMessageFile();
   shell::ResetProgress();
+  ResetWorkDialogSettings();
 }
 
 bool PlacementAccepted(const std::vector<Rect>& screens, int x, int y, int width, int height) {

@@ -88,7 +88,9 @@ QString Decode(std::string_view s) {
 
 // --- Windows ----------------------------------------------------------------
 
-enum class Kind { Frame, Tool, StatusBar, ProgressBar };
+// Dialogs and their controls are made by the dialog layer and known here
+// by handle only.
+enum class Kind { Frame, Tool, StatusBar, ProgressBar, Dialog, Item };
 
 class ClientWidget;
 class FrameWidget;
@@ -988,7 +990,8 @@ bool IsWindow(WindowHandle window) {
 void DestroyWindow(WindowHandle h) {
   WindowObject* w = FindAlive(h);
   if (!w) return;
-  if (w->kind == Kind::Frame || w->kind == Kind::Tool) CallProc(h, kWmDestroy, 0, 0);
+  if (w->kind == Kind::Frame || w->kind == Kind::Tool || w->kind == Kind::Dialog)
+    CallProc(h, kWmDestroy, 0, 0);
   w = Find(h);
   if (!w) return;
   {
@@ -1021,7 +1024,8 @@ void DestroyWindow(WindowHandle h) {
   if (owned->widget) {
     owned->widget->hide();
     // Children go with their parent's widget; only a top-level is freed here.
-    if (owned->kind == Kind::Frame || owned->kind == Kind::Tool) owned->widget->deleteLater();
+    if (owned->kind == Kind::Frame || owned->kind == Kind::Tool || owned->kind == Kind::Dialog)
+      owned->widget->deleteLater();
   }
   if (owned->menu) DestroyMenu(owned->menu);
 }
@@ -1098,6 +1102,7 @@ std::string GetWindowClassName(WindowHandle h) {
     case Kind::ProgressBar:
       return "msctls_progress32";
     case Kind::Tool:
+    case Kind::Dialog:
       return "#32770";
     default:
       return {};
@@ -1215,7 +1220,8 @@ std::vector<WindowHandle> TopLevelWindows() {
   std::vector<WindowHandle> out;
   for (WindowHandle h : gTopLevelOrder) out.push_back(h);
   for (auto& [id, w] : gWindows)
-    if (w->kind == Kind::Tool && !w->destroying) out.push_back(w->handle);
+    if ((w->kind == Kind::Tool || w->kind == Kind::Dialog) && !w->destroying)
+      out.push_back(w->handle);
   return out;
 }
 
@@ -1653,6 +1659,53 @@ int ProgressBarRangeHigh(WindowHandle h) {
   WindowObject* w = FindKind(h, Kind::ProgressBar);
   auto* bar = w ? qobject_cast<QProgressBar*>(w->widget.data()) : nullptr;
   return bar ? bar->maximum() : 0;
+}
+
+// --- Widgets of the rest of the layer -------------------------------------------------
+
+// The dialog layer's windows: a dialog (with its procedure) or one of its
+// controls, registered so that handles, messages, timers, ShowWindow and
+// DestroyWindow work on them as on every window.
+WindowHandle RegisterLayerWidget(QWidget* widget, WindowHandle parent, WindowProc proc,
+                                 bool dialog) {
+  if (!gStarted.load() || !widget) return nullptr;
+  auto object = std::make_unique<WindowObject>();
+  object->kind = dialog ? Kind::Dialog : Kind::Item;
+  object->parent = parent;
+  object->proc = proc;
+  object->widget = widget;
+  object->title = widget->windowTitle().toStdString();
+  WindowObject* w = Register(std::move(object));
+  if (WindowObject* p = FindAlive(parent)) p->children.push_back(w->handle);
+  return w->handle;
+}
+
+QString DecodeLayerText(std::string_view s) {
+  return Decode(s);
+}
+
+QWidget* LayerWidget(WindowHandle h) {
+  WindowObject* w = FindAlive(h);
+  return w ? w->widget.data() : nullptr;
+}
+
+// Runs the task on the user-interface thread and waits for its result, as
+// a message sent from another thread waits.
+LResult CallOnUserInterfaceThread(const std::function<LResult()>& task) {
+  if (!gStarted.load()) return 0;
+  if (IsUserInterfaceThread()) return task();
+  auto waiter = std::make_shared<SendWaiter>();
+  {
+    std::lock_guard lock(gQueueMutex);
+    Queued q;
+    q.task = task;
+    q.waiter = waiter;
+    gSent.push_back(std::move(q));
+    WakeLocked();
+  }
+  std::unique_lock lock(waiter->mutex);
+  waiter->done.wait(lock, [&] { return waiter->finished; });
+  return waiter->result;
 }
 
 // --- Message boxes ----------------------------------------------------------------------
