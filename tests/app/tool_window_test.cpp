@@ -244,3 +244,21 @@ TEST_F(ToolWindow, EditorButtonOpensTheArborTableFirstWhenOneIsLoaded) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The desktop turns the title bar's double click into a maximise request.
+TEST_F(ToolWindow, TheDesktopsMaximiseRequestEnlargesInstead) {
+  ShowWindow(tool_, kSwMaximize);
+  for (int k = 0; k < 3; ++k) ProcessPendingEvents();
+  EXPECT_EQ(gToolDisplayDialog.enlarged, 1);
+  Rect frame;
+  ASSERT_TRUE(GetWindowRect(tool_, &frame));
+  int state = 0;
+  ASSERT_TRUE(GetNormalPlacement(tool_, nullptr, &state));
+  EXPECT_EQ(state, kSwShowNormal) << "the window is enlarged, not maximised";
+}
+
+}  // namespace
+}  // namespace korvel::test

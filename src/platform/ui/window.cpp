@@ -39,6 +39,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -613,15 +614,20 @@ class PanelWidget : public QWidget {
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
     // The title bar's double click reaches us as the desktop's maximise:
-    // the procedure decides what the window becomes.
-    if (e->type() == QEvent::WindowStateChange && isMaximized() && FindAlive(handle_)) {
-      showNormal();
-      PostMessage(handle_, kWmNcLButtonDblClk, kHtCaption, 0);
-    }
+    // the procedure decides what the window becomes.  The platform may
+    // repeat the request as it follows the state back; one double click is
+    // one message.
+    if (e->type() != QEvent::WindowStateChange || !isMaximized() || !FindAlive(handle_)) return;
+    showNormal();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRequest_ < std::chrono::milliseconds(300)) return;
+    lastRequest_ = now;
+    PostMessage(handle_, kWmNcLButtonDblClk, kHtCaption, 0);
   }
 
  private:
   WindowHandle handle_;
+  std::chrono::steady_clock::time_point lastRequest_{};
 };
 
 class StatusBarWidget : public QWidget {
