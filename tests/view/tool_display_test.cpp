@@ -150,6 +150,89 @@ TEST_F(ToolDisplayTest, AFlatToolsSilhouetteHasItsSidesAtItsRadius) {
   EXPECT_EQ(At(axis, tip - 20), kBlack);
 }
 
+// Every kind of tool, with and without length and holder data, draws inside
+// its own slot and leaves something to see there.
+TEST_F(ToolDisplayTest, EveryToolTypeDrawsInsideItsSlot) {
+  struct Case {
+    const char* what;
+    int type;
+    float D, R, e, f, beta, v, h;
+    int lengthKind;
+    std::vector<float> lengths;
+    int arborForm;  // -1 none
+  };
+  const Case cases[] = {
+      {"ball", kToolBall, 10, 5, 0, 5, 0, 0, 30, kLength1, {60}, -1},
+      {"bull with holder", kToolBull, 10, 2, 3, 2, 0, 0, 30, kLength1, {50}, 0},
+      {"taper ball", kToolTaperBall, 2, 1, 0, 0, 5, 0, 20, kLength1, {40}, -1},
+      {"vertical", kToolVertical, 8, 0, 0, 0, 0, 2, 20, kLength1, {40}, -1},
+      {"oval", kToolOval, 10, 0, 5, 3, 0, 0, 25, kLength1, {40}, -1},
+      {"oval-r", kToolOval, 10, 1, 7, 3, 0, 0, 25, kLength1, {40}, -1},
+      {"radius mill", kToolRadius, 20, 3, 4.76393f, 1, 0, 0, 20, kLength1, {50}, -1},
+      {"kegaki", kToolKegaki, 6, 0, 0, 0, 0, 0, 10, kLengthNone, {}, -1},
+      {"neck and ARBOR2", kToolFlat, 6, 0, 0, 0, 0, 0, 15, kLength2, {60, 20, 5, 0, 0, 10}, 1},
+      {"neck and ARBOR3", kToolBall, 4, 2, 0, 2, 0, 0, 10, kLength3A, {60, 12, 8, 3, 30, 10}, 2},
+      {"concave corner", kToolGeneral, 10, -2, 0, 0, 0, 0, 20, kLength1, {40}, -1},
+  };
+  const int count = static_cast<int>(std::size(cases));
+  for (int k = 0; k < count; ++k) {
+    const Case& c = cases[k];
+    const int n = k + 1;
+    ToolRecord& t = gToolTable.tools[n];
+    t = ToolRecord{};
+    t.defined = 1;
+    t.type = c.type;
+    t.D = c.D;
+    t.R = c.R;
+    t.e = c.e;
+    t.f = c.f;
+    t.beta = c.beta;
+    t.v = c.v;
+    t.h = c.h;
+    ToolLengthRecord& l = gToolTable.lengths[n];
+    l = ToolLengthRecord{};
+    l.kind = c.lengthKind;
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) l.L[i] = c.lengths[i];
+    ArborRecord& a = gToolTable.arbors[n];
+    a = ArborRecord{};
+    if (c.arborForm >= 0) {
+      a.defined = 1;
+      a.form = c.arborForm;
+      a.stepCount = 2;
+      a.diameters[0] = 30;
+      a.diameters[1] = 40;
+      a.diameters[2] = 45;
+      a.heights[0] = 10;
+      a.heights[1] = 15;
+    }
+  }
+  gHighestMagazineNumber = count;
+  gCurrentToolNumber = 20;  // none of the slots
+  gPreparedToolNumber = 6;
+  for (int mode = 0; mode <= 2; ++mode) {
+    gToolDisplay.pictureHeightMode = mode;
+    Canvas& canvas = gToolDisplay.canvas;
+    constexpr std::uint32_t kSentinel = 0x123456;
+    canvas.FillRect(canvas.bounds(), kSentinel);
+    PaintToolDisplay(2);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    for (int y = 0; y < canvas.height(); ++y) {
+      for (int x = 0; x < canvas.width(); ++x) {
+        bool inSlot = false;
+        for (int j = 0; j < kToolDisplaySlots; ++j) {
+          const CanvasRect& r = Slot(j);
+          inSlot = inSlot || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        }
+        if (!inSlot) {
+          ASSERT_EQ(At(x, y), kSentinel) << x << "," << y << " mode " << mode;
+        }
+      }
+    }
+    for (int j = 0; j < kToolDisplaySlots; ++j)
+      EXPECT_GT(CountIn(Slot(j), kWhite), 10) << cases[j].what << " mode " << mode;
+  }
+}
+
 TEST_F(ToolDisplayTest, ThePictureShowsTheCurrentToolAndTheCaptionNamesIt) {
   gShellShared.englishUi = 1;
   gDefinitionFileState.entries[kDefTtl].path = "atc.ttl";
