@@ -231,6 +231,35 @@ TEST_F(ToolDisplayTest, EveryToolTypeDrawsInsideItsSlot) {
     for (int j = 0; j < kToolDisplaySlots; ++j)
       EXPECT_GT(CountIn(Slot(j), kWhite), 10) << cases[j].what << " mode " << mode;
   }
+  // As the current tool, large: inside the picture, its fields in the column
+  // beside it.
+  const CanvasRect& p = gToolDisplay.layout.picture;
+  // The frame of 150, and the holder's column of 80-pixel fields 70 to
+  // the right of the first, which may pass its edge.
+  const CanvasRect column{p.right, p.top, p.right + 5 + 70 + 80, p.bottom};
+  for (int k = 0; k < count; ++k) {
+    gCurrentToolNumber = k + 1;
+    ASSERT_EQ(SelectCurrentTool(k + 1, 1, 0.0), 1);
+    Canvas& canvas = gToolDisplay.canvas;
+    constexpr std::uint32_t kSentinel = 0x123456;
+    canvas.FillRect(canvas.bounds(), kSentinel);
+    PaintToolDisplay(1);
+    EXPECT_GT(CountIn(p, kWhite), 20) << cases[k].what;
+    for (int y = 0; y < canvas.height(); ++y) {
+      for (int x = 0; x < canvas.width(); ++x) {
+        bool inside = false;
+        for (const CanvasRect* r : {&p, &column})
+          inside = inside || (x >= r->left && x < r->right && y >= r->top && y < r->bottom);
+        for (int j = 0; j < kToolDisplaySlots; ++j) {
+          const CanvasRect& r = Slot(j);
+          inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        }
+        if (!inside) {
+          ASSERT_EQ(At(x, y), kSentinel) << cases[k].what << " " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ToolDisplayTest, ThePictureShowsTheCurrentToolAndTheCaptionNamesIt) {
