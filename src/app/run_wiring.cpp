@@ -55,6 +55,13 @@ void DrawRunNcInfoLine(int line, const char*) {
   DrawNcInfoLine();
 }
 
+// The run's blink and wait states are what the GO and ESC fields show.
+void DrawRunStopModeFields() {
+  gInfoPanelState.goBlinkPhase = gRunState.goBlinkPhase;
+  gInfoPanelState.externalWaitActive = gRunState.externalWaitActive;
+  DrawStopModeFields();
+}
+
 // Only 1 means every axis; a step index shows the axes the move changes.
 void ShowRunToolPosition(int which) {
   ShowToolPositionFields(which == 1 ? 1 : 0);
@@ -104,7 +111,7 @@ void WriteRunOptimizedBlock(int cutFlag, int stepIndex, double volumePerLength,
 void InstallRunServices() {
   RunViewHooks& v = gRunViewHooks;
   v.drawNcMotion = &DrawRunMotion;
-  v.drawStopModeFields = &DrawStopModeFields;
+  v.drawStopModeFields = &DrawRunStopModeFields;
   v.drawNcInfoLine = &DrawRunNcInfoLine;
   v.showToolPositionFields = &ShowRunToolPosition;
   v.drawToolOutline = &DrawRunToolOutline;

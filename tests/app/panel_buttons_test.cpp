@@ -393,3 +393,45 @@ TEST_F(PanelButtons, StopGoAndEscapeDriveAPausedRun) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+struct DrawnField {
+  PanelRect rect;
+  std::string text;
+};
+std::vector<DrawnField> gDrawnFields;
+
+// The GO and ESC fields of a stopped run blink with the run's timer.
+TEST_F(PanelButtons, TheGoAndEscapeFieldsOfAStoppedRunBlink) {
+  EndStart();
+  StartWithWork(121, 121, 0.5, 30);
+  gShellFiles.ncSelectedState = 1;
+  Program("blink.nc", "G90 G00 X5. Y5. Z35.\nG01 Z28. F800.\nM00\nX30.\nG00 Z35.\n");
+  gStopMode = 1;
+  Run();
+  ASSERT_GT(gCuttingMode, 0);
+  ASSERT_EQ(gRunPaused, 1);
+  gDrawnFields.clear();
+  gInfoPanelHooks.fieldDrawn = [](const PanelRect& r, const std::string& text, int) {
+    gDrawnFields.push_back({r, text});
+  };
+  std::vector<std::string> go;
+  for (int tick = 0; tick < 4; ++tick) {
+    gDrawnFields.clear();
+    SendMessage(window_, kWmTimer, kRunTickTimer, 0);
+    for (const DrawnField& f : gDrawnFields)
+      if (f.rect == panel::RunGo()) go.push_back(f.text);
+  }
+  gInfoPanelHooks.fieldDrawn = nullptr;
+  ASSERT_EQ(go.size(), 4u);
+  EXPECT_NE(go[0], go[1]);
+  EXPECT_EQ(go[0], go[2]);
+  EXPECT_TRUE((go[0] == "\tGO" && go[1] == "\t") || (go[0] == "\t" && go[1] == "\tGO"));
+  Click(panel::RunEscape());
+  EXPECT_EQ(gCuttingMode, 0);
+}
+
+}  // namespace
+}  // namespace korvel::test
