@@ -11,6 +11,7 @@
 #include "app/settings_commands.h"
 #include "app/shell_state.h"
 #include "app/view_commands.h"
+#include "app/tool_window.h"
 #include "app/work_commands.h"
 #include "app/work_edit_commands.h"
 
@@ -141,6 +142,8 @@ constexpr Route kRoutes[] = {
     {IDM_MOUSE_MODE_9, MouseModeCommand},
     {IDM_MOUSE_MODE_11, MouseModeCommand},
     {IDM_MOUSE_MODE_14, MouseModeCommand},
+    // The tool display window.
+    {IDM_VIEW_TOOL_WINDOW, ToolWindowCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -169,7 +172,6 @@ constexpr int kNotBuilt[] = {
     IDM_FILE_CONTROLLER,
     IDM_FILE_MACHINE,
     IDM_VIEW_TOOL,
-    IDM_VIEW_TOOL_WINDOW,
     IDM_VIEW_AXES,
     IDM_VIEW_PROGRESS_BAR,
     IDM_VIEW_BOUNDARY_BOX,

@@ -12,6 +12,7 @@
 #include "app/sounds.h"
 #include "app/title.h"
 #include "app/view_commands.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
@@ -217,6 +218,7 @@ void InstallAppServices() {
     PitchSettingModel m = PitchSettingModel::FromSettings();
     return ShowPitchSettingDialog(owner, m);
   };
+  InstallToolWindowServices();
 }
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cutting_run.h"
+#include "app/info_panel_buttons.h"
 #include "app/menu_state.h"
 #include "app/mouse_tools.h"
 #include "app/progress.h"
@@ -190,8 +191,11 @@ void OnMainWindowTimer(WindowHandle window, unsigned id) {
     case kDifferencePollTimer:
       OnDifferencePoll(window);
       return;
+    case kJogTimer:
+      JogRepeatTick(window);
+      return;
     default:
-      // The jog repeat comes with the panel buttons.
+      // View and light spin and the wheel settle are the mouse tools'.
       OnMouseToolTimer(window, id);
       return;
   }
