@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/log_file.h"
+#include "app/macro_file.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "nc/nc_errors.h"
@@ -26,6 +27,7 @@ struct BatchThread {
   std::condition_variable released;
   bool go = false;
   bool quit = false;
+  std::atomic<bool> finished{false};
   // What the command line asked for, taken on the user-interface thread
   // when the thread is released: the thread works from this copy alone.
   CommandLineBatch job;
@@ -106,7 +108,7 @@ void RunBatch(const CommandLineBatch& j) {
   const bool edit = j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode || j.paintMode ||
                     j.penStrip || j.modifyPluginItem || j.differencePaint;
   if (j.macroGiven) {
-    // Macro files come with their interpreter; nothing is carried out.
+    RunMacroFile(gBatchWindow, j.macroFilePath);
     return;
   }
   if (edit) {
@@ -206,10 +208,11 @@ void BatchThreadProc(BatchThread* b) {
   {
     std::unique_lock lock(b->mutex);
     b->released.wait(lock, [b] { return b->go || b->quit; });
-    if (b->quit) return;
+    if (b->quit) return (void)(b->finished = true);
     gBatchWindow = b->window;
   }
   RunBatch(b->job);
+  b->finished = true;
 }
 
 }  // namespace
@@ -240,6 +243,10 @@ void ReleaseBatchThread() {
 
 bool BatchThreadCreated() {
   return gBatch != nullptr;
+}
+
+bool BatchThreadRunning() {
+  return gBatch && !gBatch->finished.load();
 }
 
 void EndBatchThread() {

@@ -32,6 +32,8 @@ inline constexpr char kBatchThreadName[] = "korvel-batch";
 // main window has shown itself once.
 void CreateBatchThread();
 void EndBatchThread();
+// True from its creation until it has carried out its job.
+bool BatchThreadRunning();
 // The first failure of the batch run, 0 while none.
 int BatchFailureCode();
 // The main window's side: WM_USER (the batch is done: wait for the thread,

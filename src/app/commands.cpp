@@ -4,6 +4,7 @@
 
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
+#include "app/editor_link.h"
 #include "app/nc_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
@@ -64,13 +65,14 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // The external editor link.
+    {IDM_NC_EDITOR, EditorCommand},
 };
 
 constexpr int kNotBuilt[] = {
     IDM_NC_SELECT,
     IDM_NC_SELECT_OPTIMAL_WORK,
     IDM_NC_VERIFY_REPORT,
-    IDM_NC_EDITOR,
     IDM_WORK_LOAD,
     IDM_WORK_LOAD_AXIS_SWING,
     IDM_WORK_LOAD_TURN_OVER,

@@ -6,6 +6,9 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/drops.h"
+#include "app/editor_link.h"
+#include "app/macro_file.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/progress.h"
@@ -205,6 +208,7 @@ void OnDestroy(WindowHandle window) {
   // Offset and difference workers come with the work edits; they are
   // stopped by their own stop flag and joined there, never killed.
   if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
+  if (gEditorSettings.closeEnd && gEditorLink.editorLinked) CloseEditorFile(gEditorKind);
   CallPluginFreeEntries();
   DeleteViewSurfaces();
   if (gShellWindows.viewPopupMenu) {
@@ -400,6 +404,10 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
     case kWmUser:
     case kWmBatchEndLog:
       return OnBatchMessage(window, message, wParam, lParam);
+    case kWmMacroStep:
+      return OnMacroStep(window, wParam, lParam);
+    case kWmDropFiles:
+      return OnDropFiles(window, wParam);
     case kWmSize:
       OnSize(window, wParam, lParam);
       return 0;

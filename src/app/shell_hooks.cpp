@@ -1,6 +1,7 @@
 #include "app/shell_hooks.h"
 
 #include "app/command_ids.h"
+#include "app/editor_link.h"
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
@@ -200,6 +201,7 @@ void InstallAppServices() {
     RestartProcessRecords(firstTool);
   };
   InstallRunServices();
+  InstallEditorLinkServices();
 }
 
 }  // namespace korvel

@@ -109,6 +109,9 @@ struct ShellFiles {
   int ncSelectedState = 0;
   std::string workFilePath;
   std::string basicModelTitle;
+  std::string workFileTitle;  // the name Save Image writes, also a macro's
+  // 1 while a dropped work has been loaded and the drop is not done yet.
+  int dropWorkLoaded = 0;
   int differenceMarksPresent = 0;
   std::string strokeNcPath = "korvel";
   std::uint32_t customColors[16] = {};

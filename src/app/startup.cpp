@@ -7,7 +7,9 @@
 #include "app/app_services.h"
 #include "app/batch_thread.h"
 #include "app/command_line.h"
+#include "app/editor_link.h"
 #include "app/embedded_resources.h"
+#include "app/macro_file.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
 #include "app/progress.h"
@@ -102,6 +104,7 @@ void ResetAllSubsystems() {
   ResetRunLists();
   ResetCommandLine();
   ResetMessageFile();
+  ResetEditorLink();
   shell::ResetProgress();
 }
 
@@ -243,6 +246,7 @@ int ShutdownKorvel(int quitCode) {
   FreeSounds();
   FreeNcProgramImage();
   EndBatchThread();
+  EndDropMacroThread();
   UnloadPlugins();
   int code = ProcessExitCode(gShellRunState.batchExitCode.load(), quitCode);
   // A batch run that failed never reports success to its caller.

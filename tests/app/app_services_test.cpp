@@ -50,8 +50,6 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
     KORVEL_LATER(ViewHooks, selectDifferencePen, "view"),
     KORVEL_LATER(ViewHooks, drawDifferenceLine, "view"),
-    KORVEL_LATER(NcServiceHooks, editorMoveCursor, "shell: editor link"),
-    KORVEL_LATER(NcServiceHooks, editorJumpToLine, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, addSubprogramProgress, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, hideSubprogramProgress, "shell: progress"),

@@ -299,6 +299,8 @@ int GetKeyState(int virtualKey);
 // The files of a WM_DROPFILES message (its wParam), valid while it is handled.
 int DroppedFileCount(WParam drop);
 std::string DroppedFilePath(WParam drop, int index);
+// The keys held when the files were let go (kMkShift, kMkControl).
+unsigned DroppedKeyState(WParam drop);
 
 // --- Input as a user gives it -------------------------------------------------
 
@@ -307,8 +309,10 @@ std::string DroppedFilePath(WParam drop, int index);
 // The press goes the way of every key: the accelerators, then WM_KEYDOWN
 // and the character.  False for a name that is no key.
 bool SimulateKeyPress(WindowHandle window, const char* key);
-// Files dropped on the window at a client point.
-bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y);
+// Files dropped on the window at a client point, with keys held
+// (kMkShift, kMkControl).
+bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y,
+                      unsigned keys = 0);
 // The accelerators applied to key presses outside RunMessageLoop (which
 // sets its own).
 void SetActiveAccelerators(const AcceleratorTable* table);
