@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/command_line.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -217,6 +218,30 @@ TEST_F(MacroFiles, AMacroWithoutExitLeavesTheWindowOpenAndComplete) {
   EXPECT_TRUE(IsWindow(window_));
   EXPECT_EQ(gMacroState.running, 0);
   EXPECT_EQ(Status(3), "Complete Macro");
+}
+
+TEST_F(MacroFiles, MinimisedTheCutsRunSilentAndTheWindowCommandsWaitForThePaint) {
+  StartQuiet();
+  ShowWindow(window_, kSwShow);
+  ProcessPendingEvents();
+  std::string macro = Write("window.mac", "SELECT_NCDATA " + StartFolder() +
+                                              "part.nc\n"
+                                              "MINIMIZE_WINDOW\n"
+                                              "CUT(REAL)\n"
+                                              "RESTORE_WINDOW\n"
+                                              "MAXIMIZE_WINDOW\n");
+  responder_->Queue(kIdYes);
+  RunDropped(macro);
+  // The minimised cut was a silent one: its start went to the log.
+  EXPECT_NE(ReadWholeFile(StartFolder() + "korvel.log").find("part.nc"), std::string::npos);
+  EXPECT_EQ(gShellShared.noDisplayMode, 0);
+  EXPECT_EQ(gCommandLineBatch.noReportFiles, 0);
+  float lowest = 1e9f;
+  for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i)
+    lowest = std::min(lowest, gWorkHeights.current[i]);
+  EXPECT_FLOAT_EQ(lowest, 25.0f);
+  EXPECT_FALSE(IsIconic(window_));
+  EXPECT_EQ(gMacroState.windowWaitState, 0);
 }
 
 TEST_F(MacroFiles, WhileRunningTheStatusBarShowsTheLine) {

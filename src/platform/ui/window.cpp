@@ -547,6 +547,9 @@ class FrameWidget : public QWidget {
         QSize s = w->client ? w->client->size() : size();
         CallProc(handle_, kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
                  MakeLParam(s.width(), s.height()));
+        // A window shown again from its icon is painted anew, whether or not
+        // its size changed.
+        if (FindAlive(handle_) && w->client) w->client->update();
       }
     } else if (e->type() == QEvent::ActivationChange) {
       CallProc(handle_, kWmActivate, isActiveWindow() ? kWaActive : kWaInactive, 0);
