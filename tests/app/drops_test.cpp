@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/macro_file.h"
+#include "app/startup.h"
 #include "run_fixture.h"
 #include "settings/files/definition_files.h"
 #include "work/dmf_file.h"
@@ -171,6 +173,31 @@ TEST_F(Drops, ADroppedMacroRunsOnceAtATime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(gDefineSettings.toolInterferenceMode, 1);
+}
+
+TEST_F(Drops, AMacroWaitsUntilTheCommandLinesMacroHasEnded) {
+  const std::string first = StartFolder() + "first.mac";
+  std::ofstream(first) << "SLEEP 400\nSET_INTERFERENCE_CHECK SSSS\n";
+  const std::string dropped = StartFolder() + "dropped.mac";
+  std::ofstream(dropped) << "SET_INTERFERENCE_CHECK YYYY\n";
+  Start(first);
+  auto pumpWhile = [](auto busy) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (busy() && std::chrono::steady_clock::now() < deadline) {
+      ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  pumpWhile([] { return !gMacroState.running; });
+  ASSERT_TRUE(BatchThreadRunning());
+  Drop({dropped});
+  EXPECT_FALSE(DropMacroThreadActive());
+  pumpWhile([] { return BatchThreadRunning(); });
+  EXPECT_EQ(gDefineSettings.toolInterferenceMode, 2);
+  Drop({dropped});
+  pumpWhile([] { return DropMacroThreadActive(); });
+  EXPECT_EQ(gDefineSettings.toolInterferenceMode, 1);
+  EXPECT_FALSE(BatchThreadCreated());
 }
 
 }  // namespace
