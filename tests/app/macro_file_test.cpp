@@ -109,7 +109,8 @@ class MacroFiles : public ShellStart {
   void RunDropped(const std::string& path, Turn turn) {
     ASSERT_TRUE(SimulateFileDrop(window_, {path}, 20, 20));
     ProcessPendingEvents();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // Generous: the thread checker's build runs the cuts many times slower.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
     while (DropMacroThreadActive()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the macro did not end";
       ProcessPendingEvents();
