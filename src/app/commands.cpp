@@ -5,6 +5,7 @@
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
 #include "app/mouse_tools.h"
+#include "app/editor_link.h"
 #include "app/nc_commands.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
@@ -116,7 +117,6 @@ constexpr Route kRoutes[] = {
     {IDM_VIEW_COMMAND_MENU, CommandMenuCommand},
     // The display and option commands and the mouse modes of the view popup.
     {IDM_VIEW_TOOL, ViewDisplayCommand},
-    {IDM_VIEW_TOOL_WINDOW, ViewDisplayCommand},
     {IDM_VIEW_AXES, ViewDisplayCommand},
     {IDM_VIEW_PROGRESS_BAR, ViewDisplayCommand},
     {IDM_VIEW_BOUNDARY_BOX, ViewDisplayCommand},
@@ -144,6 +144,7 @@ constexpr Route kRoutes[] = {
     {IDM_MOUSE_MODE_14, MouseModeCommand},
     // The tool display window.
     {IDM_VIEW_TOOL_WINDOW, ToolWindowCommand},
+    // The external editor link.
 };
 
 constexpr int kNotBuilt[] = {

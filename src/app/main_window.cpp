@@ -7,8 +7,11 @@
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/dialogs/command_menu_dialog.h"
+#include "app/drops.h"
+#include "app/editor_link.h"
 #include "app/info_panel_buttons.h"
 #include "app/keyboard.h"
+#include "app/macro_file.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/mouse_tools.h"
@@ -61,7 +64,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_7, "へら", "Spatula"},
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
-
 
 std::uint32_t BackgroundPixel() {
   ColorRef c = gActiveColors.slots[kColorBackground];
@@ -200,6 +202,7 @@ void OnDestroy(WindowHandle window) {
   // Offset and difference workers come with the work edits; they are
   // stopped by their own stop flag and joined there, never killed.
   if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
+  if (gEditorSettings.closeEnd && gEditorLink.editorLinked) CloseEditorFile(gEditorKind);
   CallPluginFreeEntries();
   DeleteViewSurfaces();
   if (gShellWindows.viewPopupMenu) {
@@ -395,6 +398,10 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
     case kWmUser:
     case kWmBatchEndLog:
       return OnBatchMessage(window, message, wParam, lParam);
+    case kWmMacroStep:
+      return OnMacroStep(window, wParam, lParam);
+    case kWmDropFiles:
+      return OnDropFiles(window, wParam);
     case kWmSize:
       OnSize(window, wParam, lParam);
       return 0;
@@ -433,18 +440,12 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       OnMainKeyUp(window, static_cast<int>(wParam));
       return 0;
     case kWmMouseMove:
+      // The jog repeat reads the cursor the moves leave.
       NotePanelCursor(XFromLParam(lParam), YFromLParam(lParam));
       OnViewMouseMessage(window, message, wParam, lParam);
       return 0;
     case kWmLButtonDown:
-      // The panel's buttons first; a press on none of them is the view's.
-      if (!InfoPanelPress(window, XFromLParam(lParam), YFromLParam(lParam)))
-        OnViewMouseMessage(window, message, wParam, lParam);
-      return 0;
     case kWmLButtonUp:
-      // A release that ended a jog is the panel's.
-      if (!InfoPanelRelease(window)) OnViewMouseMessage(window, message, wParam, lParam);
-      return 0;
     case kWmRButtonDown:
     case kWmRButtonUp:
     case kWmMouseWheel:

@@ -3,7 +3,13 @@
 #include "app/command_ids.h"
 #include "app/dialogs/pitch_setting_dialog.h"
 #include "app/dialogs/pitch_setting_model.h"
+#include "app/editor_link.h"
+#include "app/info_panel_buttons.h"
+#include "app/keyboard.h"
+#include "app/line_search.h"
 #include "app/mouse_tools.h"
+#include "app/nc_commands.h"
+#include "app/panel_hooks.h"
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
@@ -11,8 +17,8 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
-#include "app/view_commands.h"
 #include "app/tool_window.h"
+#include "app/view_commands.h"
 #include "app/view_wiring.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
@@ -24,6 +30,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
+#include "view/mouse_navigation.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -219,6 +226,30 @@ void InstallAppServices() {
     return ShowPitchSettingDialog(owner, m);
   };
   InstallToolWindowServices();
+  gMouseToolHooks.panelPress = &InfoPanelPress;
+  gMouseToolHooks.endJog = &InfoPanelRelease;
+  gMouseToolHooks.ncLineSearch = &SearchNcLineFromWork;
+  gPanelHooks.pickPointOnWork = &PickPointOnWork;
+  gPanelHooks.launchEditor = [](WindowHandle owner, const char* program, const char* path) {
+    LaunchEditor(owner, program ? program : "", path ? path : "");
+  };
+  gPanelHooks.editorJumpToLine = [](int kind, int line, long byteOffset) {
+    EditorJumpToLine(kind, line, static_cast<int>(byteOffset));
+  };
+  gKeyboardHooks.launchEditor = [](WindowHandle owner, int kind, const std::string& path) {
+    const EditorSettings& e = gEditorSettings;
+    // The settings file opens where the desktop opens it; the others in
+    // the editor the settings name for them.
+    if (kind == kEditIni) return (void)ShellOpen(path);
+    const std::string& program = kind == kEditToolTable    ? e.ttlEditor
+                                 : kind == kEditController ? e.ctlEditor
+                                 : kind == kEditMachine    ? e.mtlEditor
+                                 : kind == kEditDefinition ? e.defEditor
+                                                           : e.execProgram;
+    LaunchEditor(owner, program, path);
+  };
+  InstallEditorLinkServices();
+  SetNcEditorOpener(&OpenNcInEditor);
 }
 
 }  // namespace korvel

@@ -10,6 +10,9 @@
 #include "app/dialogs/work_dialog_settings.h"
 #include "app/embedded_resources.h"
 #include "app/keyboard.h"
+#include "app/editor_link.h"
+#include "app/embedded_resources.h"
+#include "app/macro_file.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
 #include "app/mouse_tools.h"
@@ -110,6 +113,7 @@ void ResetAllSubsystems() {
   ResetRunLists();
   ResetCommandLine();
   ResetMessageFile();
+  ResetEditorLink();
   shell::ResetProgress();
   ResetSettingsDialogState();
   ResetWorkDialogSettings();
@@ -253,6 +257,7 @@ int ShutdownKorvel(int quitCode) {
   FreeSounds();
   FreeNcProgramImage();
   EndBatchThread();
+  EndDropMacroThread();
   UnloadPlugins();
   int code = ProcessExitCode(gShellRunState.batchExitCode.load(), quitCode);
   // A batch run that failed never reports success to its caller.

@@ -47,8 +47,6 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
     KORVEL_LATER(ViewHooks, selectDifferencePen, "view"),
     KORVEL_LATER(ViewHooks, drawDifferenceLine, "view"),
-    KORVEL_LATER(NcServiceHooks, editorMoveCursor, "shell: editor link"),
-    KORVEL_LATER(NcServiceHooks, editorJumpToLine, "shell: editor link"),
     KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, addSubprogramProgress, "shell: progress"),
     KORVEL_LATER(NcServiceHooks, hideSubprogramProgress, "shell: progress"),
@@ -57,9 +55,6 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
     KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
-    KORVEL_LATER(PanelHooks, launchEditor, "shell: editor link"),
-    KORVEL_LATER(PanelHooks, editorJumpToLine, "shell: editor link"),
-    KORVEL_LATER(PanelHooks, pickPointOnWork, "view: picking on the work"),
 };
 
 #undef KORVEL_LATER

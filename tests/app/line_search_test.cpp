@@ -92,6 +92,9 @@ class LineSearch : public RunFixture {
     gJumps.clear();
     gPickNode = -1;
     SetPanelPause(&RecordPause);
+  }
+  // After the start, which fills the hooks with the real picking and editor.
+  void RecordPickAndJumps() {
     gPanelHooks.pickPointOnWork = &PickNode;
     gPanelHooks.editorJumpToLine = [](int kind, int line, long offset) {
       gJumps.push_back({kind, line, offset});
@@ -109,6 +112,7 @@ class LineSearch : public RunFixture {
 
   void StartAndCut(const std::string& program, int stopMode) {
     StartWithWork(121, 121, 0.5, 30);
+    RecordPickAndJumps();
     gShellFiles.ncSelectedState = 1;
     Program("search.nc", program);
     gStopMode = stopMode;
@@ -205,6 +209,7 @@ TEST_F(LineSearch, ASearchDuringAPausedRunLeavesTheRunWhereItStood) {
 
 TEST_F(LineSearch, ThroughAReaderPlugInTheBlockOfTheLineIsFoundAndARunIsPutBack) {
   StartWithWork(21, 21, 1.0, 10);
+  RecordPickAndJumps();
   gShellFiles.ncSelectedState = 1;
   Program("read.xyz", "");
   SetPanelPause(&RecordPause);

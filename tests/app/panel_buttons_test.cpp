@@ -69,11 +69,12 @@ class PanelButtons : public RunFixture {
     RunFixture::SetUp();
     SetPanelPause(&NoPause);
     gEditorCalls.clear();
+    Start();
+    ASSERT_TRUE(window_);
+    // After the start, which fills the hook with the real editor link.
     gPanelHooks.launchEditor = [](WindowHandle, const char* program, const char* path) {
       gEditorCalls.push_back({program, path});
     };
-    Start();
-    ASSERT_TRUE(window_);
     SetPanelPause(&NoPause);  // the start resets it
     ProcessPendingEvents();
     TakePostedCommands();

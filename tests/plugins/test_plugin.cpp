@@ -15,6 +15,8 @@
 //   PLUGIN_WORK        a work loader or saver with the entries' real
 //                      arguments: it reads and writes the small text files
 //                      described at its entries
+//   PLUGIN_EDITOR_LINK an editor plug-in with the entries the editor link
+//                      calls, logging their arguments
 // Loading, unloading and every entry the host may call append a line
 // "<file> <ENTRY> [value]" to the file named by KORVEL_TEST_PLUGIN_LOG, so a
 // test sees the calls even after the library is gone.
@@ -763,6 +765,32 @@ void NcComInit(std::int32_t* a) {
 }
 void NcComFree() {
   Log("FREE");
+}
+
+#elif defined(PLUGIN_FAMILY_EDITOR) && defined(PLUGIN_EDITOR_LINK)
+// An editor that finds its window, jumps, moves and closes: every entry the
+// link calls, each logging what it was given.
+#define PREFIX "KOEDITOR"
+EXPORT void EditorFindWindow(const char*, std::int32_t*) __asm__(FORM PREFIX "FINDWINDOW");
+EXPORT void EditorTop(std::int32_t, std::int32_t) __asm__(FORM PREFIX "TOP");
+EXPORT void EditorDown(std::int32_t*) __asm__(FORM PREFIX "DOWN");
+EXPORT void EditorJump(std::int32_t*) __asm__(FORM PREFIX "JUMP");
+EXPORT void EditorExit(std::int32_t) __asm__(FORM PREFIX "EXIT");
+void EditorFindWindow(const char* path, std::int32_t* linked) {
+  Log("FINDWINDOW", static_cast<long>(std::strlen(path)));
+  *linked = 1;
+}
+void EditorTop(std::int32_t kind, std::int32_t line) {
+  Log("TOP", kind * 1000L + line);
+}
+void EditorDown(std::int32_t* line) {
+  Log("DOWN", *line);
+}
+void EditorJump(std::int32_t* line) {
+  Log("JUMP", *line);
+}
+void EditorExit(std::int32_t kind) {
+  Log("EXIT", kind);
 }
 
 #elif defined(PLUGIN_FAMILY_EDITOR)

@@ -147,6 +147,7 @@ struct SendWaiter {
 
 struct DropData {
   std::vector<std::string> paths;
+  unsigned keys = 0;  // kMkShift, kMkControl held when the files were let go
 };
 
 struct Queued {
@@ -622,6 +623,9 @@ class FrameWidget : public QWidget {
         QSize s = w->client ? w->client->size() : size();
         CallProc(handle_, kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
                  MakeLParam(s.width(), s.height()));
+        // A window shown again from its icon is painted anew, whether or not
+        // its size changed.
+        if (FindAlive(handle_) && w->client) w->client->update();
       }
     } else if (e->type() == QEvent::ActivationChange) {
       // Another window taking over ends a drag that held the mouse.
@@ -645,6 +649,9 @@ class FrameWidget : public QWidget {
     for (const QUrl& url : e->mimeData()->urls())
       if (url.isLocalFile()) data->paths.push_back(url.toLocalFile().toStdString());
     if (data->paths.empty()) return;
+    Qt::KeyboardModifiers mods = e->modifiers();
+    data->keys = ((mods & Qt::ShiftModifier) ? kMkShift : 0u) |
+                 ((mods & Qt::ControlModifier) ? kMkControl : 0u);
     WParam id;
     {
       std::lock_guard lock(gDropMutex);
@@ -1538,6 +1545,12 @@ std::string DroppedFilePath(WParam drop, int index) {
   return it->second->paths[static_cast<std::size_t>(index)];
 }
 
+unsigned DroppedKeyState(WParam drop) {
+  std::lock_guard lock(gDropMutex);
+  auto it = gDrops.find(drop);
+  return it == gDrops.end() ? 0u : it->second->keys;
+}
+
 // --- Input as a user gives it -----------------------------------------------------
 
 bool SimulateKeyPress(WindowHandle h, const char* key) {
@@ -1564,7 +1577,8 @@ bool SimulateKeyPress(WindowHandle h, const char* key) {
   return true;
 }
 
-bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int x, int y) {
+bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int x, int y,
+                      unsigned keys) {
   WindowObject* w = FindAlive(h);
   if (!w || !w->widget) return false;
   QMimeData mime;
@@ -1575,7 +1589,9 @@ bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int
   QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(w->widget, &enter);
   if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  Qt::KeyboardModifiers mods = ((keys & kMkShift) ? Qt::ShiftModifier : Qt::NoModifier) |
+                               ((keys & kMkControl) ? Qt::ControlModifier : Qt::NoModifier);
+  QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, mods);
   QCoreApplication::sendEvent(w->widget, &drop);
   return true;
 }

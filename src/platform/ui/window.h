@@ -376,6 +376,8 @@ bool GetClipboardImage(std::vector<std::uint32_t>* pixels, int* width, int* heig
 // The files of a WM_DROPFILES message (its wParam), valid while it is handled.
 int DroppedFileCount(WParam drop);
 std::string DroppedFilePath(WParam drop, int index);
+// The keys held when the files were let go (kMkShift, kMkControl).
+unsigned DroppedKeyState(WParam drop);
 
 // --- Input as a user gives it -------------------------------------------------
 
@@ -390,8 +392,10 @@ bool SimulateKeyEvent(WindowHandle window, const char* key, bool down);
 // the button presses and releases, or kWmMouseWheel with wheelDelta; the
 // layer's cursor position and button states follow.
 bool SimulateMouse(WindowHandle window, unsigned message, int x, int y, int wheelDelta = 0);
-// Files dropped on the window at a client point.
-bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y);
+// Files dropped on the window at a client point, with keys held
+// (kMkShift, kMkControl).
+bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y,
+                      unsigned keys = 0);
 // The accelerators applied to key presses outside RunMessageLoop (which
 // sets its own).
 void SetActiveAccelerators(const AcceleratorTable* table);
