@@ -247,7 +247,18 @@ void TakeStop(WindowHandle window) {
   ShowCurrentBlockOnPanel();
   if (gSyncSettings.syncMode <= 1 && mode >= 1 && mode <= 3) {
     GrayMenusForRun(window, gShellWindows.mainMenu);
-    RepaintWholeView(window);
+    // The fast skip run leaves the view as its moves left it and only
+    // shows where the tool stands.
+    if (gRunModes.fastRun && mode == 2) {
+      if (WindowShown()) {
+        const double* p = gToolPosition.controlPoint;
+        if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline)
+          gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
+        DrawScreenAxisTriad();
+      }
+    } else {
+      RepaintWholeView(window);
+    }
   }
   rs.goBlinkPhase = 1;
   if (gAlarmDisplayState != 0 && gDefineSettings.soundEnabled && (mode == 1 || mode == 2)) {
@@ -369,7 +380,7 @@ void ToolChange(WindowHandle window) {
     m.SelectedTool = 0;
   } else if (ToolDefined(m.SelectedTool) && m.SelectedTool != gPreparedToolNumber) {
     gPreparedToolNumber = m.SelectedTool;
-    if (WindowShown()) {
+    if (gRunModes.fastRun ? !gShellShared.noDisplayMode : WindowShown()) {
       if (gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(2);
       SetFocus(window);
     }
@@ -391,7 +402,10 @@ bool SpecialBlock() {
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
     const bool arc = cm.motionMode == 2 || cm.motionMode == 3;
-    if ((arc && cm.length == 0 && cm.arcAngle == 0) || !m.AxisWordInBlock) return true;
+    if (arc && cm.length == 0 && cm.arcAngle == 0) return true;
+    // The fast run cuts an arc without axis words (a full circle) under
+    // the rotation; the normal run passes it over.
+    if (!m.AxisWordInBlock && !(gRunModes.fastRun && arc)) return true;
   }
   // The interpreter keeps no copy of the cancelled length offset yet: the
   // cancelling block only ends the pass.
@@ -427,6 +441,12 @@ bool MoveWithoutMotion() {
 void DrawMove() {
   const int mode = gCuttingMode;
   if (!WindowShown() || !gRunViewHooks.drawNcMotion) return;
+  // The fast run draws nothing in mode 3, and in mode 2 only what
+  // PATH(START) asks for.
+  if (gRunModes.fastRun) {
+    if (mode == 2 && gDefineSettings.pathStart) gRunViewHooks.drawNcMotion(mode);
+    return;
+  }
   if (mode == 4 || mode == 5 || (mode == 3 && gDefineSettings.pathResult) ||
       ((mode == 1 || mode == 2) && gDefineSettings.pathStart))
     gRunViewHooks.drawNcMotion(mode);
@@ -440,6 +460,7 @@ PassEnd RunPass(WindowHandle window) {
   RunState& rs = gRunState;
   enum Stage { kHolds, kErrorTest, kDrawing, kStepLoop, kSpanLoop } stage = kHolds;
   int resumeIndex = 0;
+  bool resumedBeforeCut = false;
   if (gRunPaused) {
     const RunResumePoint point = rs.resumePoint;
     if (!rs.runSliceBreak && gSyncSettings.syncMode == 0)
@@ -452,6 +473,7 @@ PassEnd RunPass(WindowHandle window) {
       rs.runSliceBreak = 0;
       rs.resumePoint = {};
       resumeIndex = point.index;
+      resumedBeforeCut = point.loop == kResumeBeforeDrawing;
       // The block target of a move resumed before its drawing is final
       // already: the move goes on at its drawing, not at its target.
       stage = point.loop == kResumeStepLoop   ? kStepLoop
@@ -523,12 +545,13 @@ PassEnd RunPass(WindowHandle window) {
     }
     if (MoveWithoutMotion()) return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
     std::copy(gCurrentMove.moveEnd, gCurrentMove.moveEnd + 3, gToolPosition.controlPoint);
-    gToolLengthReport.pending = 1;
+    if (!gRunModes.fastRun) gToolLengthReport.pending = 1;
     if (gNcErrorCode > 0) {
       rs.runErrorEnd = 1;
       return PassEnd::kEnd;
     }
-    if (SliceSpent()) {
+    // The fast run's resume point lies after its drawing.
+    if (!gRunModes.fastRun && SliceSpent()) {
       EndSliceAt(window, kResumeBeforeDrawing, 0);
       return PassEnd::kReturn;
     }
@@ -537,11 +560,24 @@ PassEnd RunPass(WindowHandle window) {
 
   StepEnd cut = StepEnd::kNext;
   if (stage == kDrawing) {
-    DrawMove();
-    const int mode = gCuttingMode;
-    if (mode == 4 || mode == 5) {
-      if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
-      return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
+    // A fast run resumed at its resume point drew the move before it left.
+    if (!(gRunModes.fastRun && resumedBeforeCut)) {
+      DrawMove();
+      const int mode = gCuttingMode;
+      if (mode == 4 || mode == 5) {
+        if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
+        return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
+      }
+      if (gRunModes.fastRun) {
+        if (gCutRunState.cutStopRequest) {
+          PauseInsideMove(window, kResumeBeforeDrawing, 0);
+          return PassEnd::kReturn;
+        }
+        if (SliceSpent()) {
+          EndSliceAt(window, kResumeBeforeDrawing, 0);
+          return PassEnd::kReturn;
+        }
+      }
     }
     const CurrentMove& cm = gCurrentMove;
     gCutRunState.rapidCheckMove =

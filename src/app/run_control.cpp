@@ -153,6 +153,33 @@ int AbortSuspendedRun(WindowHandle window) {
   return 1;
 }
 
+int OnRunStopGoKey(WindowHandle window, bool isGKey) {
+  if (gRunState.externalWaitActive) return 0;
+  if (gRunState.runSliceBreak)
+    PauseCuttingRun(window);
+  else if (gRunPaused && isGKey)
+    ResumeCuttingRun(window);
+  return 1;
+}
+
+int OnRunAbortKey(WindowHandle window) {
+  if (gCutRunState.mainWindowIconic) return 0;
+  if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
+  return 1;
+}
+
+void OnGoStopField(WindowHandle window) {
+  if (gCuttingMode < 1 || gRunState.externalWaitActive) return;
+  if (gRunState.runSliceBreak)
+    PauseCuttingRun(window);
+  else if (gRunPaused)
+    ResumeCuttingRun(window);
+}
+
+void OnEscField(WindowHandle window) {
+  if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
+}
+
 int IsAlarmStopActive() {
   const DefineSettings& d = gDefineSettings;
   const CutStepResults& s = gCutStepResults;
