@@ -19,8 +19,8 @@ constexpr int kHighCount = 183;
 constexpr int kLowBase = 104;
 constexpr int kLowCount = 158;
 
-LResult RunHandler(WindowHandle window, int id, LParam) {
-  RunCommand(window, id);
+LResult RunHandler(WindowHandle window, int id, LParam lParam) {
+  RunCommand(window, id, lParam);
   return 0;
 }
 

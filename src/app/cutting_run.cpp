@@ -665,8 +665,9 @@ void RepaintWholeView(WindowHandle window) {
   UpdateWindow(window);
 }
 
-void RunCommand(WindowHandle window, int id) {
+void RunCommand(WindowHandle window, int id, LParam lParam) {
   RunState& rs = gRunState;
+  if (IsStaleRunContinuation(lParam)) return;
   // A command that reaches the run while its handler is on the stack (a
   // pumped message) or while it is being ended must neither start a second
   // run nor continue this one under itself.

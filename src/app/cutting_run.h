@@ -12,7 +12,8 @@ namespace korvel {
 bool IsRunCommand(int id);
 // The handler: a new run when none is suspended, else the suspended run
 // goes on with the command's mode.
-void RunCommand(WindowHandle window, int id);
+// lParam: a continuation of the run's own (kRunContinuationMark), or 0.
+void RunCommand(WindowHandle window, int id, LParam lParam = 0);
 
 // The run timer's tick (timer 5).
 void OnRunTimer(WindowHandle window);

@@ -41,4 +41,14 @@ int EvaluateAlarmStop();
 // The run's command for its mode (the fast commands for a fast run).
 int RunCommandForMode(int cuttingMode);
 
+// The run continues itself (the run timer, GO, the end of a wait) by
+// posting its command with this mark and a serial in the lParam.  A
+// continuation still queued when the run was stopped or ended is stale: it
+// must neither continue the stopped run nor start a new one.
+inline constexpr LParam kRunContinuationMark = 0x40000000;
+void PostRunContinuation(WindowHandle window);
+// Continuations queued before now become stale.
+void VoidRunContinuations();
+bool IsStaleRunContinuation(LParam lParam);
+
 }  // namespace korvel

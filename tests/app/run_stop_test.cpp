@@ -284,6 +284,26 @@ TEST_F(RunKeys, ARunWaitingForAnOutsidePartyIgnoresTheKeysAndTheFields) {
   EXPECT_EQ(gCuttingMode, 0);
 }
 
+// A continuation the run posted for itself and that a STOP or the run's end
+// overtook while it was queued is dropped.
+TEST_F(RunKeys, AContinuationOvertakenByStopOrAbortIsDropped) {
+  StartSliced();
+  const RunResumePoint point = gRunState.resumePoint;
+  SendMessage(window_, kWmTimer, kRunTickTimer, 0);  // queues the next slice
+  PauseCuttingRun(window_);
+  ProcessPendingEvents();
+  ASSERT_TRUE(Stopped()) << "the queued slice did not undo the STOP";
+  EXPECT_EQ(gRunState.resumePoint.loop, point.loop);
+  EXPECT_EQ(gRunState.resumePoint.index, point.index);
+  const WorkSnapshot before = TakeWork();
+  ResumeCuttingRun(window_);  // queues GO's continuation
+  OnEscField(window_);
+  ASSERT_EQ(gCuttingMode, 0);
+  ProcessPendingEvents();
+  EXPECT_EQ(gCuttingMode, 0) << "no second run from the queued continuation";
+  EXPECT_TRUE(TakeWork() == before);
+}
+
 // What the run asks of the view, counted.
 struct ViewCalls {
   static inline int motions = 0, outlines = 0, paints = 0, stopAtMotion = 0;
