@@ -5,9 +5,11 @@
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
 #include "app/nc_commands.h"
+#include "app/print_command.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/work_commands.h"
 
 namespace korvel {
@@ -21,6 +23,16 @@ constexpr int kLowCount = 158;
 
 LResult RunHandler(WindowHandle window, int id, LParam lParam) {
   RunCommand(window, id, lParam);
+  return 0;
+}
+
+LResult SimulationPluginHandler(WindowHandle window, int id, LParam) {
+  SimulationPluginCommand(window, id);
+  return 0;
+}
+
+LResult PrintHandler(WindowHandle window, int, LParam) {
+  PrintViewCommand(window);
   return 0;
 }
 
@@ -64,6 +76,11 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // Simulation plug-in runs and printing.
+    {IDM_PLUGIN_SIMULATION_1, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_2, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
+    {IDM_WORK_PRINT, PrintHandler},
 };
 
 constexpr int kNotBuilt[] = {
@@ -90,7 +107,6 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_REMOVED_VOLUME,
     IDM_WORK_BASIC_MODEL,
     IDM_WORK_DIFFERENCE_PAINT,
-    IDM_WORK_PRINT,
     IDM_WORK_SAVE_IMAGE,
     IDM_RUN_BLOCK_SKIP,
     IDM_STOP_M00,
@@ -140,9 +156,6 @@ constexpr int kNotBuilt[] = {
     IDM_HELP,
     IDM_HELP_WEB_PAGE,
     IDM_HELP_VERSION,
-    IDM_PLUGIN_SIMULATION_1,
-    IDM_PLUGIN_SIMULATION_2,
-    IDM_PLUGIN_SIMULATION_3,
     IDM_PLUGIN_MODIFY_1,
     IDM_PLUGIN_MODIFY_2,
     IDM_PLUGIN_MODIFY_3,

@@ -16,6 +16,7 @@
 #include "app/run_services.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "nc/block_reader.h"
@@ -129,18 +130,6 @@ void OpenToolLengthReport(const std::string& ncPath) {
                      gOutputSettings.lengthDir, !rs.silentMode);
   if (rs.toolLengthReport) std::fprintf(rs.toolLengthReport.get(), "%s\n", ncPath.c_str());
   gToolLengthReport = ToolLengthReport{};
-}
-
-// The NC program vanished or became unreadable after it was selected.
-void ReportMissingProgram(WindowHandle window, const std::string& path) {
-  if (gRunState.silentMode) {
-    WriteLogLine(path.c_str());
-    AppendLogText(UiText(" - NCデータが存在しません\n", " - The NC data does not exist.\n"));
-    return;
-  }
-  ShowMessageBox(window, path.c_str(),
-                 UiText("NCデータが存在しません", "The NC data does not exist."),
-                 kMbOk | kMbTopmost);
 }
 
 // B: the start of a run.  False when no run starts.
@@ -610,6 +599,17 @@ void EndRun(WindowHandle window) {
 
 }  // namespace
 
+void ReportMissingProgram(WindowHandle window, const std::string& path) {
+  if (gRunState.silentMode) {
+    WriteLogLine(path.c_str());
+    AppendLogText(UiText(" - NCデータが存在しません\n", " - The NC data does not exist.\n"));
+    return;
+  }
+  ShowMessageBox(window, path.c_str(),
+                 UiText("NCデータが存在しません", "The NC data does not exist."),
+                 kMbOk | kMbTopmost);
+}
+
 bool IsRunCommand(int id) {
   return ModeForCommand(id) != 0;
 }
@@ -668,6 +668,8 @@ void RepaintWholeView(WindowHandle window) {
 void RunCommand(WindowHandle window, int id, LParam lParam) {
   RunState& rs = gRunState;
   if (IsStaleRunContinuation(lParam)) return;
+  // A plug-in run holds the work: no cutting run beside it.
+  if (gSimPluginRun.active) return;
   // A command that reaches the run while its handler is on the stack (a
   // pumped message) or while it is being ended must neither start a second
   // run nor continue this one under itself.

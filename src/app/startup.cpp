@@ -15,6 +15,7 @@
 #include "app/run_state.h"
 #include "app/run_sync.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
 #include "nc/nc_state.h"
@@ -100,6 +101,7 @@ void ResetAllSubsystems() {
   ResetShellState();
   ResetRunState();
   ResetRunLists();
+  ResetSimPluginRun();
   ResetCommandLine();
   ResetMessageFile();
   shell::ResetProgress();
