@@ -9,5 +9,8 @@ namespace korvel {
 
 // The handler of IDM_WORK_PRINT.
 void PrintViewCommand(WindowHandle window);
+// Forgets the printer chosen before: the next print starts from the
+// defaults again.
+void ResetPrintState();
 
 }  // namespace korvel

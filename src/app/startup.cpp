@@ -10,6 +10,7 @@
 #include "app/embedded_resources.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
+#include "app/print_command.h"
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
@@ -102,6 +103,7 @@ void ResetAllSubsystems() {
   ResetRunState();
   ResetRunLists();
   ResetSimPluginRun();
+  ResetPrintState();
   ResetCommandLine();
   ResetMessageFile();
   shell::ResetProgress();
