@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, AlarmJudgement, ::testing::ValuesIn(kAlarmCases)
 constexpr const char* kLines =
     "G90 G00 X5. Y5. Z35.\nG01 Z29. F800.\nX25.\nY15.\nX5.\nY25.\nX25.\nG00 Z35.\n";
 
-class RunKeys : public RunFixture {
+class RunControlKeys : public RunFixture {
  protected:
   void StartSliced(const char* program = kLines, int id = IDM_RUN_RESULT) {
     StartWithWork(61, 61, 0.5, 30);
@@ -224,7 +224,7 @@ class RunKeys : public RunFixture {
   bool Stopped() const { return gCuttingMode > 0 && gRunPaused && !gRunState.runSliceBreak; }
 };
 
-TEST_F(RunKeys, TheGKeyStopsBetweenSlicesAndGoesOnWhenStopped) {
+TEST_F(RunControlKeys, TheGKeyStopsBetweenSlicesAndGoesOnWhenStopped) {
   StartSliced();
   EXPECT_EQ(OnRunStopGoKey(window_, true), 1);
   ASSERT_TRUE(Stopped());
@@ -243,7 +243,7 @@ TEST_F(RunKeys, TheGKeyStopsBetweenSlicesAndGoesOnWhenStopped) {
   EXPECT_EQ(Height(30, 10), 29.0f);
 }
 
-TEST_F(RunKeys, TheAbortKeyAndTheEscFieldEndTheSuspendedRun) {
+TEST_F(RunControlKeys, TheAbortKeyAndTheEscFieldEndTheSuspendedRun) {
   for (int stopFirst : {0, 1}) {
     StartSliced();
     if (stopFirst) OnGoStopField(window_);
@@ -264,7 +264,7 @@ TEST_F(RunKeys, TheAbortKeyAndTheEscFieldEndTheSuspendedRun) {
   }
 }
 
-TEST_F(RunKeys, ARunWaitingForAnOutsidePartyIgnoresTheKeysAndTheFields) {
+TEST_F(RunControlKeys, ARunWaitingForAnOutsidePartyIgnoresTheKeysAndTheFields) {
   StartSliced();
   OnRunStopGoKey(window_, true);
   ASSERT_TRUE(Stopped());
@@ -286,7 +286,7 @@ TEST_F(RunKeys, ARunWaitingForAnOutsidePartyIgnoresTheKeysAndTheFields) {
 
 // A continuation the run posted for itself and that a STOP or the run's end
 // overtook while it was queued is dropped.
-TEST_F(RunKeys, AContinuationOvertakenByStopOrAbortIsDropped) {
+TEST_F(RunControlKeys, AContinuationOvertakenByStopOrAbortIsDropped) {
   StartSliced();
   const RunResumePoint point = gRunState.resumePoint;
   SendMessage(window_, kWmTimer, kRunTickTimer, 0);  // queues the next slice
