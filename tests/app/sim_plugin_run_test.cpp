@@ -162,6 +162,31 @@ TEST_F(SimPluginRun, ANegativeResultShowsTheRunResultOfItsCode) {
   for (int a = 0; a < 3; ++a) EXPECT_EQ(gToolPosition.controlPoint[a], start[a]) << a;
 }
 
+TEST_F(SimPluginRun, AToolAndHolderOfGarbageAreNotTaken) {
+  StartWith("testplug_sim_record_garbage");
+  const ToolRecord before = gActiveTool.tool;
+  const int pen = gActiveTool.activePen;
+  Program("line.nc", "G90 G00 X10. Y10. Z35.\nG01 Z29. F500.\n");
+  RunPlugin();
+  EXPECT_EQ(gActiveTool.tool.type, before.type);
+  EXPECT_EQ(gActiveTool.tool.D, before.D);
+  EXPECT_EQ(gActiveTool.activePen, pen);
+  EXPECT_LE(gActiveTool.arbor.stepCount, kArborMaxSteps);
+  EXPECT_GE(gActiveTool.arbor.form, 0);
+  EXPECT_LE(gActiveTool.arbor.form, 2);
+  EXPECT_EQ(CutCalls().size(), 2u) << "the run went on with the tool it had";
+}
+
+TEST_F(SimPluginRun, AResultOf0StopsTheRunWithoutAMessage) {
+  StartWith("testplug_sim_record", "cut=1,0");
+  Program("stop.nc", "G90 G00 X10. Y10. Z35.\nG01 Z29. F500.\nX20.\nX30.\n");
+  RunPlugin();
+  EXPECT_EQ(CutCalls().size(), 2u);
+  EXPECT_TRUE(responder_->Boxes().empty());
+  EXPECT_TRUE(Called("END"));
+  EXPECT_EQ(gToolPosition.controlPoint[2], 29.0) << "the tool stays where the run stopped";
+}
+
 TEST_F(SimPluginRun, AProgramWithoutItsStartCodeEndsWithCode3AndTheEndCall) {
   StartWith();
   gControllerSettings.endOfRecordChar = '%';

@@ -426,17 +426,33 @@ void SimGetTool(std::int32_t* code, float* d, float* a, float*, float*, float*, 
   char text[120];
   std::snprintf(text, sizeof text, "GETTOOL %d %g %g %g %d", *code, *d, a[0], *h, *pen);
   LogText(text);
+#ifdef PLUGIN_SIM_GARBAGE
+  // A tool of no known type and no size, and the pairs written on and on.
+  *code = 12345;
+  *d = std::nanf("");
+  for (int k = 0; k < 24; ++k) a[k] = 7;
+  *pen = 999;
+#endif
 }
 void SimGetToolLen(std::int32_t* flag, float* l, float*, float*, float*) {
   char text[80];
   std::snprintf(text, sizeof text, "GETTOOLLEN %d %g", *flag, *l);
   LogText(text);
 }
-void SimGetArbor(std::int32_t* defined, std::int32_t*, std::int32_t* steps, float*, float*,
-                 std::int32_t*) {
+void SimGetArbor(std::int32_t* defined, std::int32_t* form, std::int32_t* steps, float* d, float* h,
+                 std::int32_t* kinds) {
   char text[80];
   std::snprintf(text, sizeof text, "GETARBOR %d %d", *defined, *steps);
   LogText(text);
+#ifdef PLUGIN_SIM_GARBAGE
+  // More steps than a holder has, written into every array past its end.
+  *defined = 1;
+  *form = 77;
+  *steps = 1000;
+  for (int k = 0; k < 40; ++k) d[k] = h[k] = 1, kinds[k] = 1;
+#else
+  (void)form, (void)d, (void)h, (void)kinds;
+#endif
 }
 void SimCutWork(std::int32_t* line, std::int32_t* motion, double* from, double* to, double*,
                 std::int32_t* plane, double*, void*, std::int32_t* r) {
