@@ -7,10 +7,12 @@
 #include "app/mouse_tools.h"
 #include "app/editor_link.h"
 #include "app/nc_commands.h"
+#include "app/print_command.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/settings_commands.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/view_commands.h"
 #include "app/tool_window.h"
 #include "app/work_commands.h"
@@ -25,8 +27,18 @@ constexpr int kHighCount = 183;
 constexpr int kLowBase = 104;
 constexpr int kLowCount = 158;
 
-LResult RunHandler(WindowHandle window, int id, LParam) {
-  RunCommand(window, id);
+LResult RunHandler(WindowHandle window, int id, LParam lParam) {
+  RunCommand(window, id, lParam);
+  return 0;
+}
+
+LResult SimulationPluginHandler(WindowHandle window, int id, LParam) {
+  SimulationPluginCommand(window, id);
+  return 0;
+}
+
+LResult PrintHandler(WindowHandle window, int, LParam) {
+  PrintViewCommand(window);
   return 0;
 }
 
@@ -70,6 +82,11 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // Simulation plug-in runs and printing.
+    {IDM_PLUGIN_SIMULATION_1, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_2, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
+    {IDM_WORK_PRINT, PrintHandler},
     // Plug-in formats, image, strokes, stop modes and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
@@ -159,6 +176,8 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_LOAD,
     IDM_WORK_SAVE,
     IDM_WORK_BASIC_MODEL,
+    IDM_WORK_DIFFERENCE_PAINT,
+    IDM_WORK_SAVE_IMAGE,
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
@@ -202,6 +221,10 @@ constexpr int kNotBuilt[] = {
     IDM_OUTPUT_STROKE_NC,
     IDM_HELP,
     IDM_HELP_WEB_PAGE,
+    IDM_HELP_VERSION,
+    IDM_PLUGIN_MODIFY_1,
+    IDM_PLUGIN_MODIFY_2,
+    IDM_PLUGIN_MODIFY_3,
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,

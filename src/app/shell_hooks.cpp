@@ -15,6 +15,7 @@
 #include "app/run_services.h"
 #include "app/run_wiring.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "app/tool_window.h"
@@ -40,6 +41,7 @@ namespace {
 // What may run inside a long handler: nothing that closes the window, which
 // must outlive the handler; those wait in the queue until it has returned.
 bool MayRunInsideWork(const Message& m) {
+  if (gSimPluginRun.active) return MayRunInsidePluginRun(m);
   switch (m.message) {
     case kWmClose:
     case kWmDestroy:
@@ -170,7 +172,10 @@ void PumpMessagesDuringWork() {
     // message is taken out only so that it cannot pile up.
     bool dispatch =
         m.message != kWmTimer && gOsVersion.build >= 19041 && gDefineSettings.imeVersionNew;
-    if (dispatch) {
+    if (gSimPluginRun.active && m.message == kWmKeyDown) {
+      // The only key a plug-in run takes out: the abort key.
+      gSimPluginRun.abortRequested = 1;
+    } else if (dispatch) {
       ++run.handlerDepth;
       DispatchMessage(m);
       --run.handlerDepth;

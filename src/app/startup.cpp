@@ -16,12 +16,14 @@
 #include "app/main_window.h"
 #include "app/message_file.h"
 #include "app/mouse_tools.h"
+#include "app/print_command.h"
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
 #include "app/run_sync.h"
 #include "app/settings_dialog_state.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
 #include "app/view_commands.h"
@@ -111,6 +113,8 @@ void ResetAllSubsystems() {
   ResetViewCommands();
   ResetRunState();
   ResetRunLists();
+  ResetSimPluginRun();
+  ResetPrintState();
   ResetCommandLine();
   ResetMessageFile();
   ResetEditorLink();

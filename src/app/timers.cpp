@@ -30,18 +30,13 @@ OffsetPollState gOffsetPollState;
 
 namespace {
 
-void PostRunCommand(WindowHandle window) {
-  if (gCuttingMode >= 1)
-    PostMessage(window, kWmCommand, static_cast<WParam>(RunCommandForMode(gCuttingMode)), 0);
-}
-
 void EndWait(WindowHandle window) {
   gRunState.externalWaitActive = 0;
   gRunState.externalWaitMCode = 0;
   gRunState.waitEntryIndex = -1;
   RestoreCursorKillTimer(window);
   KillTimer(window, kRunTickTimer);
-  PostRunCommand(window);
+  PostRunContinuation(window);
 }
 
 bool WaitFileGone() {
@@ -155,7 +150,7 @@ void OnRunTimer(WindowHandle window) {
       --rs.idleResumeBudget;
       rs.runSliceLength = rs.sliceLengthByWindow;
     }
-    PostRunCommand(window);
+    PostRunContinuation(window);
   } else {
     const int sync = gSyncSettings.syncMode;
     if (sync == 0) {
