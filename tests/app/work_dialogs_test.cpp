@@ -215,8 +215,11 @@ TEST_F(WorkDialogs, OriginDefinitionRefusesBadFieldsAndCancelKeepsOnlyTheControl
 }
 
 TEST_F(WorkDialogs, ConfirmedSpecifiedPointIsWrittenAtOnceEvenWhenTheDefinitionIsCancelled) {
+  const WorkDefinitionBox before = gWorkDefinitionBox;
   DefineWorkBy2PointsModel m = DefineWorkBy2PointsModel::FromSettings();
   responder_.dialogs.Queue(148, [](WindowHandle d) {
+    TypeDlgItemText(d, 142, "-50");
+    TypeDlgItemText(d, 140, "0.3");
     ClickDlgButton(d, 1244);
     ClickDlgButton(d, 1245);
     EXPECT_EQ(GetDlgItemText(d, 1246), "(10.000,20.000,30.000)");
@@ -235,6 +238,8 @@ TEST_F(WorkDialogs, ConfirmedSpecifiedPointIsWrittenAtOnceEvenWhenTheDefinitionI
             "(10.000,20.000,30.000)");
   EXPECT_DOUBLE_EQ(gDefineSettings.specifiedPoint[2], 30);
   EXPECT_EQ(gDefineSettings.newControlPoint, 2);
+  EXPECT_EQ(gWorkDefinitionBox, before);
+  EXPECT_DOUBLE_EQ(gPitchSettings.configuredPitch, 1.0);
 }
 
 TEST_F(WorkDialogs, TwoPointDefinitionRefusesAReversedBoxThenStoresIt) {
@@ -487,6 +492,10 @@ TEST_F(WorkDialogs, ThinDialogRefusesACountBelowTwoAndShowsTheSizes) {
     EXPECT_FALSE(DialogEnded(d));
     TypeDlgItemText(d, 1000, "4");
     ClickDlgButton(d, 1005);
+    // The timer refreshes the sizes from the typed count: 99 / 4 = 24 and
+    // 24 x 4 < 99, so 25 columns without the end and 26 rows with it.
+    SendMessage(d, kWmTimer, 1, 0);
+    EXPECT_EQ(GetDlgItemText(d, 1008), "DMFサイズ = 2,768 Bytes");
     ClickDlgButton(d, kIdOk);
   });
   EXPECT_EQ(ShowThinWorkDialog(nullptr, m), 1);
