@@ -5,6 +5,8 @@
 // user-interface thread's state.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/window.h"
 
 namespace korvel {
@@ -37,6 +39,12 @@ int BatchFailureCode();
 // The main window's side: WM_USER (the batch is done: wait for the thread,
 // then close) and the log's end after a silent run.
 LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+
+// The macro file given on the command line is run by the macro interpreter
+// on the batch thread: it fills this at start-up.  Without it the macro
+// file is not carried out.
+using BatchMacroRunner = void (*)(WindowHandle mainWindow, const std::string& macroFilePath);
+void SetBatchMacroRunner(BatchMacroRunner run);
 
 // The run end gives its result code here.
 void NoteBatchRunResult(int code);

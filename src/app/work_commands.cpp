@@ -8,6 +8,7 @@
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
 #include "app/menu_state.h"
+#include "app/plugin_work_files.h"
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -20,8 +21,16 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
+#include "view/display_grid.h"
+#include "view/gdi_resources.h"
+#include "view/main_dc.h"
+#include "view/nc_motion.h"
+#include "view/png_snapshot.h"
+#include "view/tool_mesh.h"
 #include "view/view_state.h"
+#include "view/work_painter.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
 #include "work/reference_model.h"
@@ -121,6 +130,8 @@ bool ResolveGivenWork(WindowHandle window, std::string* path, bool* refused) {
 
 int WorkKindFromName(const std::string& path) {
   if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ")) return 1;
+  const int slot = LoadPluginSlotOfName(path);
+  if (slot >= 0) return 6 + slot;
   if (EndsWithNoCase(path, ".DME")) return 101;
   return 2;
 }
@@ -164,9 +175,14 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
     result = DefineBoxWork();
   else if (kind == 1)
     result = LoadDmfOrDmfzWork(path);
+  else if (kind >= 6 && kind <= 8)
+    result = LoadPluginWork(window, kind - 6, path);
   else
     result = LoadStlWork(path, kind);
   if (result != 1) {
+    // A plug-in that declined said what it had to say itself; an unattended
+    // run still logs that no work came of it.
+    if (result == 0 && kind >= 6 && kind <= 8 && !Unattended()) return -1;
     if (Unattended())
       LogRecord(path,
                 UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
@@ -177,14 +193,19 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
   EnableWorkMenuItems(gShellWindows.mainMenu);
   gWorkMarksState = 0;
   gWorkArraysAllocated = 1;
-  if (!gCommandLineSettings.controlPointGiven) PlaceToolOnNewWork();
+  // A plug-in places the tool on its work itself.
+  const bool plugin = kind >= 6 && kind <= 8;
+  if (!gCommandLineSettings.controlPointGiven && !plugin) PlaceToolOnNewWork();
   gCommandLineSettings.controlPointGiven = 0;
   SaveWorkBackup();
   if (kind != 1 && gDmfSettings.stlFilter) FillStlPits();
   if (kind == 1 && gDmfSettings.bottomFilter == 1) ClampWorkToBottom();
-  for (int a = 0; a < 3; ++a) gRunState.lastToolPoint[a] = gToolPosition.controlPoint[a];
+  if (!plugin) {
+    for (int a = 0; a < 3; ++a) gRunState.lastToolPoint[a] = gToolPosition.controlPoint[a];
+  }
   SetInitialWorkOffset();
   gShellFiles.workFilePath = path;
+  gShellFiles.workFileTitle = SplitPathFileName(path, false);
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
     InvalidateRect(window, nullptr, true);
@@ -216,6 +237,7 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     gDmfSettings.dmfDir = folder;
     path = name;
     const int format = gFileDialogState.saveFormatIndex;
+    if (format >= 7 && format <= 9) return SavePluginWork(window, format - 7, path, false);
     if (format < 1 || format > 6) return 0;
     // The menu offers no compressed format: a DMF is plain whatever its name.
     result = format == 1 ? WriteDmfFile(path) : SaveWorkFile(format, path);
@@ -225,12 +247,18 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     path = gCommandLineBatch.saveWorkPath;
     if (path.find('/') == std::string::npos)
       path = JoinDirAndName(gDmfSettings.startupDmfDir, path);
+    // A target folder that is not there yet is made, one level as for the
+    // reports: the caller named it for this run's results.
+    const std::string folder = DirectoryOfPath(path);
+    if (!folder.empty() && !IsDirectory(folder)) CreateFolder(folder);
     if (EndsWithNoCase(path, ".STL")) {
       gFileDialogState.saveFormatIndex = format;
       result = SaveWorkFile(format >= 2 && format <= 4 ? format : 2, path);
     } else if (EndsWithNoCase(path, ".WRL")) {
       gFileDialogState.saveFormatIndex = format;
       result = SaveWorkFile(format == 6 ? 6 : 5, path);
+    } else if (format >= 7 && format <= 9) {
+      result = SavePluginWork(window, format - 7, path, true);
     } else {
       result = SaveWorkFile(1, path);
     }
@@ -239,6 +267,64 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
                              " - The Work data cannot be saved.\n"));
   }
   return result == 1 ? 1 : 0;
+}
+
+LResult SaveImageCommand(WindowHandle window, int, LParam) {
+  gViewRedrawRequest = gShellRunState.viewRedrawRequest = 0;
+  DisplayGrid& g = gDisplayGrid;
+  if (!gShellShared.noDisplayMode && g.stepOfLastRender > 1 &&
+      !gViewRenderFlags.meshModeOfLastRender && AskDetailDisplay(window) == 1) {
+    // One render with every node, so that the image holds the whole work.
+    const int mesh = gDefineSettings.meshMode;
+    gDefineSettings.meshMode = 0;
+    UpdateDisplayStep(0);
+    const int range[4] = {g.minColumn, g.maxColumn, g.minRow, g.maxRow};
+    ProjectWorkToScreen();
+    gViewJustChanged = gViewRedrawRequest = 1;
+    const CanvasRect v = ViewRect();
+    const Rect view{v.left, v.top, v.right, v.bottom};
+    InvalidateRect(window, &view, false);
+    UpdateWindow(window);
+    gDefineSettings.meshMode = mesh;
+    UpdateDisplayStep(1);
+    g.minColumn = range[0];
+    g.maxColumn = range[1];
+    g.minRow = range[2];
+    g.maxRow = range[3];
+    UpdateVisibleCellRange();
+  }
+  if (gDefineSettings.toolDisplay && gWorkState > 0) {
+    const double* p = gToolPosition.controlPoint;
+    ProjectToolMesh(p[0], p[1], p[2]);
+    DrawToolOutline(gViewBackBuffer);
+  }
+  ViewDrawScreenAxisTriad(gViewBackBuffer);
+
+  std::string path;
+  if (gMacroState.macroFileGiven) {
+    gMacroState.macroFileGiven = 0;
+    if (IsIconic(window)) return 0;
+    SetForegroundWindow(window);
+    path = gShellFiles.workFileTitle;
+    if (path.empty()) return 0;
+    if (!EndsWithNoCase(path, ".PNG")) path += ".PNG";
+  } else {
+    std::string folder = gDmfSettings.dmfDir;
+    path = gShellFiles.workFileTitle;
+    if (!ShowSaveFileDialog(window, 3, &folder, &path)) return 0;
+  }
+  const CanvasRect v = ViewRect();
+  const int written =
+      SaveDcRectAsPng(path, gViewBackBuffer, v.left, v.top, v.right - v.left, v.bottom - v.top);
+  if (written != 1) {
+    if (Unattended())
+      LogRecord(path, UiText(" - 画像を保存できません\n", " - The image cannot be saved.\n"));
+    else
+      MessageBox(window, path.c_str(), UiText("画像を保存できません", "The image cannot be saved."),
+                 kMbOk | kMbTopmost);
+  }
+  SetModeCursor();
+  return written == 1 ? 1 : 0;
 }
 
 LResult SaveLevelCommand(WindowHandle, int id, LParam) {

@@ -1,6 +1,6 @@
 // The commands that move works between files and memory: load (plain, from
-// the command line or the dialog, DMF, DMFZ, STL), save in every format,
-// and the save level.
+// the command line or the dialog, DMF, DMFZ, STL and the plug-ins' formats),
+// save in every format, the view saved as an image, and the save level.
 #pragma once
 
 #include <string>
@@ -23,7 +23,11 @@ LResult BasicModelCommand(WindowHandle window, int id, LParam lParam);
 // 32867-32870: which optional layers the work keeps.
 LResult DataLevelCommand(WindowHandle window, int id, LParam lParam);
 
-// The kind a work file's name gives: 1 DMF or DMFZ, 2 STL, 101 DME.
+// 32889: the view as a PNG image; 1 when it was written.
+LResult SaveImageCommand(WindowHandle window, int id, LParam lParam);
+
+// The kind a work file's name gives: 1 DMF or DMFZ, 6-8 the loading
+// plug-in of slot 0-2, 101 DME, 2 anything else (STL).
 int WorkKindFromName(const std::string& path);
 
 }  // namespace korvel
