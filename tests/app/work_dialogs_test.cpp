@@ -466,6 +466,15 @@ TEST_F(WorkDialogs, RotationCodeIsSetByTheClickItself) {
   });
   EXPECT_EQ(ShowRotationMirrorDialog(nullptr, m), 0);
   EXPECT_EQ(gRotateMirrorCode, kMirrorX);
+  responder_.dialogs.Queue(223, [](WindowHandle d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, 1038), kBstChecked);
+    ClickDlgButton(d, 1041);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1038), kBstUnchecked);
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(ShowRotationMirrorDialog(nullptr, m), 1);
+  EXPECT_EQ(gRotateMirrorCode, kRotate180);
+  EXPECT_EQ(m.code, kRotate180);
 }
 
 TEST_F(WorkDialogs, ThinDialogRefusesACountBelowTwoAndShowsTheSizes) {
@@ -525,6 +534,8 @@ TEST_F(WorkDialogs, VolumeDialogShowsTheVolume) {
     PressDlgKey(d, "Escape");
   });
   EXPECT_EQ(ShowCuttingVolumeDialog(nullptr, m), 0);
+  responder_.dialogs.QueueOk(220);
+  EXPECT_EQ(ShowCuttingVolumeDialog(nullptr, m), 1);
 }
 
 class XyzCutDialogs : public WorkDialogs {
