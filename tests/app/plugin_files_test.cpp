@@ -21,7 +21,9 @@
 #include "run_fixture.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
+#include "work/dmf_file.h"
 #include "work/hand_tools.h"
+#include "work/reference_model.h"
 
 namespace korvel::test {
 namespace {
@@ -229,6 +231,55 @@ TEST_F(PluginFiles, ABatchSaveInAPluginFormatAndARefusedOne) {
 int gEditorOpens = 0;
 void CountEditorOpen(WindowHandle) {
   ++gEditorOpens;
+}
+
+// A plug-in that needs the basic model gets it, read from its file; without
+// one the user is told, and a batch save ends without a word.
+TEST_F(PluginFiles, ASaveThatNeedsTheBasicModelGetsItOrAsksForIt) {
+  StartWithWork(11, 11, 1.0, 30);
+  LoadTestPlugins({{"save_basic", "kosave"}});
+  const std::string out = StartFolder() + "b.tsw";
+  gBasicModelPath.clear();
+  Pick(out, 7);
+  responder_->Queue(kIdOk);
+  EXPECT_EQ(Send(IDM_WORK_SAVE), 0);
+  ASSERT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(responder_->Boxes()[0].text, "Please select!");
+  EXPECT_EQ(responder_->Boxes()[0].caption, "Basic Model");
+  EXPECT_FALSE(fs::exists(out));
+  gCommandLineBatch.saveWorkPath = out;
+  EXPECT_EQ(Send(IDM_WORK_SAVE, 7), 0);
+  EXPECT_EQ(responder_->Boxes().size(), 1u);
+
+  // The work itself, 12.5 high at its first node, as the basic model.
+  gWorkHeights.current[0] = 12.5f;
+  gWorkState = 2;
+  const std::string model = StartFolder() + "model.dmf";
+  ASSERT_EQ(WriteDmfFile(model), 1);
+  gBasicModelPath = model;
+  Pick(out, 7);
+  EXPECT_EQ(Send(IDM_WORK_SAVE), 1);
+  const std::string saved = ReadWholeFile(out);
+  EXPECT_EQ(saved.substr(saved.rfind('\n', saved.size() - 2) + 1), "12.5\n");
+  EXPECT_EQ(
+      GetMenuState(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand) & kMfGrayed,
+      0u);
+}
+
+// The editor follows a select only when it was made: not after the check
+// pass found an error in the program.
+TEST_F(PluginFiles, NoEditorAfterASelectWhoseProgramHasAnError) {
+  Start();
+  gDefineSettings.soundEnabled = 0;
+  gEditorSettings.selectOpen = 1;
+  gEditorOpens = 0;
+  SetNcEditorOpener(&CountEditorOpen);
+  Pick(Write("bad.nc", "%\nG02 X10. Y0. I3. J0. F100.\nM30\n%\n"));
+  responder_->Queue(kIdYes);  // the optimal work
+  responder_->Queue(kIdOk);   // the check pass's error
+  EXPECT_EQ(Send(IDM_NC_SELECT), 0);
+  EXPECT_EQ(gEditorOpens, 0);
+  SetNcEditorOpener(nullptr);
 }
 
 TEST_F(PluginFiles, ASelectChoosesTheReaderAndOpensOnlyTextProgramsInTheEditor) {
