@@ -64,7 +64,8 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
-    // Plug-in formats, image, strokes, stop modes and the editor after a select.
+    // Plug-in formats, image, strokes, stop modes, the NC-communication switch,
+    // the control point and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
     {IDM_OUTPUT_STROKE_NC, StrokeNcCommand},
@@ -73,6 +74,8 @@ constexpr Route kRoutes[] = {
     {IDM_STOP_M01, StopModeCommand},
     {IDM_STOP_SINGLE_BLOCK, StopModeCommand},
     {IDM_STOP_DEFINED, StopModeCommand},
+    {IDM_PLUGIN_NCCOM_SWITCH, NcComSwitchCommand},
+    {IDM_RUN_CONTROL_POINT, ControlPointCommand},
 };
 
 constexpr int kNotBuilt[] = {
@@ -101,7 +104,6 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
-    IDM_RUN_CONTROL_POINT,
     IDM_RUN_RADIUS_OFFSETS,
     IDM_RUN_LENGTH_OFFSETS,
     IDM_RUN_WORK_COORDINATES,
@@ -147,7 +149,6 @@ constexpr int kNotBuilt[] = {
     IDM_PLUGIN_MODIFY_1,
     IDM_PLUGIN_MODIFY_2,
     IDM_PLUGIN_MODIFY_3,
-    IDM_PLUGIN_NCCOM_SWITCH,
     IDM_MOUSE_MODE_1,
     IDM_MOUSE_MODE_2,
     IDM_MOUSE_MODE_3,

@@ -16,6 +16,7 @@
 #include "app/nc_commands.h"
 #include "nc/interpreter_state.h"
 #include "nc/reader_plugin_glue.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
 #include "run_fixture.h"
@@ -365,6 +366,50 @@ TEST_F(PluginFiles, TheImageIsTheViewSavedAsAPngUnderTheWorksName) {
   EXPECT_EQ(Send(IDM_WORK_SAVE_IMAGE), 1);
   EXPECT_TRUE(fs::exists(StartFolder() + "macro.PNG"));
   EXPECT_EQ(gMacroState.macroFileGiven, 0);
+}
+
+TEST_F(PluginFiles, TheControlPointIsSetInItsDialogOnOkOnly) {
+  StartWithWork(21, 21, 1.0, 30);
+  gToolPosition.controlPoint[0] = 1;
+  gToolPosition.controlPoint[1] = 2;
+  gToolPosition.controlPoint[2] = 50;
+  responder_->dialogs.Queue(155, [](WindowHandle d) {
+    TypeDlgItemText(d, 156, "4.5");
+    TypeDlgItemText(d, 158, "40");
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_RUN_CONTROL_POINT), 1);
+  EXPECT_EQ(gToolPosition.controlPoint[0], 4.5);
+  EXPECT_EQ(gToolPosition.controlPoint[1], 2);
+  EXPECT_EQ(gToolPosition.controlPoint[2], 40);
+  responder_->dialogs.Queue(155, [](WindowHandle d) {
+    TypeDlgItemText(d, 156, "9");
+    ClickDlgButton(d, kIdCancel);
+  });
+  EXPECT_EQ(Send(IDM_RUN_CONTROL_POINT), 0);
+  EXPECT_EQ(gToolPosition.controlPoint[0], 4.5);
+}
+
+// Off, the plug-in's tools give way to the table's; on again, it is asked
+// about the program once more.  Its item is checked while it is off.
+TEST_F(PluginFiles, TheNcCommunicationSwitchTurnsThePlugInOffAndOn) {
+  StartWithWork(11, 11, 1.0, 30);
+  LoadTestPlugins({{"nccom_answers", "konccom"}});
+  const std::string log = StartFolder() + "plugin.log";
+  setenv("KORVEL_TEST_PLUGIN_LOG", log.c_str(), 1);
+  auto checked = [] {
+    return (GetMenuState(gShellWindows.mainMenu, IDM_PLUGIN_NCCOM_SWITCH, kMfByCommand) &
+            kMfChecked) != 0;
+  };
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 1);
+  Send(IDM_PLUGIN_NCCOM_SWITCH);
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 0);
+  EXPECT_TRUE(checked());
+  Send(IDM_PLUGIN_NCCOM_SWITCH);
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 1);
+  EXPECT_FALSE(checked());
+  EXPECT_NE(ReadWholeFile(log).find("TOOLF"), std::string::npos);
+  unsetenv("KORVEL_TEST_PLUGIN_LOG");
 }
 
 }  // namespace
