@@ -165,6 +165,15 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
     UpdateMenuChecks(gShellWindows.mainMenu);
     if (!ok) return -1;
     gDmfSettings.dmfDir = folder;
+    if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ"))
+      gFileDialogState.workOpenFilterIndex = 1;
+    if (!gBasicModelAtStart) {
+      // The work as loaded is what the cut work is compared with, until a
+      // basic model of its own is chosen; it is read again when needed.
+      gBasicModelPath = path;
+      gShellFiles.basicModelTitle = SplitPathFileName(path, true).substr(0, 63);
+      FreeBasicModelGrid();
+    }
   }
   gMacroState.macroFileGiven = 0;
   if (!path.empty()) gDmfSettings.dmfDir = DirectoryOfPath(path);
@@ -344,6 +353,7 @@ LResult BasicModelCommand(WindowHandle window, int, LParam) {
   gFileDialogState.selectingBasicModel = 0;
   gMacroState.macroFileGiven = 0;
   if (!chosen) return 0;
+  gBasicModelAtStart = 0;
   gBasicModelPath = path;
   std::size_t slash = path.find_last_of("/\\");
   gShellFiles.basicModelTitle =
