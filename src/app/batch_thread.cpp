@@ -104,8 +104,6 @@ void SendEdit(const CommandLineBatch& j) {
     Send(IDM_WORK_STRIP_PEN, j.penStrip);
   } else if (j.modifyPluginItem) {
     Send(32910 + j.modifyPluginItem);
-  } else if (j.differencePaint) {
-    Send(IDM_WORK_DIFFERENCE_PAINT);
   }
 }
 
@@ -132,6 +130,8 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
+    // The comparison by height is done when the command returns.
+    if (differenceOnly && Send(IDM_WORK_DIFFERENCE_PAINT) != 1) Fail(kBatchEdit);
     SendEdit(j);
     if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
     return PostDone();
@@ -237,6 +237,10 @@ void BatchThreadProc(BatchThread* b) {
 
 void SetBatchMacroRunner(BatchMacroRunner run) {
   gMacroRunner = run;
+}
+
+void NoteBatchFailure(int code) {
+  Fail(code);
 }
 
 void NoteBatchRunResult(int code) {

@@ -22,6 +22,7 @@ enum BatchFailure : int {
   kBatchWorkSave = 6,   // the work cannot be saved
   kBatchLog = 7,        // the log cannot be written
   kBatchReport = 8,     // the verify report was not written
+  kBatchEdit = 9,       // the difference paint could not be carried out
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.
@@ -45,6 +46,9 @@ LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LPa
 // file is not carried out.
 using BatchMacroRunner = void (*)(WindowHandle mainWindow, const std::string& macroFilePath);
 void SetBatchMacroRunner(BatchMacroRunner run);
+
+// A failure the main window found in a step it carries out for the batch.
+void NoteBatchFailure(int code);
 
 // The run end gives its result code here.
 void NoteBatchRunResult(int code);

@@ -6,14 +6,19 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/dialogs/command_menu_dialog.h"
+#include "app/info_panel_buttons.h"
+#include "app/keyboard.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
@@ -57,8 +62,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
 
-constexpr int kCommandMenuWidth = 200, kCommandMenuHeight = 260;
-constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
   ColorRef c = gActiveColors.slots[kColorBackground];
@@ -104,7 +107,8 @@ void MoveSidePanels(WindowHandle window, bool fromResize) {
       PlaceSidePanel(gShellWindows.commandMenuWindow, mx, my, kSwpShowWindow);
     }
   }
-  if (gShellWindows.toolDisplayWindow && gSavedWindowState.viewT) {
+  // The tool display stays where the user enlarged it.
+  if (IsWindow(gShellWindows.toolDisplayWindow) && !gToolDisplayDialog.enlarged) {
     if (fromResize) {
       PlaceSidePanel(gShellWindows.toolDisplayWindow, tx, ty, kSwpHideWindow);
       ShowWindow(gShellWindows.toolDisplayWindow, kSwShow);
@@ -171,23 +175,14 @@ LResult OnCreate(WindowHandle window) {
     gShellWindows.viewPopupMenu = popup;
     BorderAndOffsets(window);
 
-    WindowHandle commandMenu = CreateToolWindow(window, gCommandMenuLabels.slots[0].c_str(),
-                                                kCommandMenuWidth, kCommandMenuHeight);
+    WindowHandle commandMenu = CreateCommandMenuWindow(window);
     gShellWindows.commandMenuWindow = commandMenu;
     Rect r;
     if (GetWindowRect(commandMenu, &r)) {
       l.commandMenuWidth = r.Width();
       l.commandMenuHeight = r.Height();
     }
-    if (gSavedWindowState.viewT) {
-      WindowHandle tool = CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                           kToolDisplayWidth, kToolDisplayHeight);
-      gShellWindows.toolDisplayWindow = tool;
-      if (GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-    }
+    if (gSavedWindowState.viewT) CreateToolDisplayWindow(window);
     WindowHandle bar = CreateStatusBar(window);
     gShellWindows.mainStatusBar = bar;
     if (GetWindowRect(bar, &r)) l.statusBarHeight = r.Height();
@@ -431,9 +426,31 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       else
         OnMainWindowTimer(window, static_cast<unsigned>(wParam));
       return 0;
+    case kWmKeyDown:
+      OnMainKeyDown(window, static_cast<int>(wParam));
+      return 0;
+    case kWmKeyUp:
+      OnMainKeyUp(window, static_cast<int>(wParam));
+      return 0;
     case kWmMouseMove:
-      // Someone is at the window: the slices keep the window's length.
-      gRunState.idleResumeBudget = 30;
+      NotePanelCursor(XFromLParam(lParam), YFromLParam(lParam));
+      OnViewMouseMessage(window, message, wParam, lParam);
+      return 0;
+    case kWmLButtonDown:
+      // The panel's buttons first; a press on none of them is the view's.
+      if (!InfoPanelPress(window, XFromLParam(lParam), YFromLParam(lParam)))
+        OnViewMouseMessage(window, message, wParam, lParam);
+      return 0;
+    case kWmLButtonUp:
+      // A release that ended a jog is the panel's.
+      if (!InfoPanelRelease(window)) OnViewMouseMessage(window, message, wParam, lParam);
+      return 0;
+    case kWmRButtonDown:
+    case kWmRButtonUp:
+    case kWmMouseWheel:
+    case kWmCaptureChanged:
+    case kWmMenuSelect:
+      OnViewMouseMessage(window, message, wParam, lParam);
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);

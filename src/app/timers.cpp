@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "app/cutting_run.h"
+#include "app/info_panel_buttons.h"
 #include "app/menu_state.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_control.h"
 #include "app/run_services.h"
@@ -117,6 +119,7 @@ void OnDifferencePoll(WindowHandle window) {
   EnableAllMenus(window, gShellWindows.mainMenu);
   gShellRunState.workerOperationActive = 0;
   if (progress) shell::HideProgress();
+  if (gWorkerPollHooks.afterDifferencePaint) gWorkerPollHooks.afterDifferencePaint(window);
 }
 
 }  // namespace
@@ -188,9 +191,12 @@ void OnMainWindowTimer(WindowHandle window, unsigned id) {
     case kDifferencePollTimer:
       OnDifferencePoll(window);
       return;
+    case kJogTimer:
+      JogRepeatTick(window);
+      return;
     default:
-      // Jog repeat, view and light spin and the wheel settle come with the
-      // panel buttons and the mouse tools.
+      // View and light spin and the wheel settle are the mouse tools'.
+      OnMouseToolTimer(window, id);
       return;
   }
 }

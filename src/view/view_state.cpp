@@ -8,11 +8,13 @@
 #include "view/gdi_resources.h"
 #include "view/info_panel.h"
 #include "view/main_dc.h"
+#include "view/mouse_navigation.h"
 #include "view/nc_motion.h"
 #include "view/partial_redraw.h"
 #include "view/projection.h"
 #include "view/screen_axis_triad.h"
 #include "view/shading.h"
+#include "view/tool_display.h"
 #include "view/tool_mesh.h"
 #include "view/work_painter.h"
 
@@ -118,8 +120,10 @@ void ResetViewState() {
   ResetWorkPainter();
   ResetToolMesh();
   ResetInfoPanel();
+  ResetToolDisplay();
   ResetNcMotion();
   gLastPartialRedraw = {};
+  ResetMouseNavigation();
 }
 
 void InstallViewServices() {
@@ -138,6 +142,7 @@ void InstallViewServices() {
   gViewHooks.releaseMainDc = ViewReleaseMainDc;
   gViewHooks.drawScreenAxisTriad = HookDrawScreenAxisTriad;
   gViewHooks.drawStlFacetOutline = HookDrawStlFacetOutline;
+  gViewHooks.setToolDisplayViewMode = [](int mode) { gToolDisplay.pictureHeightMode = mode; };
 }
 
 }  // namespace korvel

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/panel_hooks.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
@@ -41,12 +42,8 @@ struct LaterSlot {
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
-    KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
     KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
     KORVEL_LATER(ShellHooks, showGrinderCursor, "shell"),
-    KORVEL_LATER(ViewHooks, getCellUnderCursor, "view"),
-    KORVEL_LATER(ViewHooks, cursorNode, "view"),
-    KORVEL_LATER(ViewHooks, cursorPositions, "view"),
     KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
     KORVEL_LATER(ViewHooks, selectDifferencePen, "view"),
     KORVEL_LATER(ViewHooks, drawDifferenceLine, "view"),
@@ -60,6 +57,9 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
     KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
+    KORVEL_LATER(PanelHooks, launchEditor, "shell: editor link"),
+    KORVEL_LATER(PanelHooks, editorJumpToLine, "shell: editor link"),
+    KORVEL_LATER(PanelHooks, pickPointOnWork, "view: picking on the work"),
 };
 
 #undef KORVEL_LATER
@@ -128,6 +128,7 @@ TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
   ExpectFilledButListed("MachineSyncHooks", gMachineSyncHooks);
   ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
   ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
+  ExpectFilledButListed("PanelHooks", gPanelHooks);
 }
 
 // A reset puts data back; unwiring the program at run time would leave it

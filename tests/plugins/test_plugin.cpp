@@ -495,16 +495,47 @@ void LoadFree() {
 #define PREFIX "KOMOD"
 EXPORT void ModMenuItem(std::int32_t*, char*) __asm__(KEY_FORM PREFIX "MENUITEM");
 EXPORT void ModInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
+#if defined(PLUGIN_MODWORK)
+// A modifier that works on the work: one column and one row fewer, every
+// height one higher; PLUGIN_OVERSIZE answers a grid twice as wide instead.
+EXPORT void ModParameter(std::int32_t*) __asm__(FORM PREFIX "PARAMETER");
+EXPORT void ModModWork(double*, double*, double*, std::int32_t*, std::int32_t*, float*,
+                       std::uint8_t*, std::int32_t*) __asm__(FORM PREFIX "MODWORK");
+void ModParameter(std::int32_t* result) {
+  Log("PARAMETER");
+  *result = 1;
+}
+void ModModWork(double* maximum, double*, double* pitch, std::int32_t* columns, std::int32_t* rows,
+                float* heights, std::uint8_t*, std::int32_t*) {
+  Log("MODWORK");
+#if defined(PLUGIN_OVERSIZE)
+  *columns *= 2;
+  (void)rows;
+  (void)maximum;
+  (void)pitch;
+  (void)heights;
+#else
+  const std::int32_t nx = *columns - 1, ny = *rows - 1;
+  for (std::int32_t y = 0; y < ny; ++y)
+    for (std::int32_t x = 0; x < nx; ++x) heights[y * nx + x] = heights[y * *columns + x] + 1.0f;
+  *columns = nx;
+  *rows = ny;
+  maximum[0] -= *pitch;
+  maximum[1] -= *pitch;
+#endif
+}
+#else
 EXPORT void ModModWork() __asm__(FORM PREFIX "MODWORK");
+void ModModWork() {
+  Log("MODWORK");
+}
+#endif
 EXPORT void ModFree() __asm__(FORM PREFIX "FREE");
 void ModMenuItem(std::int32_t* l, char* n) {
   Name(l, n, "Test modify", "テスト修正");
 }
 void ModInit(std::int32_t* a) {
   Init(a);
-}
-void ModModWork() {
-  Log("MODWORK");
 }
 void ModFree() {
   Log("FREE");
