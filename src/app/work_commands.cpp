@@ -258,13 +258,6 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
     gDmfSettings.dmfDir = folder;
     if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ"))
       gFileDialogState.workOpenFilterIndex = 1;
-    if (!gBasicModelAtStart) {
-      // The work as loaded is what the cut work is compared with, until a
-      // basic model of its own is chosen; it is read again when needed.
-      gBasicModelPath = path;
-      gShellFiles.basicModelTitle = SplitPathFileName(path, true).substr(0, 63);
-      FreeBasicModelGrid();
-    }
   }
   gMacroState.macroFileGiven = 0;
   if (!path.empty()) gDmfSettings.dmfDir = DirectoryOfPath(path);
