@@ -88,6 +88,8 @@ constexpr Route kRoutes[] = {
     {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
     {IDM_WORK_PRINT, PrintHandler},
     // Plug-in formats, image, strokes, stop modes and the editor after a select.
+    // Plug-in formats, image, strokes, stop modes, the NC-communication switch,
+    // the control point and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
     {IDM_OUTPUT_STROKE_NC, StrokeNcCommand},
@@ -96,6 +98,8 @@ constexpr Route kRoutes[] = {
     {IDM_STOP_M01, StopModeCommand},
     {IDM_STOP_SINGLE_BLOCK, StopModeCommand},
     {IDM_STOP_DEFINED, StopModeCommand},
+    {IDM_PLUGIN_NCCOM_SWITCH, NcComSwitchCommand},
+    {IDM_RUN_CONTROL_POINT, ControlPointCommand},
     // Defining and editing the work.
     {IDM_WORK_LOAD_AXIS_SWING, WorkLoadCommand},
     {IDM_WORK_LOAD_TURN_OVER, WorkLoadCommand},
@@ -181,6 +185,9 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
+    IDM_RUN_RADIUS_OFFSETS,
+    IDM_RUN_LENGTH_OFFSETS,
+    IDM_RUN_WORK_COORDINATES,
     IDM_WORK_SAVE_IMAGE,
     IDM_STOP_M00,
     IDM_STOP_M01,
@@ -228,6 +235,20 @@ constexpr int kNotBuilt[] = {
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,
+    IDM_PLUGIN_MODIFY_1,
+    IDM_PLUGIN_MODIFY_2,
+    IDM_PLUGIN_MODIFY_3,
+    IDM_MOUSE_MODE_1,
+    IDM_MOUSE_MODE_2,
+    IDM_MOUSE_MODE_3,
+    IDM_MOUSE_MODE_4,
+    IDM_MOUSE_MODE_5,
+    IDM_MOUSE_MODE_6,
+    IDM_MOUSE_MODE_7,
+    IDM_MOUSE_MODE_8,
+    IDM_MOUSE_MODE_9,
+    IDM_MOUSE_MODE_11,
+    IDM_MOUSE_MODE_14,
     IDM_PLUGIN_NCCOM_SWITCH,
 };
 
