@@ -67,7 +67,7 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_4, DataLevelCommand},
     // The settings dialogs.
     {IDM_VIEW_COLORS, ColorSettingCommand},
-    {IDM_VIEW_DISCOLORATION, DiscolorationCommand},
+    {IDM_VIEW_DISCOLORATION, ColorSettingCommand},
     {IDM_RUN_RADIUS_OFFSETS, ToolOffsetCommand},
     {IDM_RUN_LENGTH_OFFSETS, ToolOffsetCommand},
     {IDM_RUN_WORK_COORDINATES, WorkCoordinateCommand},

@@ -46,19 +46,24 @@ void RepaintWholeView(WindowHandle window) {
 
 }  // namespace
 
-LResult ColorSettingCommand(WindowHandle window, int, LParam) {
-  ColorSettingModel m = ColorSettingModel::FromActive();
-  if (ShowColorSettingDialog(window, m) != 1) return 0;
-  CommitColorSettings(m);
-  RepaintWholeView(window);
+int SettingsDialogForCommand(WindowHandle owner, int commandId) {
+  if (commandId == IDM_VIEW_COLORS) {
+    ColorSettingModel m = ColorSettingModel::FromActive();
+    if (ShowColorSettingDialog(owner, m) != 1) return 0;
+    CommitColorSettings(m);
+    return 1;
+  }
+  if (commandId == IDM_VIEW_DISCOLORATION) {
+    DiscolorationModel m = DiscolorationModel::FromSettings();
+    if (ShowDiscolorationDialog(owner, m) != 1) return 0;
+    CommitDiscoloration(m);
+    return 1;
+  }
   return 0;
 }
 
-LResult DiscolorationCommand(WindowHandle window, int, LParam) {
-  DiscolorationModel m = DiscolorationModel::FromSettings();
-  if (ShowDiscolorationDialog(window, m) != 1) return 0;
-  CommitDiscoloration(m);
-  RepaintWholeView(window);
+LResult ColorSettingCommand(WindowHandle window, int id, LParam) {
+  if (SettingsDialogForCommand(window, id) == 1) RepaintWholeView(window);
   return 0;
 }
 
@@ -118,7 +123,7 @@ LResult InitialConditionCommand(WindowHandle window, int, LParam) {
   // The command-menu and tool-display flags also say whether the windows
   // are open: they change through the commands that open and close them,
   // so flag and window never part.
-  if (m.viewP != gSavedWindowState.viewP) CommandMenuCommand(window, IDM_VIEW_COMMAND_MENU, 0);
+  if (m.viewP != gSavedWindowState.viewP) SendMessage(window, kWmCommand, IDM_VIEW_COMMAND_MENU, 0);
   if (m.viewT != gSavedWindowState.viewT) {
     if (CommandNotBuiltYet(IDM_VIEW_TOOL_WINDOW))
       gSavedWindowState.viewT = m.viewT;
