@@ -9,6 +9,7 @@
 #include "app/sounds.h"
 #include "app/title.h"
 #include "app/view_wiring.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_services.h"
@@ -64,6 +65,11 @@ void NurbsPointAsTarget(int span, double u) {
 }
 
 int HookMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  // Nobody answers a box in an unattended run: what it says goes to the log.
+  if (UnattendedRun()) {
+    ReportEditFailure(owner, text ? text : "", caption ? caption : "");
+    return DefaultMessageBoxAnswer(style);
+  }
   return MessageBox(owner, text, caption, style);
 }
 
@@ -200,6 +206,7 @@ void InstallAppServices() {
     RestartProcessRecords(firstTool);
   };
   InstallRunServices();
+  InstallWorkEditServices();
 }
 
 }  // namespace korvel

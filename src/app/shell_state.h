@@ -108,6 +108,7 @@ struct ShellFiles {
   std::string ncFilePath;  // NcFilePath
   int ncSelectedState = 0;
   std::string workFilePath;
+  std::string workFileTitle;  // the work's file name without extension; the image name
   std::string basicModelTitle;
   int differenceMarksPresent = 0;
   std::string strokeNcPath = "korvel";

@@ -117,6 +117,7 @@ void OnDifferencePoll(WindowHandle window) {
   EnableAllMenus(window, gShellWindows.mainMenu);
   gShellRunState.workerOperationActive = 0;
   if (progress) shell::HideProgress();
+  if (gWorkerPollHooks.afterDifferencePaint) gWorkerPollHooks.afterDifferencePaint(window);
 }
 
 }  // namespace
