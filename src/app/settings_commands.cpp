@@ -130,8 +130,7 @@ LResult InitialConditionCommand(WindowHandle window, int, LParam) {
   gSavedWindowState.viewP = m.viewP;
   WindowHandle tool = gShellWindows.toolDisplayWindow;
   const bool toolOpen = tool && IsWindow(tool);
-  if ((m.viewT != 0) != toolOpen && !CommandNotBuiltYet(IDM_VIEW_TOOL_WINDOW))
-    SendMessage(window, kWmCommand, IDM_VIEW_TOOL_WINDOW, 0);
+  if ((m.viewT != 0) != toolOpen) SendMessage(window, kWmCommand, IDM_VIEW_TOOL_WINDOW, 0);
   gSavedWindowState.viewT = m.viewT;
   return 0;
 }
