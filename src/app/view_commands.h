@@ -15,7 +15,8 @@ inline constexpr const char* kWebPageAddress = "https://korvel.example.org/";
 // What the display commands open that lives elsewhere; an empty hook
 // answers Cancel (the dialog is not there yet) and makes no window.
 struct ViewCommandHooks {
-  // A modal settings dialog by its command id: 1 OK, 0 Cancel.
+  // The colour and discoloration dialogs by their command id: 1 OK, 0
+  // Cancel.
   int (*settingsDialog)(WindowHandle owner, int commandId) = nullptr;
   // The modeless tool display window (template 214).
   WindowHandle (*createToolDisplayWindow)(WindowHandle owner) = nullptr;
