@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/log_file.h"
+#include "app/macro_file.h"
 #include "app/nc_commands.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -28,6 +29,7 @@ struct BatchThread {
   std::condition_variable released;
   bool go = false;
   bool quit = false;
+  std::atomic<bool> finished{false};
   // What the command line asked for, taken on the user-interface thread
   // when the thread is released: the thread works from this copy alone.
   CommandLineBatch job;
@@ -38,7 +40,6 @@ struct BatchThread {
   bool differenceNormal = false;
 };
 BatchThread* gBatch = nullptr;
-BatchMacroRunner gMacroRunner = nullptr;
 std::atomic<int> gFailure{0};
 std::atomic<int> gLastRunResult{0};
 
@@ -104,8 +105,6 @@ void SendEdit(const CommandLineBatch& j) {
     Send(IDM_WORK_STRIP_PEN, j.penStrip);
   } else if (j.modifyPluginItem) {
     Send(32910 + j.modifyPluginItem);
-  } else if (j.differencePaint) {
-    Send(IDM_WORK_DIFFERENCE_PAINT);
   }
 }
 
@@ -115,7 +114,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.macroGiven) {
     // The macro interpreter sends its own commands and posts WM_USER only
     // for EXIT.
-    if (gMacroRunner) gMacroRunner(gBatchWindow, j.macroFilePath);
+    RunMacroFile(gBatchWindow, j.macroFilePath);
     return;
   }
   if (edit) {
@@ -132,6 +131,8 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
+    // The comparison by height is done when the command returns.
+    if (differenceOnly && Send(IDM_WORK_DIFFERENCE_PAINT) != 1) Fail(kBatchEdit);
     SendEdit(j);
     if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
     return PostDone();
@@ -227,16 +228,17 @@ void BatchThreadProc(BatchThread* b) {
   {
     std::unique_lock lock(b->mutex);
     b->released.wait(lock, [b] { return b->go || b->quit; });
-    if (b->quit) return;
+    if (b->quit) return (void)(b->finished = true);
     gBatchWindow = b->window;
   }
   RunBatch(b->job, b->differenceNormal);
+  b->finished = true;
 }
 
 }  // namespace
 
-void SetBatchMacroRunner(BatchMacroRunner run) {
-  gMacroRunner = run;
+void NoteBatchFailure(int code) {
+  Fail(code);
 }
 
 void NoteBatchRunResult(int code) {
@@ -266,6 +268,10 @@ void ReleaseBatchThread() {
 
 bool BatchThreadCreated() {
   return gBatch != nullptr;
+}
+
+bool BatchThreadRunning() {
+  return gBatch && !gBatch->finished.load();
 }
 
 void EndBatchThread() {

@@ -374,8 +374,8 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
   char next = *p < t.size() ? Upper(t[*p]) : '\0';
   if (next == 'X' || next == 'Y' || next == 'Z') {
     ++*p;
-    ModelRotation& r = b.modelRotation;
-    r = ModelRotation{};
+    CommandLineRotation& r = b.modelRotation;
+    r = CommandLineRotation{};
     r.on = 1;
     r.axis = next - 'X';
     std::size_t q = *p;
@@ -433,7 +433,6 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
 }
 
 void ParseSaveSwitch(std::string_view t, std::size_t* p) {
-  CommandLineBatch& b = gCommandLineBatch;
   bool quoted = false;
   std::string path = SwitchPath(t, p, false, &quoted);
   // A suffix right after a closing quote counts as written inside.
@@ -442,38 +441,7 @@ void ParseSaveSwitch(std::string_view t, std::size_t* p) {
     path += std::string(t.substr(*p, end - *p));
     *p = end;
   }
-  if (path.empty()) return;
-  bool kept = EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ") ||
-              EndsWithNoCase(path, ".STL") || EndsWithNoCase(path, ".WRL") ||
-              EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",b2") ||
-              EndsWithNoCase(path, ",z") || SavingPluginOf(path) > 0;
-  if (!kept) path += ".DMF";
-  int format = 1;
-  std::size_t cut = 0;
-  if (EndsWithNoCase(path, ".STL,b2")) {
-    format = 4;
-    cut = 3;
-  } else if (EndsWithNoCase(path, ".STL,b")) {
-    format = 3;
-    cut = 2;
-  } else if (EndsWithNoCase(path, ".STL")) {
-    format = 2;
-  } else if (EndsWithNoCase(path, ".WRL,z")) {
-    format = 6;
-    cut = 2;
-  } else if (EndsWithNoCase(path, ".WRL")) {
-    format = 5;
-  } else if (int plug = SavingPluginOf(path)) {
-    format = 6 + plug;
-  } else if (EndsWithNoCase(path, ",b2")) {
-    cut = 3;
-  } else if (EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",z")) {
-    cut = 2;
-  }
-  path.resize(path.size() - cut);
-  if (!FitsPath(path, "save target")) return;
-  b.saveWorkPath = path;
-  b.saveWorkFormat = format;
+  TakeSaveTarget(path);
 }
 
 void ParseSwitch(std::string_view t, std::size_t* p) {
@@ -737,6 +705,43 @@ void ParseWorkPathArgument(std::string_view text, std::size_t* cursor, std::stri
   std::string path = SwitchPath(text, cursor, false);
   if (!path.empty() && !IsWorkFileName(path)) path += ".DMF";
   *out = path;
+}
+
+int TakeSaveTarget(std::string path) {
+  CommandLineBatch& b = gCommandLineBatch;
+  if (path.empty()) return 0;
+  bool kept = EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ") ||
+              EndsWithNoCase(path, ".STL") || EndsWithNoCase(path, ".WRL") ||
+              EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",b2") ||
+              EndsWithNoCase(path, ",z") || SavingPluginOf(path) > 0;
+  if (!kept) path += ".DMF";
+  int format = 1;
+  std::size_t cut = 0;
+  if (EndsWithNoCase(path, ".STL,b2")) {
+    format = 4;
+    cut = 3;
+  } else if (EndsWithNoCase(path, ".STL,b")) {
+    format = 3;
+    cut = 2;
+  } else if (EndsWithNoCase(path, ".STL")) {
+    format = 2;
+  } else if (EndsWithNoCase(path, ".WRL,z")) {
+    format = 6;
+    cut = 2;
+  } else if (EndsWithNoCase(path, ".WRL")) {
+    format = 5;
+  } else if (int plug = SavingPluginOf(path)) {
+    format = 6 + plug;
+  } else if (EndsWithNoCase(path, ",b2")) {
+    cut = 3;
+  } else if (EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",z")) {
+    cut = 2;
+  }
+  path.resize(path.size() - cut);
+  if (!FitsPath(path, "save target")) return 0;
+  b.saveWorkPath = path;
+  b.saveWorkFormat = format;
+  return 1;
 }
 
 bool ExpandPathMacros(std::string_view source, std::string* out) {

@@ -18,7 +18,7 @@ inline constexpr int kMacroPathLimit = 1023;
 inline constexpr int kPathMacroNameLimit = 15;
 
 // A work loaded rotated about an axis (-DX, -DY, -DZ).
-struct ModelRotation {
+struct CommandLineRotation {
   int on = 0;
   int axis = 0;  // 0 X, 1 Y, 2 Z
   double pivot[2] = {0, 0};
@@ -35,7 +35,7 @@ struct LoadAndReverse {
 struct CommandLineBatch {
   int workGiven = 0;
   std::string workPath;
-  ModelRotation modelRotation;
+  CommandLineRotation modelRotation;
   LoadAndReverse loadAndReverse;
   std::string mergeModelPath;  // -XA
   std::string saveWorkPath;    // -O
@@ -78,6 +78,11 @@ std::string JoinArguments(int argc, const char* const* argv);
 // Copies a work path (quoted, or to the next blank) and appends ".DMF"
 // unless it names a work format; cursor is left after the argument.
 void ParseWorkPathArgument(std::string_view text, std::size_t* cursor, std::string* out);
+// The save target of -O (and the macro SAVE_WORK): ".DMF" appended unless
+// the name gives a format, the format taken from the name and its option
+// suffix cut off, into the save path and SaveWorkFormat.  0 for an empty
+// or too long name (nothing changes).
+int TakeSaveTarget(std::string path);
 // Replaces $(ncdir) and $(workdir) by their folders and any other $(name)
 // by nothing; false (and out empty) for a name longer than 15 characters.
 bool ExpandPathMacros(std::string_view source, std::string* out);

@@ -5,12 +5,18 @@
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
 #include "app/mouse_tools.h"
+#include "app/editor_link.h"
 #include "app/nc_commands.h"
+#include "app/print_command.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
+#include "app/settings_commands.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/view_commands.h"
+#include "app/tool_window.h"
 #include "app/work_commands.h"
+#include "app/work_edit_commands.h"
 
 namespace korvel {
 
@@ -21,8 +27,18 @@ constexpr int kHighCount = 183;
 constexpr int kLowBase = 104;
 constexpr int kLowCount = 158;
 
-LResult RunHandler(WindowHandle window, int id, LParam) {
-  RunCommand(window, id);
+LResult RunHandler(WindowHandle window, int id, LParam lParam) {
+  RunCommand(window, id, lParam);
+  return 0;
+}
+
+LResult SimulationPluginHandler(WindowHandle window, int id, LParam) {
+  SimulationPluginCommand(window, id);
+  return 0;
+}
+
+LResult PrintHandler(WindowHandle window, int, LParam) {
+  PrintViewCommand(window);
   return 0;
 }
 
@@ -66,6 +82,11 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // Simulation plug-in runs and printing.
+    {IDM_PLUGIN_SIMULATION_1, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_2, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
+    {IDM_WORK_PRINT, PrintHandler},
     // Plug-in formats, image, strokes, stop modes and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
@@ -75,18 +96,50 @@ constexpr Route kRoutes[] = {
     {IDM_STOP_M01, StopModeCommand},
     {IDM_STOP_SINGLE_BLOCK, StopModeCommand},
     {IDM_STOP_DEFINED, StopModeCommand},
+    // Defining and editing the work.
+    {IDM_WORK_LOAD_AXIS_SWING, WorkLoadCommand},
+    {IDM_WORK_LOAD_TURN_OVER, WorkLoadCommand},
+    {IDM_WORK_MERGE, MergeWorkCommand},
+    {IDM_WORK_DEFINE_2_POINTS, DefineWorkBy2PointsCommand},
+    {IDM_WORK_DEFINE_ORIGIN, DefineWorkByOriginCommand},
+    {IDM_WORK_OFFSET, OffsetWorkCommand},
+    {IDM_WORK_ROTATE_MIRROR, RotateMirrorWorkCommand},
+    {IDM_WORK_MOVE, MoveWorkCommand},
+    {IDM_WORK_XYZ_CUT, XyzCutCommand},
+    {IDM_WORK_THIN, ThinWorkCommand},
+    {IDM_WORK_PAINT_ALL, PaintAllCommand},
+    {IDM_WORK_STRIP_PAINT, StripPaintCommand},
+    {IDM_WORK_STRIP_PEN, StripPenCommand},
+    {IDM_WORK_EMPHASIS, EmphasisCommand},
+    {IDM_WORK_REMOVED_VOLUME, RemovedVolumeCommand},
+    {IDM_WORK_DIFFERENCE_PAINT, DifferencePaintCommand},
+    {IDM_VIEW_DIFFERENCE_TEMPORARY, DifferenceDisplayCommand},
+    {IDM_VIEW_DIFFERENCE_ALWAYS, DifferenceDisplayCommand},
+    {IDM_PLUGIN_MODIFY_1, ModifyPluginCommand},
+    {IDM_PLUGIN_MODIFY_2, ModifyPluginCommand},
+    {IDM_PLUGIN_MODIFY_3, ModifyPluginCommand},
+    // The settings dialogs.
+    {IDM_VIEW_COLORS, ColorSettingCommand},
+    {IDM_VIEW_DISCOLORATION, DiscolorationCommand},
+    {IDM_RUN_RADIUS_OFFSETS, ToolOffsetCommand},
+    {IDM_RUN_LENGTH_OFFSETS, ToolOffsetCommand},
+    {IDM_RUN_WORK_COORDINATES, WorkCoordinateCommand},
+    {IDM_RUN_BLOCK_SKIP, BlockSkipCommand},
+    {IDM_RUN_INTERFERENCE_CHECKS, InterferenceCheckCommand},
+    {IDM_VIEW_EXPAND_RATE, ExpandRateCommand},
+    {IDM_VIEW_RESIZE_SETTING, ResizeWorkCommand},
+    {IDM_OPTION_HAND_TOOLS, ToolParameterCommand},
+    {IDM_OPTION_INITIAL_CONDITION, InitialConditionCommand},
+    {IDM_HELP_VERSION, VersionCommand},
+    {IDM_VIEW_COMMAND_MENU, CommandMenuCommand},
     // The display and option commands and the mouse modes of the view popup.
-    {IDM_VIEW_COMMAND_MENU, ViewDisplayCommand},
     {IDM_VIEW_TOOL, ViewDisplayCommand},
-    {IDM_VIEW_TOOL_WINDOW, ViewDisplayCommand},
     {IDM_VIEW_AXES, ViewDisplayCommand},
     {IDM_VIEW_PROGRESS_BAR, ViewDisplayCommand},
     {IDM_VIEW_BOUNDARY_BOX, ViewDisplayCommand},
     {IDM_VIEW_PATH_WHILE_CUTTING, ViewDisplayCommand},
     {IDM_VIEW_PATH_IN_RESULT, ViewDisplayCommand},
     {IDM_VIEW_PATH_POINTS, ViewDisplayCommand},
-    {IDM_VIEW_DISCOLORATION, ViewDisplayCommand},
-    {IDM_VIEW_COLORS, ViewDisplayCommand},
     {IDM_VIEW_COLOR_BY_PEN, ViewDisplayCommand},
     {IDM_VIEW_COLOR_BY_DIRECTION, ViewDisplayCommand},
     {IDM_VIEW_MESH, ViewDisplayCommand},
@@ -106,6 +159,9 @@ constexpr Route kRoutes[] = {
     {IDM_MOUSE_MODE_9, MouseModeCommand},
     {IDM_MOUSE_MODE_11, MouseModeCommand},
     {IDM_MOUSE_MODE_14, MouseModeCommand},
+    // The tool display window.
+    {IDM_VIEW_TOOL_WINDOW, ToolWindowCommand},
+    // The external editor link.
 };
 
 constexpr int kNotBuilt[] = {
@@ -118,34 +174,40 @@ constexpr int kNotBuilt[] = {
     IDM_NC_SELECT_OPTIMAL_WORK,
     IDM_NC_VERIFY_REPORT,
     IDM_WORK_LOAD,
-    IDM_WORK_LOAD_AXIS_SWING,
-    IDM_WORK_LOAD_TURN_OVER,
-    IDM_WORK_DEFINE_2_POINTS,
-    IDM_WORK_DEFINE_ORIGIN,
     IDM_WORK_SAVE,
-    IDM_WORK_MERGE,
-    IDM_WORK_ROTATE_MIRROR,
-    IDM_WORK_MOVE,
-    IDM_WORK_OFFSET,
-    IDM_WORK_XYZ_CUT,
-    IDM_WORK_THIN,
-    IDM_WORK_PAINT_ALL,
-    IDM_WORK_STRIP_PAINT,
-    IDM_WORK_STRIP_PEN,
-    IDM_WORK_EMPHASIS,
-    IDM_WORK_REMOVED_VOLUME,
     IDM_WORK_BASIC_MODEL,
     IDM_WORK_DIFFERENCE_PAINT,
+    IDM_WORK_SAVE_IMAGE,
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
+    IDM_WORK_SAVE_IMAGE,
+    IDM_STOP_M00,
+    IDM_STOP_M01,
+    IDM_STOP_SINGLE_BLOCK,
+    IDM_STOP_DEFINED,
+    IDM_STOP_NONE,
     IDM_RUN_CONTROL_POINT,
-    IDM_RUN_RADIUS_OFFSETS,
-    IDM_RUN_LENGTH_OFFSETS,
-    IDM_RUN_WORK_COORDINATES,
     IDM_FILE_TOOL_TABLE,
     IDM_FILE_CONTROLLER,
     IDM_FILE_MACHINE,
+    IDM_VIEW_TOOL,
+    IDM_VIEW_AXES,
+    IDM_VIEW_PROGRESS_BAR,
+    IDM_VIEW_BOUNDARY_BOX,
+    IDM_VIEW_PATH_WHILE_CUTTING,
+    IDM_VIEW_PATH_IN_RESULT,
+    IDM_VIEW_PATH_POINTS,
+    IDM_VIEW_COLOR_BY_PEN,
+    IDM_VIEW_COLOR_BY_DIRECTION,
+    IDM_VIEW_MESH,
+    IDM_VIEW_OPTIMIZE_DRAWING,
+    IDM_VIEW_RESIZE_SETTING,
+    IDM_VIEW_EXPAND_RATE,
+    IDM_VIEW_DIFFERENCE_TEMPORARY,
+    IDM_VIEW_DIFFERENCE_ALWAYS,
+    IDM_OPTION_SOUND,
+    IDM_OPTION_PITCH,
     IDM_VIEW_DIFFERENCE_TEMPORARY,
     IDM_VIEW_DIFFERENCE_ALWAYS,
     IDM_SAVE_LEVEL_1,
@@ -155,12 +217,17 @@ constexpr int kNotBuilt[] = {
     IDM_DATA_LEVEL_2,
     IDM_DATA_LEVEL_3,
     IDM_DATA_LEVEL_4,
-    IDM_PLUGIN_SIMULATION_1,
-    IDM_PLUGIN_SIMULATION_2,
-    IDM_PLUGIN_SIMULATION_3,
+    IDM_OPTION_INITIAL_CONDITION,
+    IDM_OUTPUT_STROKE_NC,
+    IDM_HELP,
+    IDM_HELP_WEB_PAGE,
+    IDM_HELP_VERSION,
     IDM_PLUGIN_MODIFY_1,
     IDM_PLUGIN_MODIFY_2,
     IDM_PLUGIN_MODIFY_3,
+    IDM_PLUGIN_SIMULATION_1,
+    IDM_PLUGIN_SIMULATION_2,
+    IDM_PLUGIN_SIMULATION_3,
     IDM_PLUGIN_NCCOM_SWITCH,
 };
 

@@ -6,7 +6,12 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/dialogs/command_menu_dialog.h"
+#include "app/drops.h"
+#include "app/editor_link.h"
+#include "app/info_panel_buttons.h"
 #include "app/keyboard.h"
+#include "app/macro_file.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
 #include "app/mouse_tools.h"
@@ -16,6 +21,7 @@
 #include "app/shell_state.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
@@ -58,9 +64,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_7, "へら", "Spatula"},
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
-
-constexpr int kCommandMenuWidth = 200, kCommandMenuHeight = 260;
-constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
   ColorRef c = gActiveColors.slots[kColorBackground];
@@ -106,7 +109,8 @@ void MoveSidePanels(WindowHandle window, bool fromResize) {
       PlaceSidePanel(gShellWindows.commandMenuWindow, mx, my, kSwpShowWindow);
     }
   }
-  if (gShellWindows.toolDisplayWindow && gSavedWindowState.viewT) {
+  // The tool display stays where the user enlarged it.
+  if (IsWindow(gShellWindows.toolDisplayWindow) && !gToolDisplayDialog.enlarged) {
     if (fromResize) {
       PlaceSidePanel(gShellWindows.toolDisplayWindow, tx, ty, kSwpHideWindow);
       ShowWindow(gShellWindows.toolDisplayWindow, kSwShow);
@@ -173,23 +177,14 @@ LResult OnCreate(WindowHandle window) {
     gShellWindows.viewPopupMenu = popup;
     BorderAndOffsets(window);
 
-    WindowHandle commandMenu = CreateToolWindow(window, gCommandMenuLabels.slots[0].c_str(),
-                                                kCommandMenuWidth, kCommandMenuHeight);
+    WindowHandle commandMenu = CreateCommandMenuWindow(window);
     gShellWindows.commandMenuWindow = commandMenu;
     Rect r;
     if (GetWindowRect(commandMenu, &r)) {
       l.commandMenuWidth = r.Width();
       l.commandMenuHeight = r.Height();
     }
-    if (gSavedWindowState.viewT) {
-      WindowHandle tool = CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                           kToolDisplayWidth, kToolDisplayHeight);
-      gShellWindows.toolDisplayWindow = tool;
-      if (GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-    }
+    if (gSavedWindowState.viewT) CreateToolDisplayWindow(window);
     WindowHandle bar = CreateStatusBar(window);
     gShellWindows.mainStatusBar = bar;
     if (GetWindowRect(bar, &r)) l.statusBarHeight = r.Height();
@@ -207,6 +202,7 @@ void OnDestroy(WindowHandle window) {
   // Offset and difference workers come with the work edits; they are
   // stopped by their own stop flag and joined there, never killed.
   if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
+  if (gEditorSettings.closeEnd && gEditorLink.editorLinked) CloseEditorFile(gEditorKind);
   CallPluginFreeEntries();
   DeleteViewSurfaces();
   if (gShellWindows.viewPopupMenu) {
@@ -402,6 +398,10 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
     case kWmUser:
     case kWmBatchEndLog:
       return OnBatchMessage(window, message, wParam, lParam);
+    case kWmMacroStep:
+      return OnMacroStep(window, wParam, lParam);
+    case kWmDropFiles:
+      return OnDropFiles(window, wParam);
     case kWmSize:
       OnSize(window, wParam, lParam);
       return 0;
@@ -440,6 +440,10 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       OnMainKeyUp(window, static_cast<int>(wParam));
       return 0;
     case kWmMouseMove:
+      // The jog repeat reads the cursor the moves leave.
+      NotePanelCursor(XFromLParam(lParam), YFromLParam(lParam));
+      OnViewMouseMessage(window, message, wParam, lParam);
+      return 0;
     case kWmLButtonDown:
     case kWmLButtonUp:
     case kWmRButtonDown:

@@ -258,7 +258,6 @@ int DefineOptimalWork(WindowHandle window) {
   const int nx = std::max(2, static_cast<int>((box.maxX - box.minX) / pitch + 1.5));
   const int ny = std::max(2, static_cast<int>((box.maxY - box.minY) / pitch + 1.5));
 
-  EnableWorkMenuItems(gShellWindows.mainMenu);
   gWorkDefinitionBox = box;
   ChooseAutoPitch();
   SetWorkGrid(nx, ny, gPitchSettings.gridPitch);
@@ -276,6 +275,8 @@ int DefineOptimalWork(WindowHandle window) {
 
   gShellFiles.differenceMarksPresent = 0;
   if (!AllocateWorkArrays(1)) {
+    gWorkState = 0;
+    UpdateWorkMenuItems(gShellWindows.mainMenu);
     if (Unattended())
       LogRecord(gShellFiles.ncFilePath, " - Memory over! Try again!\n");
     else
@@ -289,6 +290,8 @@ int DefineOptimalWork(WindowHandle window) {
   ClearCutLineNumbers();
   ClearWorkAttributes();
   SaveWorkBackup();
+  // Only a work that was made enables what works on it.
+  UpdateWorkMenuItems(gShellWindows.mainMenu);
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
     InvalidateRect(window, nullptr, true);

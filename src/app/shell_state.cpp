@@ -2,6 +2,11 @@
 
 #include <chrono>
 
+#include "app/work_edit_commands.h"
+#include "app/info_panel_buttons.h"
+#include "app/panel_hooks.h"
+#include "app/tool_window.h"
+
 namespace korvel {
 
 ShellWindows gShellWindows;
@@ -50,6 +55,10 @@ void ResetShellState() {
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
   gWheelSupport = WheelSupport{};
+  ResetWorkEditCommands();
+  ResetInfoPanelButtons();
+  ResetToolWindow();
+  ResetPanelHooks();
 }
 
 }  // namespace korvel

@@ -29,8 +29,6 @@ ViewCommandHooks gViewCommandHooks;
 
 namespace {
 
-constexpr int kToolDisplayTemplateWidth = 240, kToolDisplayTemplateHeight = 300;
-
 bool HasWork() {
   return gWorkState > 0;
 }
@@ -48,12 +46,6 @@ void RedrawView(WindowHandle window) {
   InvalidateRect(window, &gShellLayout.viewRect, true);
   UpdateWindow(window);
   SetModeCursor();
-}
-
-void ColourDialog(WindowHandle window, int id) {
-  if (SettingsDialog(window, id) != 1) return;
-  RedrawView(window);
-  PlayShellSound("workset", false);
 }
 
 void ColourMode(WindowHandle window, int mode) {
@@ -129,57 +121,6 @@ void ProgressDisplay() {
   UpdateMenuChecks(Menu());
 }
 
-void ToolDisplayWindow(WindowHandle window) {
-  Rect frame;
-  GetWindowRect(window, &frame);
-  WindowHandle& tool = gShellWindows.toolDisplayWindow;
-  // The window that is there decides, not the saved flag: a flag changed
-  // elsewhere must neither leave a second window nor destroy a stale handle.
-  if (tool && IsWindow(tool)) {
-    DestroyWindow(tool);
-    tool = nullptr;
-    gSavedWindowState.viewT = 0;
-  } else {
-    tool = gViewCommandHooks.createToolDisplayWindow
-               ? gViewCommandHooks.createToolDisplayWindow(window)
-               : CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                  kToolDisplayTemplateWidth, kToolDisplayTemplateHeight);
-    if (tool) {
-      ShellLayout& l = gShellLayout;
-      Rect r;
-      if (l.toolDisplayWidth == 0 && GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-      int mx, my, tx, ty;
-      SidePanelPositions(frame.right, frame.bottom, &mx, &my, &tx, &ty);
-      SetWindowPos(tool, tx, ty, 0, 0, kSwpNoSize | kSwpHideWindow);
-      ShowWindow(tool, kSwShow);
-      gSavedWindowState.viewT = 1;
-    }
-  }
-  UpdateMenuChecks(Menu());
-}
-
-void CommandMenuWindow(WindowHandle window) {
-  WindowHandle menu = gShellWindows.commandMenuWindow;
-  if (menu && IsWindow(menu)) {
-    Rect frame;
-    GetWindowRect(window, &frame);
-    int mx, my, tx, ty;
-    SidePanelPositions(frame.right, frame.bottom, &mx, &my, &tx, &ty);
-    if (IsWindowVisible(menu)) {
-      SetWindowPos(menu, mx, my, 0, 0, kSwpNoSize | kSwpHideWindow);
-      gSavedWindowState.viewP = 0;
-    } else {
-      SetWindowPos(menu, mx, my, 0, 0, kSwpNoSize | kSwpShowWindow);
-      gSavedWindowState.viewP = 1;
-    }
-  }
-  UpdateMenuChecks(Menu());
-  SetFocus(window);
-}
-
 void Sound() {
   DefineSettings& d = gDefineSettings;
   d.soundEnabled = d.soundEnabled ? 0 : 1;
@@ -224,10 +165,6 @@ bool IsWebAddress(const std::string& a) {
 LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
   DefineSettings& d = gDefineSettings;
   switch (id) {
-    case IDM_VIEW_COLORS:
-    case IDM_VIEW_DISCOLORATION:
-      ColourDialog(window, id);
-      break;
     case IDM_VIEW_COLOR_BY_PEN:
       ColourMode(window, 0);
       break;
@@ -260,12 +197,6 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
       break;
     case IDM_VIEW_TOOL:
       PostMessage(window, kWmKeyDown, 'T', 0);
-      break;
-    case IDM_VIEW_TOOL_WINDOW:
-      ToolDisplayWindow(window);
-      break;
-    case IDM_VIEW_COMMAND_MENU:
-      CommandMenuWindow(window);
       break;
     case IDM_OPTION_SOUND:
       Sound();

@@ -18,8 +18,6 @@ struct ViewCommandHooks {
   // The colour and discoloration dialogs by their command id: 1 OK, 0
   // Cancel.
   int (*settingsDialog)(WindowHandle owner, int commandId) = nullptr;
-  // The modeless tool display window (template 214).
-  WindowHandle (*createToolDisplayWindow)(WindowHandle owner) = nullptr;
 };
 extern ViewCommandHooks gViewCommandHooks;
 

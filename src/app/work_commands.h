@@ -9,8 +9,9 @@
 
 namespace korvel {
 
-// 32784: 1 loaded; 0 the file could not be found or opened; -1 it was
-// refused (broken, wrong kind, no memory) or the dialog was cancelled.
+// 32784, and 32785 turned over and 32850 turned about an axis (their
+// dialogs ask how; from the command line the switches say): 1 loaded; 0 the file could not be found
+// or opened; -1 it was refused (broken, wrong kind, no memory) or the dialog was cancelled.
 LResult WorkLoadCommand(WindowHandle window, int id, LParam lParam);
 // 32786, lParam 0 from the menu, 1-9 the format of a batch save: 1 when
 // the file was written.

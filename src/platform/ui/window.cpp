@@ -41,6 +41,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -146,6 +147,7 @@ struct SendWaiter {
 
 struct DropData {
   std::vector<std::string> paths;
+  unsigned keys = 0;  // kMkShift, kMkControl held when the files were let go
 };
 
 struct Queued {
@@ -622,6 +624,9 @@ class FrameWidget : public QWidget {
         QSize s = w->client ? w->client->size() : size();
         CallProc(handle_, kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
                  MakeLParam(s.width(), s.height()));
+        // A window shown again from its icon is painted anew, whether or not
+        // its size changed.
+        if (FindAlive(handle_) && w->client) w->client->update();
       }
     } else if (e->type() == QEvent::ActivationChange) {
       // Another window taking over ends a drag that held the mouse.
@@ -645,6 +650,9 @@ class FrameWidget : public QWidget {
     for (const QUrl& url : e->mimeData()->urls())
       if (url.isLocalFile()) data->paths.push_back(url.toLocalFile().toStdString());
     if (data->paths.empty()) return;
+    Qt::KeyboardModifiers mods = e->modifiers();
+    data->keys = ((mods & Qt::ShiftModifier) ? kMkShift : 0u) |
+                 ((mods & Qt::ControlModifier) ? kMkControl : 0u);
     WParam id;
     {
       std::lock_guard lock(gDropMutex);
@@ -674,6 +682,35 @@ class ToolWidget : public QWidget {
 
  private:
   WindowHandle handle_;
+};
+
+// A panel window: a tool window whose procedure answers its messages.
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(WindowHandle h, QWidget* owner) : QWidget(owner, Qt::Tool), handle_(h) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (FindAlive(handle_)) PostMessage(handle_, kWmClose, 0, 0);
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    // The title bar's double click reaches us as the desktop's maximise:
+    // the procedure decides what the window becomes.  The platform may
+    // repeat the request as it follows the state back; one double click is
+    // one message.
+    if (e->type() != QEvent::WindowStateChange || !isMaximized() || !FindAlive(handle_)) return;
+    showNormal();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRequest_ < std::chrono::milliseconds(300)) return;
+    lastRequest_ = now;
+    PostMessage(handle_, kWmNcLButtonDblClk, kHtCaption, 0);
+  }
+
+ private:
+  WindowHandle handle_;
+  std::chrono::steady_clock::time_point lastRequest_{};
 };
 
 class StatusBarWidget : public QWidget {
@@ -1005,6 +1042,38 @@ WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, 
   return w->handle;
 }
 
+WindowHandle CreatePanelWindow(WindowHandle owner, WindowProc proc, const char* title,
+                               int clientWidth, int clientHeight) {
+  if (!gStarted.load()) return nullptr;
+  auto object = std::make_unique<WindowObject>();
+  object->kind = Kind::Tool;
+  object->parent = owner;
+  object->proc = proc;
+  object->title = title ? title : "";
+  WindowObject* w = Register(std::move(object));
+  WindowHandle h = w->handle;
+  auto* widget = new PanelWidget(h, WidgetOf(owner));
+  widget->setWindowTitle(Decode(w->title));
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* client = new ClientWidget(h, widget);
+  layout->addWidget(client);
+  w->widget = widget;
+  w->client = client;
+  const int width = std::max(1, clientWidth), height = std::max(1, clientHeight);
+  widget->resize(width, height);
+  client->resize(width, height);
+  w->presented = QImage(width, height, QImage::Format_RGB32);
+  w->presented.fill(Qt::black);
+  if (WindowObject* o = FindAlive(owner)) o->children.push_back(h);
+  if (CallProc(h, kWmCreate, 0, 0) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  return FindAlive(h) ? h : nullptr;
+}
+
 bool IsWindow(WindowHandle window) {
   return FindAlive(window) != nullptr;
 }
@@ -1272,6 +1341,18 @@ Rect DesktopWorkArea() {
   return {0, 0, 800, 600};
 }
 
+Rect ScreenRectOfWindow(WindowHandle h) {
+  if (!gStarted.load()) return {0, 0, 800, 600};
+  QWidget* widget = WidgetOf(h);
+  QScreen* screen = widget ? widget->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? ToRect(screen->geometry()) : Rect{0, 0, 800, 600};
+}
+
+void SetCursorScreenPos(int x, int y) {
+  if (gStarted.load()) QCursor::setPos(x, y);
+}
+
 // --- Messages -------------------------------------------------------------------
 
 bool PostMessage(WindowHandle h, unsigned message, WParam wParam, LParam lParam) {
@@ -1471,6 +1552,12 @@ std::string DroppedFilePath(WParam drop, int index) {
   return it->second->paths[static_cast<std::size_t>(index)];
 }
 
+unsigned DroppedKeyState(WParam drop) {
+  std::lock_guard lock(gDropMutex);
+  auto it = gDrops.find(drop);
+  return it == gDrops.end() ? 0u : it->second->keys;
+}
+
 // --- Input as a user gives it -----------------------------------------------------
 
 bool SimulateKeyPress(WindowHandle h, const char* key) {
@@ -1497,7 +1584,8 @@ bool SimulateKeyPress(WindowHandle h, const char* key) {
   return true;
 }
 
-bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int x, int y) {
+bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int x, int y,
+                      unsigned keys) {
   WindowObject* w = FindAlive(h);
   if (!w || !w->widget) return false;
   QMimeData mime;
@@ -1508,7 +1596,9 @@ bool SimulateFileDrop(WindowHandle h, const std::vector<std::string>& paths, int
   QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(w->widget, &enter);
   if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  Qt::KeyboardModifiers mods = ((keys & kMkShift) ? Qt::ShiftModifier : Qt::NoModifier) |
+                               ((keys & kMkControl) ? Qt::ControlModifier : Qt::NoModifier);
+  QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, mods);
   QCoreApplication::sendEvent(w->widget, &drop);
   return true;
 }

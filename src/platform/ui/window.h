@@ -35,6 +35,7 @@ enum WindowMessage : unsigned {
   kWmClose = 0x0010,
   kWmQuit = 0x0012,
   kWmWindowPosChanged = 0x0047,
+  kWmNcLButtonDblClk = 0x00A3,
   kWmKeyDown = 0x0100,
   kWmKeyUp = 0x0101,
   kWmChar = 0x0102,
@@ -59,6 +60,9 @@ enum WindowMessage : unsigned {
   kWmDropFiles = 0x0233,
   kWmUser = 0x0400,
 };
+
+// Hit-test codes of the non-client messages.
+enum : unsigned { kHtCaption = 2 };
 
 // WM_SIZE kinds, WM_ACTIVATE states, the key and button flags of mouse
 // messages, SC_ system commands.
@@ -211,6 +215,15 @@ WindowHandle CreateMainFrame(const MainWindowOptions& options);
 // their contents), hidden until shown.
 WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, int height);
 
+// A modeless window owned by another, with its own procedure and a client
+// area of the given size that shows the pixels presented to it (the tool
+// display).  Its close box asks as WM_CLOSE does; a double click on its title
+// bar, which the desktop turns into a maximise request, arrives as
+// WM_NCLBUTTONDBLCLK with kHtCaption.  The procedure receives WM_CREATE
+// before this returns; hidden until shown.
+WindowHandle CreatePanelWindow(WindowHandle owner, WindowProc proc, const char* title,
+                               int clientWidth, int clientHeight);
+
 bool IsWindow(WindowHandle window);
 // Sends WM_DESTROY, then the window and its children are gone.
 void DestroyWindow(WindowHandle window);
@@ -256,6 +269,11 @@ std::vector<Rect> ScreenRects();
 int ScreenCount();
 // The primary screen's area less the system's own bars.
 Rect DesktopWorkArea();
+// The rectangle of the screen that holds the window (most of it); the
+// primary screen for none.
+Rect ScreenRectOfWindow(WindowHandle window);
+// Moves the mouse cursor to a point of the screen.
+void SetCursorScreenPos(int x, int y);
 
 // --- Messages -----------------------------------------------------------------
 
@@ -358,6 +376,8 @@ bool GetClipboardImage(std::vector<std::uint32_t>* pixels, int* width, int* heig
 // The files of a WM_DROPFILES message (its wParam), valid while it is handled.
 int DroppedFileCount(WParam drop);
 std::string DroppedFilePath(WParam drop, int index);
+// The keys held when the files were let go (kMkShift, kMkControl).
+unsigned DroppedKeyState(WParam drop);
 
 // --- Input as a user gives it -------------------------------------------------
 
@@ -372,8 +392,10 @@ bool SimulateKeyEvent(WindowHandle window, const char* key, bool down);
 // the button presses and releases, or kWmMouseWheel with wheelDelta; the
 // layer's cursor position and button states follow.
 bool SimulateMouse(WindowHandle window, unsigned message, int x, int y, int wheelDelta = 0);
-// Files dropped on the window at a client point.
-bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y);
+// Files dropped on the window at a client point, with keys held
+// (kMkShift, kMkControl).
+bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y,
+                      unsigned keys = 0);
 // The accelerators applied to key presses outside RunMessageLoop (which
 // sets its own).
 void SetActiveAccelerators(const AcceleratorTable* table);
