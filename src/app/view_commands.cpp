@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "app/command_ids.h"
-#include "app/dialogs/pitch_setting_dialog.h"
+#include "app/dialogs/pitch_setting_model.h"
 #include "app/main_window.h"
 #include "app/menu_state.h"
 #include "app/mouse_tools.h"
@@ -132,8 +132,8 @@ void Sound() {
 }
 
 void Pitch(WindowHandle window) {
-  PitchSettingModel model = PitchSettingModel::FromSettings();
-  const int ok = ShowPitchSettingDialog(window, model);
+  // The dialog stores what OK accepts in the pitch settings.
+  const int ok = SettingsDialog(window, IDM_OPTION_PITCH);
   // With a work the grid keeps its pitch until the work is made again.
   if (ok == 1 && gWorkState != 0 && gPitchSettings.configuredPitch != gWorkGrid.gridPitch)
     ShowMessageBox(window,
