@@ -5,6 +5,8 @@
 // windows go through one queue that the user-interface thread drains.
 #include "platform/ui/window.h"
 
+#include <clocale>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -915,6 +917,9 @@ int StartWindowLayer(int argc, char** argv, bool offscreen) {
     }
     gOwnApplication = true;
   }
+  // The toolkit takes the desktop's locale for the C library; numbers in
+  // the files we write and read must keep their point whatever it is.
+  std::setlocale(LC_NUMERIC, "C");
   QString platform = QGuiApplication::platformName();
   gOffscreen = platform == "offscreen" || platform == "minimal";
   gUiThread = std::this_thread::get_id();
