@@ -177,6 +177,7 @@ std::unordered_map<WParam, std::shared_ptr<DropData>> gDrops;
 WParam gNextDrop = 1;
 
 std::atomic<bool> gQuit{false};
+std::atomic<bool> gLoopRunning{false};
 std::atomic<int> gQuitCode{0};
 std::atomic<bool> gStarted{false};
 bool gOffscreen = false;
@@ -1388,7 +1389,9 @@ LResult SendMessage(WindowHandle h, unsigned message, WParam wParam, LParam lPar
 void PostQuitMessage(int code) {
   gQuitCode = code;
   gQuit = true;
-  if (QCoreApplication::instance()) QCoreApplication::exit(code);
+  // Only a running loop is told: told outside one, the toolkit would end
+  // every loop started later at once, the modal dialogs' too.
+  if (gLoopRunning.load() && QCoreApplication::instance()) QCoreApplication::exit(code);
 }
 
 void ClearQuitMessage() {
@@ -1409,7 +1412,11 @@ int RunMessageLoop(const AcceleratorTable* accelerators) {
   gAccelerators = accelerators;
   if (!gQuit.load()) {
     Drain();
-    if (!gQuit.load()) QApplication::exec();
+    if (!gQuit.load()) {
+      gLoopRunning = true;
+      QApplication::exec();
+      gLoopRunning = false;
+    }
   }
   return gQuitCode.load();
 }
