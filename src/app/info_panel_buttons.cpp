@@ -169,18 +169,9 @@ void StopModeButton(WindowHandle window, int mode) {
   }
 }
 
-void StopGoButton(WindowHandle window) {
-  if (gCuttingMode.load() < 1 || gRunState.externalWaitActive) return;
-  if (gRunState.runSliceBreak) {
-    PauseCuttingRun(window);
-  } else if (gRunPaused) {
-    ResumeCuttingRun(window);
-  }
-}
-
 void EscapeButton(WindowHandle window) {
   if (!gRunPaused || gRunState.externalWaitActive) return;
-  AbortSuspendedRun(window);
+  OnEscField(window);
   gRunState.resumePoint = {};
 }
 
@@ -303,7 +294,7 @@ int InfoPanelPress(WindowHandle window, int x, int y) {
     }
   }
   if (Hit(panel::RunGo(), x, y)) {
-    StopGoButton(window);
+    OnGoStopField(window);
     return 1;
   }
   if (Hit(panel::RunEscape(), x, y)) {

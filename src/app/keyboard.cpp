@@ -658,18 +658,11 @@ void OnMainKeyDown(WindowHandle window, int vk) {
     return;
   }
   if (FunctionKey(window, vk)) return;
-  RunState& rs = gRunState;
-  if ((ch == 'G' || vk == gDefineSettings.stopGoKey) && !rs.externalWaitActive) {
-    if (rs.runSliceBreak == 1)
-      PauseCuttingRun(window);
-    else if (gRunPaused == 1 && ch == 'G')
-      ResumeCuttingRun(window);
+  if ((ch == 'G' || vk == gDefineSettings.stopGoKey) && !gRunState.externalWaitActive) {
+    OnRunStopGoKey(window, ch == 'G');
     return;
   }
-  if (vk == gDefineSettings.abortKey && !gCutRunState.mainWindowIconic) {
-    if (gRunPaused == 1 && !rs.externalWaitActive) AbortSuspendedRun(window);
-    return;
-  }
+  if (vk == gDefineSettings.abortKey && OnRunAbortKey(window)) return;
   if (ch == 'L' || ch == '+' || ch == '-') {
     DifferenceKey(window, ch);
     return;

@@ -680,8 +680,6 @@ int MacroRunning() {
 
 void StopViewSpin(WindowHandle window) {
   RestoreCursorKillTimer(window);
-  // The spin's cursor goes with it.
-  gModeCursors.modeCursorFlag = 0;
 }
 
 void ShowViewCursor(int cursorId) {

@@ -81,6 +81,8 @@ void RestoreCursorKillTimer(WindowHandle window) {
   if (gViewCursorHooks.setCursor) gViewCursorHooks.setCursor(kCursorArrow);
   KillTimer(window, kViewSpinTimer);
   KillTimer(window, kLightSpinTimer);
+  // The spin's cursor goes with it.
+  gModeCursors.modeCursorFlag = 0;
 }
 
 void ResetGoStopPanel(WindowHandle window) {
