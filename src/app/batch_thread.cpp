@@ -11,10 +11,11 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/log_file.h"
-#include "app/macro_file.h"
+#include "app/nc_commands.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "nc/nc_errors.h"
+#include "settings/ini/define_settings.h"
 #include "work/run_shared.h"
 
 namespace korvel {
@@ -34,8 +35,11 @@ struct BatchThread {
   // The main window, taken with the job: the user-interface thread empties
   // its own handle when the window goes.
   WindowHandle window = nullptr;
+  // The difference paint marks in the normal direction (N).
+  bool differenceNormal = false;
 };
 BatchThread* gBatch = nullptr;
+BatchMacroRunner gMacroRunner = nullptr;
 std::atomic<int> gFailure{0};
 std::atomic<int> gLastRunResult{0};
 
@@ -104,11 +108,13 @@ void SendEdit(const CommandLineBatch& j) {
   }
 }
 
-void RunBatch(const CommandLineBatch& j) {
+void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const bool edit = j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode || j.paintMode ||
                     j.penStrip || j.modifyPluginItem || j.differencePaint;
   if (j.macroGiven) {
-    RunMacroFile(gBatchWindow, j.macroFilePath);
+    // The macro interpreter sends its own commands and posts WM_USER only
+    // for EXIT.
+    if (gMacroRunner) gMacroRunner(gBatchWindow, j.macroFilePath);
     return;
   }
   if (edit) {
@@ -116,12 +122,17 @@ void RunBatch(const CommandLineBatch& j) {
       Fail(kBatchWorkLoad);
       return PostDone();
     }
-    if (j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
-                               j.paintMode || j.penStrip || j.modifyPluginItem)) {
-      // The main window finishes the marking, saves and closes itself.
+    const bool differenceOnly =
+        j.differencePaint && !(j.offsetMode || j.mergeMode || j.moveMode || j.rotateMode ||
+                               j.paintMode || j.penStrip || j.modifyPluginItem);
+    if (differenceOnly && differenceNormal) {
+      // The main window finishes the marking with its workers, saves and
+      // closes itself.
       PostMessage(gBatchWindow, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
       return;
     }
+    // The comparison by height is done when the command returns.
+    if (differenceOnly && Send(IDM_WORK_DIFFERENCE_PAINT) != 1) Fail(kBatchEdit);
     SendEdit(j);
     if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
     return PostDone();
@@ -136,9 +147,18 @@ void RunBatch(const CommandLineBatch& j) {
     }
   }
   if (j.ncGiven) {
-    Send(IDM_NC_SELECT);
+    const LResult selected = Send(IDM_NC_SELECT);
     if ((runMode > 4 || j.verifyMode > 4) && gNcErrorCode.load() > 0) {
       NoteNcError();
+      return PostDone();
+    }
+    if (selected == kNcSelectDeclined) {
+      // The user declined the program of the program folder: nothing runs,
+      // and the window stays open for what the user does instead.
+      return;
+    }
+    if (selected == kNcSelectNoMemory && runMode > 4) {
+      Fail(kBatchWorkLoad);
       return PostDone();
     }
   }
@@ -211,11 +231,19 @@ void BatchThreadProc(BatchThread* b) {
     if (b->quit) return (void)(b->finished = true);
     gBatchWindow = b->window;
   }
-  RunBatch(b->job);
+  RunBatch(b->job, b->differenceNormal);
   b->finished = true;
 }
 
 }  // namespace
+
+void SetBatchMacroRunner(BatchMacroRunner run) {
+  gMacroRunner = run;
+}
+
+void NoteBatchFailure(int code) {
+  Fail(code);
+}
 
 void NoteBatchRunResult(int code) {
   gLastRunResult = code;
@@ -236,6 +264,7 @@ void ReleaseBatchThread() {
     std::lock_guard lock(gBatch->mutex);
     gBatch->job = gCommandLineBatch;
     gBatch->window = gShellWindows.mainWindow;
+    gBatch->differenceNormal = gDifferenceSettings.direction == 1;
     gBatch->go = true;
   }
   gBatch->released.notify_all();

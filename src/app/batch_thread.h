@@ -5,6 +5,8 @@
 // user-interface thread's state.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/window.h"
 
 namespace korvel {
@@ -20,6 +22,7 @@ enum BatchFailure : int {
   kBatchWorkSave = 6,   // the work cannot be saved
   kBatchLog = 7,        // the log cannot be written
   kBatchReport = 8,     // the verify report was not written
+  kBatchEdit = 9,       // the difference paint could not be carried out
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.
@@ -39,6 +42,15 @@ int BatchFailureCode();
 // The main window's side: WM_USER (the batch is done: wait for the thread,
 // then close) and the log's end after a silent run.
 LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
+
+// The macro file given on the command line is run by the macro interpreter
+// on the batch thread: it fills this at start-up.  Without it the macro
+// file is not carried out.
+using BatchMacroRunner = void (*)(WindowHandle mainWindow, const std::string& macroFilePath);
+void SetBatchMacroRunner(BatchMacroRunner run);
+
+// A failure the main window found in a step it carries out for the batch.
+void NoteBatchFailure(int code);
 
 // The run end gives its result code here.
 void NoteBatchRunResult(int code);

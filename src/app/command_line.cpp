@@ -374,8 +374,8 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
   char next = *p < t.size() ? Upper(t[*p]) : '\0';
   if (next == 'X' || next == 'Y' || next == 'Z') {
     ++*p;
-    ModelRotation& r = b.modelRotation;
-    r = ModelRotation{};
+    CommandLineRotation& r = b.modelRotation;
+    r = CommandLineRotation{};
     r.on = 1;
     r.axis = next - 'X';
     std::size_t q = *p;

@@ -18,7 +18,7 @@ inline constexpr int kMacroPathLimit = 1023;
 inline constexpr int kPathMacroNameLimit = 15;
 
 // A work loaded rotated about an axis (-DX, -DY, -DZ).
-struct ModelRotation {
+struct CommandLineRotation {
   int on = 0;
   int axis = 0;  // 0 X, 1 Y, 2 Z
   double pivot[2] = {0, 0};
@@ -35,7 +35,7 @@ struct LoadAndReverse {
 struct CommandLineBatch {
   int workGiven = 0;
   std::string workPath;
-  ModelRotation modelRotation;
+  CommandLineRotation modelRotation;
   LoadAndReverse loadAndReverse;
   std::string mergeModelPath;  // -XA
   std::string saveWorkPath;    // -O

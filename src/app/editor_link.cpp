@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/keyboard.h"
+#include "app/nc_commands.h"
 #include "app/progress.h"
 #include "app/shell_state.h"
 #include "nc/interpreter_state.h"
@@ -52,9 +54,11 @@ bool ProgramIs(const std::string& program, const char* name) {
   return p.size() >= n.size() && p.compare(p.size() - n.size(), n.size(), n) == 0;
 }
 
-// The editor that stands for the desktop's own text editor here.
+// The editor that stands for the desktop's own text editor here: the
+// settings' default, which names a program this system does not have, or
+// none at all.
 bool IsPlainDefault(const std::string& program) {
-  return Lower(program) == "notepad" || Lower(program) == "notepad.exe";
+  return program.empty() || Lower(program) == "notepad" || Lower(program) == "notepad.exe";
 }
 
 void ReapStarted() {
@@ -125,6 +129,32 @@ void HookJumpToLine(int line) {
   if (!gEditorLink.editorLinked || !gEditorLink.editorFollows) return;
   long at = gNcReadState.NcFile ? std::ftell(gNcReadState.NcFile) : 0;
   EditorJumpToLine(gEditorKind, line, static_cast<int>(std::max(0L, at)));
+}
+
+// The keys open each definition file in the editor its setting names.
+void HookLaunchEditor(WindowHandle owner, int kind, const std::string& path) {
+  const EditorSettings& e = gEditorSettings;
+  const std::string* program = &e.execProgram;
+  switch (kind) {
+    case kEditToolTable:
+      program = &e.ttlEditor;
+      break;
+    case kEditController:
+      program = &e.ctlEditor;
+      break;
+    case kEditMachine:
+      program = &e.mtlEditor;
+      break;
+    case kEditIni:
+      program = &e.iniEditor;
+      break;
+    case kEditDefinition:
+      program = &e.defEditor;
+      break;
+    default:
+      break;
+  }
+  LaunchEditor(owner, *program, path);
 }
 
 }  // namespace
@@ -257,16 +287,11 @@ void LaunchEditor(WindowHandle, const std::string& program, const std::string& p
     Start({program, parameters});
 }
 
-LResult EditorCommand(WindowHandle window, int, LParam) {
-  // A program a reader plug-in translates is no text the editor could show.
-  if (gShellFiles.ncSelectedState <= 0 || ReaderPluginSelected()) return 0;
-  OpenNcInEditor(window);
-  return 0;
-}
-
 void InstallEditorLinkServices() {
   gNcServiceHooks.editorMoveCursor = HookMoveCursor;
   gNcServiceHooks.editorJumpToLine = HookJumpToLine;
+  SetNcEditorOpener(OpenNcInEditor);
+  gKeyboardHooks.launchEditor = HookLaunchEditor;
 }
 
 void ResetEditorLink() {

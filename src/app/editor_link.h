@@ -33,9 +33,6 @@ struct EditorLink {
 };
 extern EditorLink gEditorLink;
 
-// The NC data editing command (32813).
-LResult EditorCommand(WindowHandle window, int id, LParam lParam);
-
 // Opens NcFilePath in the editor.
 void OpenNcInEditor(WindowHandle owner);
 // The editor shows the line (position: the read position in the NC
@@ -57,7 +54,8 @@ void UpdateEditorMacroCommand();
 std::vector<std::string> EditorArguments(const std::string& program, const std::string& option,
                                          const std::string& path, int line);
 
-// Fills the NC reader's editor hooks.
+// Fills the NC reader's editor hooks, the opener of the NC data editing
+// command and the keys' editor.
 void InstallEditorLinkServices();
 
 void ResetEditorLink();

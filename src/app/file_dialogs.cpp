@@ -15,20 +15,6 @@ bool English() {
   return std::strcmp(UiText("j", "e"), "e") == 0;
 }
 
-void AppendPlugins(std::vector<FileFilter>* out, int family) {
-  const PluginFamilySlots& f = gPluginTable.families[family];
-  for (int i = 0; i < kPluginSlots; ++i) {
-    const PluginSlot& s = f.slots[i];
-    if (!s.handle) continue;
-    // Bounded by the fields' sizes: a plug-in may leave them unterminated.
-    std::string name(s.name, strnlen(s.name, sizeof s.name));
-    std::string list(s.suffix, strnlen(s.suffix, sizeof s.suffix));
-    std::string pattern = PluginPattern(list);
-    if (pattern.empty()) continue;
-    out->push_back({name, pattern});
-  }
-}
-
 std::string OpenTitle(int kind) {
   switch (kind) {
     case 0:
@@ -68,6 +54,21 @@ std::string AcceptLabel() {
 
 }  // namespace
 
+void BuildPluginFilter(int family, std::vector<FileFilter>* filters) {
+  if (family < 0 || family >= kMultiPluginFamilies) return;
+  const PluginFamilySlots& f = gPluginTable.families[family];
+  for (int i = 0; i < kPluginSlots; ++i) {
+    const PluginSlot& s = f.slots[i];
+    if (!s.handle) continue;
+    // Bounded by the fields' sizes: a plug-in may leave them unterminated.
+    std::string name(s.name, strnlen(s.name, sizeof s.name));
+    std::string list(s.suffix, strnlen(s.suffix, sizeof s.suffix));
+    std::string pattern = PluginPattern(list);
+    if (pattern.empty()) continue;
+    filters->push_back({name, pattern});
+  }
+}
+
 std::string PluginPattern(const std::string& extensionList) {
   std::string out;
   std::size_t start = 0;
@@ -101,7 +102,7 @@ std::vector<FileFilter> OpenDialogFilters(int kind) {
       f.push_back({en ? "DMF(*.DMF)" : "DMFﾌｧｲﾙ(*.DMF)", "*.DMF"});
       f.push_back({en ? "STL Format(*.STL)" : "STLﾌｫｰﾏｯﾄ(*.STL)", "*.STL"});
       f.push_back({en ? "MODEL(*.DMF;*.STL)" : "形状ﾌｧｲﾙ(*.DMF;*.STL)", "*.DMF;*.STL"});
-      AppendPlugins(&f, kPluginLoad);
+      BuildPluginFilter(kPluginLoad, &f);
       break;
     case 3:
       f.push_back({en ? "Output NC-data File(*.NC)" : "出力NCﾃﾞ-ﾀﾌｧｲﾙ(*.NC)", "*.NC"});
@@ -124,7 +125,7 @@ std::vector<FileFilter> SaveDialogFilters(int kind) {
         {en ? "STL Format/Binary/Motolora系(*.STL)" : "STLﾌｫｰﾏｯﾄ/ﾊﾞｲﾅﾘ/ﾓﾄﾛｰﾗ系(*.STL)", "*.STL"});
     f.push_back({en ? "VRML2.0/Facet(*.WRL)" : "VRML2.0/多面体出力(*.WRL)", "*.WRL"});
     f.push_back({en ? "VRML2.0/Points(*.WRL)" : "VRML2.0/格子点出力(*.WRL)", "*.WRL"});
-    AppendPlugins(&f, kPluginSave);
+    BuildPluginFilter(kPluginSave, &f);
   } else if (kind == 2) {
     f.push_back({en ? "NC-data File(*.NC)" : "出力NCﾃﾞ-ﾀﾌｧｲﾙ(*.NC)", "*.NC"});
   } else {
@@ -141,7 +142,7 @@ std::vector<FileFilter> NcDialogFilters(const std::string& pattern) {
       {std::string(en ? "user specified files" : "ユーザー指定") + "(" + pattern + ")", pattern});
   f.push_back({en ? "NC-File(*.NC)" : "NCファイル(*.NC)", "*.NC"});
   f.push_back({en ? "All(*.*)" : "すべてのﾌｧｲﾙ(*.*)", "*.*"});
-  AppendPlugins(&f, kPluginRead);
+  BuildPluginFilter(kPluginRead, &f);
   return f;
 }
 

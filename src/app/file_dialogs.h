@@ -32,6 +32,10 @@ extern FileDialogState gFileDialogState;
 std::vector<FileFilter> OpenDialogFilters(int kind);
 std::vector<FileFilter> SaveDialogFilters(int kind);
 std::vector<FileFilter> NcDialogFilters(const std::string& pattern);
+// Appends one entry per loaded plug-in of the family (KOREAD, KOLOAD or
+// KOSAVE), in slot order, after the fixed ones: its display name and the
+// pattern of its extension list.  Empty slots leave no gap.
+void BuildPluginFilter(int family, std::vector<FileFilter>* filters);
 // The dialog pattern of a plug-in's extension list: ".abc" gives "*.abc",
 // ".abc;.def" gives "*.abc;*.def"; empty entries are left out.
 std::string PluginPattern(const std::string& extensionList);

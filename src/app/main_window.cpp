@@ -6,11 +6,14 @@
 #include "app/batch_thread.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/dialogs/command_menu_dialog.h"
 #include "app/drops.h"
 #include "app/editor_link.h"
+#include "app/keyboard.h"
 #include "app/macro_file.h"
 #include "app/menu_state.h"
 #include "app/message_file.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
@@ -60,7 +63,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
 
-constexpr int kCommandMenuWidth = 200, kCommandMenuHeight = 260;
 constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
@@ -174,8 +176,7 @@ LResult OnCreate(WindowHandle window) {
     gShellWindows.viewPopupMenu = popup;
     BorderAndOffsets(window);
 
-    WindowHandle commandMenu = CreateToolWindow(window, gCommandMenuLabels.slots[0].c_str(),
-                                                kCommandMenuWidth, kCommandMenuHeight);
+    WindowHandle commandMenu = CreateCommandMenuWindow(window);
     gShellWindows.commandMenuWindow = commandMenu;
     Rect r;
     if (GetWindowRect(commandMenu, &r)) {
@@ -439,9 +440,21 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       else
         OnMainWindowTimer(window, static_cast<unsigned>(wParam));
       return 0;
+    case kWmKeyDown:
+      OnMainKeyDown(window, static_cast<int>(wParam));
+      return 0;
+    case kWmKeyUp:
+      OnMainKeyUp(window, static_cast<int>(wParam));
+      return 0;
     case kWmMouseMove:
-      // Someone is at the window: the slices keep the window's length.
-      gRunState.idleResumeBudget = 30;
+    case kWmLButtonDown:
+    case kWmLButtonUp:
+    case kWmRButtonDown:
+    case kWmRButtonUp:
+    case kWmMouseWheel:
+    case kWmCaptureChanged:
+    case kWmMenuSelect:
+      OnViewMouseMessage(window, message, wParam, lParam);
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);

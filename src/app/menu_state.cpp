@@ -1,6 +1,7 @@
 #include "app/menu_state.h"
 
 #include "app/command_ids.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
@@ -88,6 +89,24 @@ void EnableWorkMenuItems(MenuHandle menu) {
   Enable(menu, IDM_WORK_STRIP_PEN, gColorModes.colorMode == 0);
   Enable(menu, IDM_WORK_REMOVED_VOLUME, gDmfSettings.workDataLevel.keepBackup != 0);
   Enable(menu, IDM_WORK_DIFFERENCE_PAINT, !gCommandLineSettings.basicModelPath.empty());
+}
+
+void UpdateWorkMenuItems(MenuHandle menu) {
+  const bool work =
+      gWorkState > 0 && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 && gWorkHeights.current;
+  if (work) {
+    EnableWorkMenuItems(menu);
+    // The path the difference paint reads is the one chosen or loaded.
+    Enable(menu, IDM_WORK_DIFFERENCE_PAINT, !CurrentBasicModelPath().empty());
+    return;
+  }
+  for (int id :
+       {IDM_WORK_SAVE, IDM_WORK_MERGE, IDM_WORK_ROTATE_MIRROR, IDM_WORK_MOVE, IDM_WORK_OFFSET,
+        IDM_WORK_XYZ_CUT, IDM_WORK_THIN, IDM_WORK_PAINT_ALL, IDM_WORK_STRIP_PAINT,
+        IDM_WORK_STRIP_PEN, IDM_WORK_EMPHASIS, IDM_WORK_REMOVED_VOLUME, IDM_WORK_BASIC_MODEL,
+        IDM_WORK_DIFFERENCE_PAINT, IDM_WORK_PRINT, IDM_WORK_SAVE_IMAGE, IDM_PLUGIN_MODIFY_1,
+        IDM_PLUGIN_MODIFY_2, IDM_PLUGIN_MODIFY_3})
+    Enable(menu, id, false);
 }
 
 void UpdateMenuChecks(MenuHandle menu) {

@@ -8,6 +8,9 @@
 namespace korvel {
 
 void EnableWorkMenuItems(MenuHandle menu);
+// The work items as the work stands: enabled while a work exists, grayed
+// when there is none (a failed allocation leaves none).
+void UpdateWorkMenuItems(MenuHandle menu);
 void UpdateMenuChecks(MenuHandle menu);
 void EnableAllMenus(WindowHandle window, MenuHandle menu);
 void GrayAllMenus(WindowHandle window, MenuHandle menu);

@@ -15,24 +15,35 @@
 #include "app/sounds.h"
 #include "app/startup.h"
 #include "app/title.h"
+#include "nc/block_reader.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
+#include "nc/reader_plugin_glue.h"
 #include "nc/run_statistics.h"
+#include "nc/stroke_nc_writer.h"
 #include "nc/verify_report.h"
 #include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
 #include "settings/controller/controller_reader.h"
+#include "settings/controller/controller_tables.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/machine/machine_reader.h"
+#include "settings/plugins/plugin_host.h"
+#include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
+#include "settings/tools/tool_table.h"
 #include "settings/tools/tool_table_reader.h"
+#include "view/gdi_resources.h"
+#include "view/info_panel.h"
 #include "work/auto_pitch.h"
+#include "work/hand_tools.h"
 #include "work/work_backup.h"
 #include "work/work_model.h"
 
@@ -53,6 +64,20 @@ void SetNcPath(const std::string& path) {
   std::snprintf(gNcReadState.NcPath, sizeof gNcReadState.NcPath, "%s", path.c_str());
 }
 
+// The reader slot whose extension list the NC file's name ends with.
+void ChooseReaderPlugin(const std::string& path) {
+  gReaderPlugin.readerIndex = -1;
+  const PluginFamilySlots& f = gPluginTable.families[kPluginRead];
+  for (int i = 0; i < kPluginSlots; ++i) {
+    const PluginSlot& s = f.slots[i];
+    std::string list(s.suffix, strnlen(s.suffix, sizeof s.suffix));
+    if (MatchesPluginExtension(s.handle, path, list)) {
+      gReaderPlugin.readerIndex = i;
+      return;
+    }
+  }
+}
+
 void LogRecord(const std::string& path, const char* rest) {
   OpenLogFile();
   WriteLogLine(path.c_str());
@@ -68,13 +93,19 @@ bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
   if (gShellFiles.ncFilePath.empty()) gShellFiles.ncFilePath = gCommandLineBatch.ncArgument;
   std::string given = gShellFiles.ncFilePath;
   if (given.empty()) return false;
+  ChooseReaderPlugin(given);
   std::string path = ResolveTableFilePath(gOutputSettings.ncDir, given);
+  // A reader plug-in's source need not be a file the system can open.
+  if (ReaderPluginIsSelected()) return SetNcPath(path), true;
   if (CanRead(path)) return SetNcPath(path), true;
   if (CanRead(path + ".NC")) return SetNcPath(path + ".NC"), true;
   std::string programDir = gProgramPaths.programFolder;
   for (std::string candidate :
        {JoinDirAndName(programDir, given), JoinDirAndName(programDir, given) + ".NC"}) {
     if (programDir.empty() || !CanRead(candidate)) continue;
+    // Nobody answers a question in an unattended run: the program that was
+    // asked for is missing, and that is logged.
+    if (Unattended()) return false;
     int answer = MessageBox(window, candidate.c_str(),
                             UiText("プログラム側ディレクトリのものでもよいですか？",
                                    "Is the one of the program side folder acceptable?"),
@@ -89,7 +120,75 @@ bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
   return false;
 }
 
+// A tool that a plug-in or the program put into the records is not the
+// table's: the table is read again, and the NC-communication plug-in is
+// asked about the whole program once more.
+void RefreshPluginTools(WindowHandle window) {
+  bool changed = false;
+  if (gReaderPlugin.pluginToolsInTable || gActiveTool.temporaryToolActive) {
+    gReaderPlugin.pluginToolsInTable = 0;
+    gActiveTool.temporaryToolActive = 0;
+    if (!gToolTable.lengths.empty()) gToolTable.lengths[0].kind = kLengthNone;
+    if (!gToolTable.arbors.empty()) gToolTable.arbors[0].defined = 0;
+    ReadToolTable();
+    ReportToolTableProblems(window);
+    PaintToolDisplayDialog();
+    changed = true;
+  }
+  gWholeFileToolsDefined = 0;
+  gReaderPlugin.answers = NcComAnswerStates{};
+  if (gPluginTable.ncCom.handle) {
+    DefineToolFromBlockF();
+    changed = true;
+  }
+  if (changed && gWorkState > 0 && gDefineSettings.toolDisplay && !gShellShared.noDisplayMode) {
+    const double* p = gToolPosition.controlPoint;
+    RedrawToolOverlay(p[0], p[1], p[2]);
+    DrawScreenAxisTriad();
+  }
+}
+
+NcEditorOpener gNcEditorOpener = nullptr;
+
+void OpenInEditorAfterSelect(WindowHandle window) {
+  if (gShellShared.noDisplayMode || !gEditorSettings.selectOpen) return;
+  SendMessage(window, kWmCommand, IDM_NC_EDITOR, 0);
+}
+
 }  // namespace
+
+void SetNcEditorOpener(NcEditorOpener open) {
+  gNcEditorOpener = open;
+}
+
+LResult NcEditorCommand(WindowHandle window, int, LParam) {
+  // A reader plug-in's source is no text the editor could show.
+  if (gShellFiles.ncSelectedState <= 0 || ReaderPluginIsSelected()) return 0;
+  if (!gNcEditorOpener) return 0;
+  gNcEditorOpener(window);
+  return 1;
+}
+
+LResult StopModeCommand(WindowHandle, int id, LParam) {
+  if (id < IDM_STOP_NONE || id > IDM_STOP_DEFINED) return 0;
+  gStopMode = id - IDM_STOP_NONE;
+  if (!gShellShared.noDisplayMode) DrawStopModeFields();
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  return 0;
+}
+
+LResult StrokeNcCommand(WindowHandle window, int, LParam) {
+  std::string folder = gOutputSettings.ncDir;
+  std::string path = gShellFiles.strokeNcPath;
+  if (!ShowSaveFileDialog(window, 2, &folder, &path)) return 0;
+  gShellFiles.strokeNcPath = path;
+  SetCursorHandle(kCursorWait);
+  const StrokeLog& log = gStrokeLog;
+  StrokeLogView view{log.points.data(), log.flags.data(), log.count};
+  const int written = WriteStrokeNcProgram(path, view);
+  SetModeCursor();
+  return written == 1 ? 1 : 0;
+}
 
 void ReportCheckPassError(WindowHandle window, bool toLog) {
   const int code = gNcErrorCode.load() + 100;
@@ -159,7 +258,6 @@ int DefineOptimalWork(WindowHandle window) {
   const int nx = std::max(2, static_cast<int>((box.maxX - box.minX) / pitch + 1.5));
   const int ny = std::max(2, static_cast<int>((box.maxY - box.minY) / pitch + 1.5));
 
-  EnableWorkMenuItems(gShellWindows.mainMenu);
   gWorkDefinitionBox = box;
   ChooseAutoPitch();
   SetWorkGrid(nx, ny, gPitchSettings.gridPitch);
@@ -177,7 +275,11 @@ int DefineOptimalWork(WindowHandle window) {
 
   gShellFiles.differenceMarksPresent = 0;
   if (!AllocateWorkArrays(1)) {
-    if (!Unattended())
+    gWorkState = 0;
+    UpdateWorkMenuItems(gShellWindows.mainMenu);
+    if (Unattended())
+      LogRecord(gShellFiles.ncFilePath, " - Memory over! Try again!\n");
+    else
       MessageBox(window, "Memory over! Try again!", "Work Size", kMbOk | kMbTopmost);
     return -9;
   }
@@ -188,6 +290,8 @@ int DefineOptimalWork(WindowHandle window) {
   ClearCutLineNumbers();
   ClearWorkAttributes();
   SaveWorkBackup();
+  // Only a work that was made enables what works on it.
+  UpdateWorkMenuItems(gShellWindows.mainMenu);
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
     InvalidateRect(window, nullptr, true);
@@ -212,7 +316,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
       const bool unattended = Unattended();
       gMacroState.macroFileGiven = 0;
       b.runMode = -1;
-      if (refused) return 0;
+      if (refused) return kNcSelectDeclined;
       gNcErrorCode = 101;
       if (!unattended) {
         MessageBox(window, gShellFiles.ncFilePath.c_str(),
@@ -228,6 +332,8 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
       return 0;
     }
   } else if (fromMacro) {
+    ChooseReaderPlugin(gShellFiles.ncFilePath);
+    SetForegroundWindow(window);
     SetNcPath(gShellFiles.ncFilePath);
   } else {
     std::string folder = gOutputSettings.ncDir;
@@ -238,18 +344,28 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
     if (chosen) {
       gOutputSettings.ncDir = folder;
       SetNcPath(path);
+      ChooseReaderPlugin(path);
     }
   }
   gRunState.subLine = 0;
+  RefreshPluginTools(window);
   if (!chosen) return 0;
 
   gNcErrorCode = 0;
   EnableRunMenuItems(window, gShellWindows.mainMenu);
   gMacroState.macroFileGiven = 0;
   gShellFiles.ncSelectedState = gShellFiles.ncSelectedState == 0 ? 1 : 2;
-  if (!gShellShared.noDisplayMode) UpdateMainWindowTitle(window);
+  if (!gShellShared.noDisplayMode) {
+    UpdateMainWindowTitle(window);
+    DrawNcInfoLine();
+  }
+  if (gControllerSettings.memoryRunMode) {
+    // The program may have changed under the same name: built again.
+    gNcProgramImage.loadedFileTime = FileTime{};
+    LoadNcProgramImage();
+  }
 
-  if (b.workGiven) return 1;
+  if (b.workGiven) return OpenInEditorAfterSelect(window), 1;
   int made = 1;
   if (b.runMode > 0) {
     made = DefineOptimalWork(window);
@@ -281,7 +397,9 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
     gShellFiles.workFilePath.clear();
     if (answer == kIdYes) made = DefineOptimalWork(window);
   }
-  return made == 1 ? 1 : 0;
+  // Not after a check-pass error or a memory failure.
+  if (made == 1 || (made == 0 && gNcErrorCode.load() == 0)) OpenInEditorAfterSelect(window);
+  return made == 1 ? 1 : made == -9 ? kNcSelectNoMemory : 0;
 }
 
 LResult NcVerifyReportCommand(WindowHandle window, int, LParam lParam) {

@@ -10,12 +10,26 @@
 namespace korvel {
 
 // 32771 and 32772.  Returns 1 when a program was selected, 0 otherwise
-// (cancelled, missing, or a check-pass error when a work was to be made).
+// (cancelled, missing, or a check-pass error when a work was to be made),
+// kNcSelectDeclined when the user did not take the program of the program
+// folder and kNcSelectNoMemory when the optimal work found no memory.
+inline constexpr int kNcSelectDeclined = -1;
+inline constexpr int kNcSelectNoMemory = -9;
 LResult NcSelectCommand(WindowHandle window, int id, LParam lParam);
 // 32773: 1 when the report was written.
 LResult NcVerifyReportCommand(WindowHandle window, int id, LParam lParam);
 // 32781, 32782, 32783.
 LResult DefinitionFileCommand(WindowHandle window, int id, LParam lParam);
+
+// 32813: the program in the external editor, unless a reader plug-in reads
+// it.  The editor link fills the opener; 1 when it was asked.
+LResult NcEditorCommand(WindowHandle window, int id, LParam lParam);
+using NcEditorOpener = void (*)(WindowHandle window);
+void SetNcEditorOpener(NcEditorOpener open);
+// 32853-32857: where the run stops by itself.
+LResult StopModeCommand(WindowHandle window, int id, LParam lParam);
+// 32793: the hand-tool strokes as an NC program; 1 when it was written.
+LResult StrokeNcCommand(WindowHandle window, int id, LParam lParam);
 
 // The optimal work for the program just checked: a box enclosing its
 // cutting moves.  1 made; 0 not made (check-pass error, shown or logged,

@@ -5,6 +5,7 @@
 
 #include "app/run_services.h"
 #include "app/run_state.h"
+#include "app/settings_commands.h"
 #include "nc/compensation.h"
 #include "nc/cut_data_writer.h"
 #include "nc/interpreter_state.h"
@@ -111,8 +112,7 @@ void InstallRunServices() {
   // repaintToolPanel stays empty: the tool display panel knows no label.
 
   RunOutputHooks& o = gRunOutputHooks;
-  // showOptimizeDialog stays empty: without the dialog the run optimises
-  // with the settings as they are, as a run without drawing does.
+  o.showOptimizeDialog = &ShowOptimizeDialogForRun;
   o.saveWorkBackup = &SaveWorkBackup;
   o.writeToolLengthReportLine = &WriteRunReportLine;
   o.openNcOutputFiles = &OpenRunNcOutputs;

@@ -1,7 +1,11 @@
 #include "app/shell_hooks.h"
 
 #include "app/command_ids.h"
+#include "app/dialogs/pitch_setting_dialog.h"
+#include "app/dialogs/pitch_setting_model.h"
 #include "app/editor_link.h"
+#include "app/macro_file.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
@@ -9,7 +13,9 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/view_commands.h"
 #include "app/view_wiring.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"
 #include "nc/nc_services.h"
@@ -65,6 +71,11 @@ void NurbsPointAsTarget(int span, double u) {
 }
 
 int HookMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  // Nobody answers a box in an unattended run: what it says goes to the log.
+  if (UnattendedRun()) {
+    ReportEditFailure(owner, text ? text : "", caption ? caption : "");
+    return DefaultMessageBoxAnswer(style);
+  }
   return MessageBox(owner, text, caption, style);
 }
 
@@ -202,6 +213,14 @@ void InstallAppServices() {
   };
   InstallRunServices();
   InstallEditorLinkServices();
+  InstallMacroServices();
+  InstallWorkEditServices();
+  InstallMouseToolServices();
+  gViewCommandHooks.settingsDialog = [](WindowHandle owner, int id) -> int {
+    if (id != IDM_OPTION_PITCH) return 0;
+    PitchSettingModel m = PitchSettingModel::FromSettings();
+    return ShowPitchSettingDialog(owner, m);
+  };
 }
 
 }  // namespace korvel

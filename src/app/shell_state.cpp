@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "app/work_edit_commands.h"
+
 namespace korvel {
 
 ShellWindows gShellWindows;
@@ -50,6 +52,7 @@ void ResetShellState() {
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
   gWheelSupport = WheelSupport{};
+  ResetWorkEditCommands();
 }
 
 }  // namespace korvel

@@ -108,8 +108,8 @@ struct ShellFiles {
   std::string ncFilePath;  // NcFilePath
   int ncSelectedState = 0;
   std::string workFilePath;
+  std::string workFileTitle;  // the work's file name without extension; the image name
   std::string basicModelTitle;
-  std::string workFileTitle;  // the name Save Image writes, also a macro's
   // 1 while a dropped work has been loaded and the drop is not done yet.
   int dropWorkLoaded = 0;
   int differenceMarksPresent = 0;

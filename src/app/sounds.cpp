@@ -1,5 +1,8 @@
 #include "app/sounds.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/file_io.h"
 #include "platform/ui/sound.h"
 #include "settings/ini/define_settings.h"
@@ -77,6 +80,22 @@ void PlayShellSound(const std::string& name, bool loop) {
 
 void StopShellSound() {
   PlaySoundImage(nullptr, 0, 0);
+}
+
+void PlaySoundToEnd(const std::string& name) {
+  if (!gDefineSettings.soundEnabled) return;
+  const int i = SoundIndex(name);
+  if (i < 0) return;
+  PlayShellSound(name, false);
+  const auto& image = gSoundBuffers.images[i];
+  WaveFormat f;
+  if (image.empty() || !SoundDeviceAvailable() || !DecodeWave(image.data(), image.size(), &f))
+    return;
+  const double bytesPerSecond =
+      static_cast<double>(f.sampleRate) * f.channels * (f.bitsPerSample / 8);
+  if (bytesPerSecond > 0)
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(static_cast<long long>(1000.0 * f.dataSize / bytesPerSecond)));
 }
 
 }  // namespace korvel

@@ -31,5 +31,8 @@ int SoundIndex(const std::string& name);
 // the one playing.  Nothing while sound is off.
 void PlayShellSound(const std::string& name, bool loop);
 void StopShellSound();
+// A single sound that holds the caller until it has been heard to its end
+// (at once without a device).
+void PlaySoundToEnd(const std::string& name);
 
 }  // namespace korvel

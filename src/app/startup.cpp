@@ -7,18 +7,23 @@
 #include "app/app_services.h"
 #include "app/batch_thread.h"
 #include "app/command_line.h"
+#include "app/dialogs/work_dialog_settings.h"
 #include "app/editor_link.h"
 #include "app/embedded_resources.h"
+#include "app/keyboard.h"
 #include "app/macro_file.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
 #include "app/run_sync.h"
+#include "app/settings_dialog_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
+#include "app/view_commands.h"
 #include "nc/nc_state.h"
 #include "platform/shared_memory.h"
 #include "platform/ui/menu.h"
@@ -100,12 +105,17 @@ void ResetAllSubsystems() {
   ResetNcState();
   ResetViewState();
   ResetShellState();
+  ResetMouseTools();
+  ResetKeyboard();
+  ResetViewCommands();
   ResetRunState();
   ResetRunLists();
   ResetCommandLine();
   ResetMessageFile();
   ResetEditorLink();
   shell::ResetProgress();
+  ResetSettingsDialogState();
+  ResetWorkDialogSettings();
 }
 
 bool PlacementAccepted(const std::vector<Rect>& screens, int x, int y, int width, int height) {

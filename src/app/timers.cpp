@@ -5,6 +5,7 @@
 
 #include "app/cutting_run.h"
 #include "app/menu_state.h"
+#include "app/mouse_tools.h"
 #include "app/progress.h"
 #include "app/run_control.h"
 #include "app/run_services.h"
@@ -117,6 +118,7 @@ void OnDifferencePoll(WindowHandle window) {
   EnableAllMenus(window, gShellWindows.mainMenu);
   gShellRunState.workerOperationActive = 0;
   if (progress) shell::HideProgress();
+  if (gWorkerPollHooks.afterDifferencePaint) gWorkerPollHooks.afterDifferencePaint(window);
 }
 
 }  // namespace
@@ -189,8 +191,8 @@ void OnMainWindowTimer(WindowHandle window, unsigned id) {
       OnDifferencePoll(window);
       return;
     default:
-      // Jog repeat, view and light spin and the wheel settle come with the
-      // panel buttons and the mouse tools.
+      // The jog repeat comes with the panel buttons.
+      OnMouseToolTimer(window, id);
       return;
   }
 }

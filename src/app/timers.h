@@ -18,6 +18,8 @@ struct WorkerPollHooks {
   void (*finishOffset)() = nullptr;
   // The difference paint's second pass (the comparison and its marks).
   void (*finishDifferencePaint)() = nullptr;
+  // What a batch difference paint does once the marks are shown.
+  void (*afterDifferencePaint)(WindowHandle window) = nullptr;
 };
 extern WorkerPollHooks gWorkerPollHooks;
 

@@ -1,6 +1,7 @@
 #include "app/work_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/command_ids.h"
@@ -8,25 +9,39 @@
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
 #include "app/menu_state.h"
+#include "app/plugin_work_files.h"
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
+#include "view/display_grid.h"
+#include "view/gdi_resources.h"
+#include "view/main_dc.h"
+#include "view/nc_motion.h"
+#include "view/png_snapshot.h"
+#include "view/tool_mesh.h"
 #include "view/view_state.h"
+#include "view/work_painter.h"
 #include "work/dmf_file.h"
 #include "work/dmfz_file.h"
+#include "work/model_rotation.h"
 #include "work/reference_model.h"
+#include "work/rotated_model.h"
 #include "work/stl_import.h"
 #include "work/work_backup.h"
+#include "work/work_edits.h"
 #include "work/work_file_common.h"
 #include "work/work_model.h"
 #include "work/work_save.h"
@@ -121,12 +136,76 @@ bool ResolveGivenWork(WindowHandle window, std::string* path, bool* refused) {
 
 int WorkKindFromName(const std::string& path) {
   if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ")) return 1;
+  const int slot = LoadPluginSlotOfName(path);
+  if (slot >= 0) return 6 + slot;
   if (EndsWithNoCase(path, ".DME")) return 101;
   return 2;
 }
 
-LResult WorkLoadCommand(WindowHandle window, int, LParam) {
+namespace {
+
+// The turn about an axis the load is to make: from the command line, or as
+// the rotary dialog left it.  A work file of the DMF family (and a DME
+// file) is turned through the grid reader, which cannot turn about Z: such
+// a choice turns it about X.
+void TakeModelRotation(bool fromDialog, int kind) {
+  ModelRotation& r = gModelRotation;
+  if (!fromDialog) {
+    const auto& c = gCommandLineBatch.modelRotation;
+    r = ModelRotation{};
+    r.axis = c.axis;
+    // The two pivot values are the other two axes in order.
+    int k = 0;
+    for (int a = 0; a < 3; ++a) r.pivot[a] = a == c.axis ? 0.0 : c.pivot[k++];
+    r.sine = c.sine;
+    r.cosine = c.cosine;
+  }
+  r.on = 1;
+  if (r.axis == 2 && kind != 2) r.axis = 0;
+}
+
+void TakeTurnOver() {
+  const auto& c = gCommandLineBatch.loadAndReverse;
+  TurnOverSettings& t = gTurnOverSettings;
+  t.direction = c.axis == 2 ? 2 : 1;
+  t.keepPaint = c.keep[0];
+  t.keepPenColour = c.keep[1];
+  t.keepCutDirection = c.keep[2];
+}
+
+// The kind the turn-over and axis dialogs are told: a work-loading
+// plug-in's format counts as its own, whatever the dialog's filter was.
+int DialogFileKind(const std::string& path) {
+  const int kind = WorkKindFromName(path);
+  if (kind != 2) return kind;
+  const PluginFamilySlots& loaders = gPluginTable.families[kPluginLoad];
+  for (int k = 0; k < loaders.count; ++k)
+    if (MatchesPluginExtension(loaders.slots[k].handle, path, loaders.slots[k].suffix))
+      return 6 + k;
+  return kind;
+}
+
+std::string FileTitle(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 63);
+}
+
+}  // namespace
+
+LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
   CommandLineBatch& b = gCommandLineBatch;
+  const bool rotate = id == IDM_WORK_LOAD_AXIS_SWING || b.modelRotation.on;
+  const bool reverse = id == IDM_WORK_LOAD_TURN_OVER || b.loadAndReverse.on;
+  gFileDialogState.modelRotation = rotate ? 1 : 0;
+  gFileDialogState.loadAndReverse = reverse ? 1 : 0;
+  // The purpose flags live for this one command.
+  auto end = [&](LResult r) {
+    gModelRotation.on = 0;
+    b.modelRotation.on = 0;
+    b.loadAndReverse.on = 0;
+    gFileDialogState.modelRotation = gFileDialogState.loadAndReverse = 0;
+    return r;
+  };
   std::string path;
   const bool given = b.workGiven != 0 || gMacroState.macroFileGiven;
   if (given) {
@@ -136,7 +215,7 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
     bool refused = false;
     if (!path.empty() && !ResolveGivenWork(window, &path, &refused)) {
       gMacroState.macroFileGiven = 0;
-      if (refused) return -1;
+      if (refused) return end(-1);
       if (Unattended()) {
         LogRecord(path, UiText(" - 被切削材データが存在しません\n",
                                " - The Work data does not exist.\n"));
@@ -145,14 +224,37 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
                    UiText("被切削材データが存在しません", "The Work data does not exist."),
                    kMbOk | kMbTopmost);
       }
-      return 0;
+      return end(0);
     }
+    if (rotate && !path.empty()) TakeModelRotation(false, DialogFileKind(path));
+    if (reverse) TakeTurnOver();
   } else {
     std::string folder = gDmfSettings.dmfDir;
     int ok = ShowOpenFileDialog(window, 2, &folder, &path);
+    if (ok) {
+      const int kind = DialogFileKind(path);
+      if (rotate) {
+        if (!gWorkEditDialogs.rotaryMethod(window, kind)) ok = 0;
+        if (ok) TakeModelRotation(true, kind);
+      } else if (reverse) {
+        if (!gWorkEditDialogs.reverseSetting(window, kind)) ok = 0;
+      }
+      if (ok && (rotate || reverse)) {
+        // The basic model no longer fits the work.
+        gBasicModelPath.clear();
+        gShellFiles.basicModelTitle.clear();
+        FreeBasicModelGrid();
+        EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand | kMfGrayed);
+      } else if (ok && !gBasicModelAtStart) {
+        // The file loaded becomes the basic model, read again when needed.
+        gBasicModelPath = path;
+        gShellFiles.basicModelTitle = FileTitle(path);
+        FreeBasicModelGrid();
+      }
+    }
     if (!gShellShared.noDisplayMode) UpdateWindow(window);
     UpdateMenuChecks(gShellWindows.mainMenu);
-    if (!ok) return -1;
+    if (!ok) return end(-1);
     gDmfSettings.dmfDir = folder;
   }
   gMacroState.macroFileGiven = 0;
@@ -163,37 +265,54 @@ LResult WorkLoadCommand(WindowHandle window, int, LParam) {
   if (kind == 0)
     result = DefineBoxWork();
   else if (kind == 1)
-    result = LoadDmfOrDmfzWork(path);
+    result = ModelRotationOn() ? LoadRotatedDmfWork(path) : LoadDmfOrDmfzWork(path);
+  else if (kind >= 6 && kind <= 8)
+    result = LoadPluginWork(window, kind - 6, path);
   else
     result = LoadStlWork(path, kind);
+  gModelRotation.on = 0;
+  if (result == 1 && reverse && TurnOverWork(gTurnOverSettings.direction) == 1)
+    PlaySoundToEnd("press");
   if (result != 1) {
+    // A failed allocation leaves no work: nothing may act on one.
+    UpdateWorkMenuItems(gShellWindows.mainMenu);
+    // A plug-in that declined said what it had to say itself; an unattended
+    // run still logs that no work came of it.
+    if (result == 0 && kind >= 6 && kind <= 8 && !Unattended()) return end(-1);
     if (Unattended())
       LogRecord(path,
                 UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
-    return -1;
+    return end(-1);
   }
 
   // Only a work that was made enables what works on it.
-  EnableWorkMenuItems(gShellWindows.mainMenu);
+  UpdateWorkMenuItems(gShellWindows.mainMenu);
+  // A basic model fitted to the old grid says nothing about the new one.
+  FreeBasicModelGrid();
   gWorkMarksState = 0;
   gWorkArraysAllocated = 1;
-  if (!gCommandLineSettings.controlPointGiven) PlaceToolOnNewWork();
+  // A plug-in places the tool on its work itself.
+  const bool plugin = kind >= 6 && kind <= 8;
+  if (!gCommandLineSettings.controlPointGiven && !plugin) PlaceToolOnNewWork();
   gCommandLineSettings.controlPointGiven = 0;
   SaveWorkBackup();
   if (kind != 1 && gDmfSettings.stlFilter) FillStlPits();
   if (kind == 1 && gDmfSettings.bottomFilter == 1) ClampWorkToBottom();
-  for (int a = 0; a < 3; ++a) gRunState.lastToolPoint[a] = gToolPosition.controlPoint[a];
+  if (!plugin) {
+    for (int a = 0; a < 3; ++a) gRunState.lastToolPoint[a] = gToolPosition.controlPoint[a];
+  }
   SetInitialWorkOffset();
   gShellFiles.workFilePath = path;
+  gShellFiles.workFileTitle = SplitPathFileName(path, false);
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
     InvalidateRect(window, nullptr, true);
     UpdateWindow(window);
     UpdateMainWindowTitle(window);
   }
-  PlayShellSound("workset", false);
+  if (id != IDM_WORK_LOAD_TURN_OVER) PlayShellSound("workset", false);
   UpdateMenuChecks(gShellWindows.mainMenu);
-  return 1;
+  return end(1);
 }
 
 LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
@@ -216,6 +335,7 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     gDmfSettings.dmfDir = folder;
     path = name;
     const int format = gFileDialogState.saveFormatIndex;
+    if (format >= 7 && format <= 9) return SavePluginWork(window, format - 7, path, false);
     if (format < 1 || format > 6) return 0;
     // The menu offers no compressed format: a DMF is plain whatever its name.
     result = format == 1 ? WriteDmfFile(path) : SaveWorkFile(format, path);
@@ -225,12 +345,18 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     path = gCommandLineBatch.saveWorkPath;
     if (path.find('/') == std::string::npos)
       path = JoinDirAndName(gDmfSettings.startupDmfDir, path);
+    // A target folder that is not there yet is made, one level as for the
+    // reports: the caller named it for this run's results.
+    const std::string folder = DirectoryOfPath(path);
+    if (!folder.empty() && !IsDirectory(folder)) CreateFolder(folder);
     if (EndsWithNoCase(path, ".STL")) {
       gFileDialogState.saveFormatIndex = format;
       result = SaveWorkFile(format >= 2 && format <= 4 ? format : 2, path);
     } else if (EndsWithNoCase(path, ".WRL")) {
       gFileDialogState.saveFormatIndex = format;
       result = SaveWorkFile(format == 6 ? 6 : 5, path);
+    } else if (format >= 7 && format <= 9) {
+      result = SavePluginWork(window, format - 7, path, true);
     } else {
       result = SaveWorkFile(1, path);
     }
@@ -239,6 +365,64 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
                              " - The Work data cannot be saved.\n"));
   }
   return result == 1 ? 1 : 0;
+}
+
+LResult SaveImageCommand(WindowHandle window, int, LParam) {
+  gViewRedrawRequest = gShellRunState.viewRedrawRequest = 0;
+  DisplayGrid& g = gDisplayGrid;
+  if (!gShellShared.noDisplayMode && g.stepOfLastRender > 1 &&
+      !gViewRenderFlags.meshModeOfLastRender && AskDetailDisplay(window) == 1) {
+    // One render with every node, so that the image holds the whole work.
+    const int mesh = gDefineSettings.meshMode;
+    gDefineSettings.meshMode = 0;
+    UpdateDisplayStep(0);
+    const int range[4] = {g.minColumn, g.maxColumn, g.minRow, g.maxRow};
+    ProjectWorkToScreen();
+    gViewJustChanged = gViewRedrawRequest = 1;
+    const CanvasRect v = ViewRect();
+    const Rect view{v.left, v.top, v.right, v.bottom};
+    InvalidateRect(window, &view, false);
+    UpdateWindow(window);
+    gDefineSettings.meshMode = mesh;
+    UpdateDisplayStep(1);
+    g.minColumn = range[0];
+    g.maxColumn = range[1];
+    g.minRow = range[2];
+    g.maxRow = range[3];
+    UpdateVisibleCellRange();
+  }
+  if (gDefineSettings.toolDisplay && gWorkState > 0) {
+    const double* p = gToolPosition.controlPoint;
+    ProjectToolMesh(p[0], p[1], p[2]);
+    DrawToolOutline(gViewBackBuffer);
+  }
+  ViewDrawScreenAxisTriad(gViewBackBuffer);
+
+  std::string path;
+  if (gMacroState.macroFileGiven) {
+    gMacroState.macroFileGiven = 0;
+    if (IsIconic(window)) return 0;
+    SetForegroundWindow(window);
+    path = gShellFiles.workFileTitle;
+    if (path.empty()) return 0;
+    if (!EndsWithNoCase(path, ".PNG")) path += ".PNG";
+  } else {
+    std::string folder = gDmfSettings.dmfDir;
+    path = gShellFiles.workFileTitle;
+    if (!ShowSaveFileDialog(window, 3, &folder, &path)) return 0;
+  }
+  const CanvasRect v = ViewRect();
+  const int written =
+      SaveDcRectAsPng(path, gViewBackBuffer, v.left, v.top, v.right - v.left, v.bottom - v.top);
+  if (written != 1) {
+    if (Unattended())
+      LogRecord(path, UiText(" - 画像を保存できません\n", " - The image cannot be saved.\n"));
+    else
+      MessageBox(window, path.c_str(), UiText("画像を保存できません", "The image cannot be saved."),
+                 kMbOk | kMbTopmost);
+  }
+  SetModeCursor();
+  return written == 1 ? 1 : 0;
 }
 
 LResult SaveLevelCommand(WindowHandle, int id, LParam) {
@@ -258,6 +442,7 @@ LResult BasicModelCommand(WindowHandle window, int, LParam) {
   gFileDialogState.selectingBasicModel = 0;
   gMacroState.macroFileGiven = 0;
   if (!chosen) return 0;
+  gBasicModelAtStart = 0;
   gBasicModelPath = path;
   std::size_t slash = path.find_last_of("/\\");
   gShellFiles.basicModelTitle =

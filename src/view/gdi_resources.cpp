@@ -90,6 +90,9 @@ void CreateColourCodeRamps() {
     CreateShadeBrushes(50, c[kColorUpCut]);
     CreateShadeBrushes(100, c[kColorDownCut]);
     CreateShadeBrushes(150, c[kColorVerticalCut]);
+    // Only the first three bases are shared with the cut directions; the
+    // other pens keep their ramps, so a later switch back finds them made.
+    for (int pen = 4; pen <= 15; ++pen) CreateShadeBrushes(50 * pen, c[kColorPen1 + pen - 1]);
   }
 }
 

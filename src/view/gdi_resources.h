@@ -71,7 +71,7 @@ void CreateGdiResources();
 // One ramp of 50 brushes at base from a colour.
 void CreateShadeBrushes(int base, std::uint32_t colour);
 // The ramps the colour mode uses: pens 1-15, or up-cut, down-cut and
-// vertical cut.
+// vertical cut at the bases of pens 1-3 and pens 4-15 at their own.
 void CreateColourCodeRamps();
 void DeleteGdiResources();
 

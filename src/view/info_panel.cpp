@@ -145,6 +145,15 @@ void ShowToolPositionFields(int all) {
   }
 }
 
+void DrawOffsetButtonLabel(int which) {
+  if (ViewNoDisplay()) return;
+  PanelDc dc;
+  if (which == 0) dc.Field(panel::DCode(), Ui("\t径補正値", "\tD-Code"), FieldBorder::kRaised);
+  if (which == 1) dc.Field(panel::HCode(), Ui("\t長補正値", "\tH-Code"), FieldBorder::kRaised);
+  if (which == 2)
+    dc.Field(panel::Workpiece(), Ui("\tﾜｰｸ座標", "\tWorkpiece"), FieldBorder::kRaised);
+}
+
 void DrawStopModeFields() {
   if (ViewNoDisplay()) return;
   PanelDc dc;

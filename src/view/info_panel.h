@@ -122,6 +122,8 @@ void ViewDrawInfoPanel();
 // One group each; the shell calls them alone when only that group changed.
 void DrawNcInfoLine();
 void DrawStopModeFields();
+// The D-Code (0), H-Code (1) or Workpiece (2) button of the panel.
+void DrawOffsetButtonLabel(int which);
 void DrawMeasureAxisLabels();
 void DrawControlPointAxisLabels();
 void ViewShowWorkSizeFields();

@@ -8,6 +8,7 @@
 #include "view/gdi_resources.h"
 #include "view/info_panel.h"
 #include "view/main_dc.h"
+#include "view/mouse_navigation.h"
 #include "view/nc_motion.h"
 #include "view/partial_redraw.h"
 #include "view/projection.h"
@@ -120,6 +121,7 @@ void ResetViewState() {
   ResetInfoPanel();
   ResetNcMotion();
   gLastPartialRedraw = {};
+  ResetMouseNavigation();
 }
 
 void InstallViewServices() {

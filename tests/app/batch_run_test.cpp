@@ -2,15 +2,19 @@
 // the exit code, the log lines byte for byte (time stamps masked) and the
 // files written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -42,13 +46,64 @@ class BatchRun : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Starts the program without waiting for it; Wait or Stop collects it.
+  void Begin(const std::string& args) {
+    std::string command = "cd '" + dir_.path() + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                          KORVEL_PROGRAM + "' " + args + " >/dev/null 2>&1";
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // True once the file exists, within the time given.
+  bool AppearsWithin(const std::string& name, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (fs::exists(dir_.File(name)) && fs::file_size(dir_.File(name)) > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool StillRunning() {
+    int status = 0;
+    return child_ > 0 && waitpid(child_, &status, WNOHANG) == 0;
+  }
+  // Asks the program to end as the desktop does when it shuts down; its
+  // exit code.
+  int Stop() {
+    if (child_ <= 0) return -1;
+    kill(child_, SIGTERM);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+
   std::string Log() {
     std::string text = test::ReadWholeFile(dir_.File("out/korvel.log"));
     return std::regex_replace(text, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d：)"),
                               "YYYY/MM/DD hh:mm:ss：");
   }
 
+  void SetFolder(const std::string& key, const std::string& folder) {
+    std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
+    const std::string empty = "\n" + key + "=\n";
+    std::size_t at = ini.find(empty);
+    ASSERT_NE(at, std::string::npos) << key;
+    ini.replace(at, empty.size(), "\n" + key + "=" + folder + "\n");
+    dir_.Write("korvel.ini", ini);
+  }
+
   test::TempDir dir_;
+  pid_t child_ = -1;
 };
 
 TEST_F(BatchRun, ASilentRunCutsSavesLogsAndEndsWithZero) {
@@ -132,6 +187,111 @@ TEST_F(BatchRun, AnAlarmEndIsNoSuccess) {
   EXPECT_EQ(Run("-X5 part.nc"), 4);
   EXPECT_EQ(Log(),
             "YYYY/MM/DD hh:mm:ss：./part.nc(5) - The tool was dameged. (G00 interference)\n");
+}
+
+// Run modes 2 to 4 leave the window open for the user after the run: the
+// work is saved, the program goes on until it is closed, and a close is no
+// failure.
+TEST_F(BatchRun, AnInteractiveRunSavesAndLeavesTheWindowOpen) {
+  SetFolder("Target_VERIFYdir", "out");
+  for (const char* mode : {"-X2", "-X3", "-X4 -VA"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(dir_.File("out"));
+    Begin(std::string(mode) + " -Oout/cut.dmf part.nc");
+    ASSERT_TRUE(AppearsWithin("out/cut.dmf", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(StillRunning());
+    EXPECT_EQ(fs::exists(dir_.File("out/verify.txt")), std::string(mode) == "-X4 -VA");
+    EXPECT_EQ(Stop(), 0);
+    // Not silent: nothing for the log.
+    EXPECT_FALSE(fs::exists(dir_.File("out/korvel.log")));
+  }
+}
+
+TEST_F(BatchRun, RunsWithoutDisplayCutOrWriteTheOptimisedProgram) {
+  EXPECT_EQ(Run("-X6 -Oout/cut.dmf part.nc"), 0);
+  EXPECT_GT(fs::file_size(dir_.File("out/cut.dmf")), 156u);
+  EXPECT_EQ(Run("-X7 part.nc"), 0);
+  std::string optimised = test::ReadWholeFile(dir_.File("OPTNC.NC"));
+  EXPECT_NE(optimised.find("X60000Y40000"), std::string::npos) << optimised;
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
+}
+
+TEST_F(BatchRun, TheReportAfterTheRunIsWrittenOnceTheWorkIsCut) {
+  SetFolder("Target_VERIFYdir", "out");
+  EXPECT_EQ(Run("-X5 -VA part.nc"), 0);
+  EXPECT_NE(test::ReadWholeFile(dir_.File("out/verify.txt")).find("NC data        : ./part.nc\n"),
+            std::string::npos);
+}
+
+// Each save target names its format by its ending.
+TEST_F(BatchRun, TheCutWorkIsSavedInTheFormatTheTargetNames) {
+  const struct {
+    const char* target;
+    const char* file;
+    std::string head;
+  } cases[] = {
+      {"out/a.dmf", "out/a.dmf", std::string("\0\0\0", 0)},
+      {"out/a.dmfz", "out/a.dmfz", std::string(1, '\x0A')},
+      {"out/a.stl", "out/a.stl", "solid"},
+      {"out/b.stl,b", "out/b.stl", ""},
+      {"out/c.stl,b2", "out/c.stl", ""},
+      {"out/a.wrl", "out/a.wrl", "#VRML V2.0"},
+      {"out/b.wrl,z", "out/b.wrl", "#VRML V2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Run(std::string("-X5 -O") + c.target + " part.nc"), 0);
+    const std::string data = test::ReadWholeFile(dir_.File(c.file));
+    ASSERT_GT(data.size(), 84u);
+    EXPECT_EQ(data.substr(0, c.head.size()), c.head);
+  }
+  // The two binary STL forms hold the same facets in opposite byte orders.
+  const std::string little = test::ReadWholeFile(dir_.File("out/b.stl"));
+  const std::string big = test::ReadWholeFile(dir_.File("out/c.stl"));
+  ASSERT_EQ(little.size(), big.size());
+  std::uint32_t n = 0;
+  std::memcpy(&n, little.data() + 80, 4);
+  EXPECT_EQ(little.size(), 84u + 50u * n);
+  EXPECT_EQ(little.substr(80, 4), std::string(big.rbegin() + (big.size() - 84), big.rend() - 80));
+  // The elevation grid and the facets are different files.
+  EXPECT_NE(test::ReadWholeFile(dir_.File("out/a.wrl")),
+            test::ReadWholeFile(dir_.File("out/b.wrl")));
+}
+
+TEST_F(BatchRun, AWorkLoadedAndSavedWithoutAProgram) {
+  ASSERT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0);
+  EXPECT_EQ(Run("-Dout/cut.dmf -Oout/copy.stl"), 0);
+  EXPECT_EQ(test::ReadWholeFile(dir_.File("out/copy.stl")).substr(0, 5), "solid");
+}
+
+// An edit switch loads the work, edits it, saves it and closes; a work that
+// is not there ends it with its own code before anything is written.
+TEST_F(BatchRun, AnEditSwitchLoadsEditsSavesAndCloses) {
+  ASSERT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0);
+  EXPECT_EQ(Run("-Dout/cut.dmf -XP P -Oout/painted.dmf"), 0);
+  EXPECT_GT(fs::file_size(dir_.File("out/painted.dmf")), 156u);
+  fs::remove(dir_.File("out/korvel.log"));
+  EXPECT_EQ(Run("-Dout/none.dmf -XP P -Oout/none2.dmf"), 5);
+  EXPECT_FALSE(fs::exists(dir_.File("out/none2.dmf")));
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：out/none.dmf - The Work data does not exist.\n");
+}
+
+// The operator ends a silent run by closing the window (here as the desktop
+// closes it at shutdown): the process says so with -1, reported as 255.
+TEST_F(BatchRun, AnAbortedSilentRunExitsWithMinusOne) {
+  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X0. Y0.\nG01 Z25. F500.\n";
+  for (int i = 0; i < 60000; ++i)
+    program += std::string(i % 2 ? "G01 X0." : "G01 X60.") + " Y" + std::to_string((i % 400) / 10) +
+               "." + std::to_string(i % 10) + "\n";
+  program += "G01 Z50.\nM30\n%\n";
+  dir_.Write("long.nc", program);
+  Begin("-X5 long.nc");
+  // The run has begun once its start is in the log.
+  ASSERT_TRUE(AppearsWithin("out/korvel.log", 60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(StillRunning()) << "the run ended before it could be aborted";
+  EXPECT_EQ(Stop(), 255);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(CommandLine, ATableOfCommandLinesGivesTheirSettings) {
        }},
       {"-DX(10,20,30) w",
        [](auto& b, auto&) {
-         const ModelRotation& r = b.modelRotation;
+         const CommandLineRotation& r = b.modelRotation;
          EXPECT_EQ(r.on, 1);
          EXPECT_EQ(r.axis, 0);
          EXPECT_EQ(r.pivot[0], 10);

@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/command_line.h"
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
+#include "app/nc_commands.h"
 #include "app/work_commands.h"
 #include "nc/nc_errors.h"
 #include "nc/run_statistics.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
 #include "run_fixture.h"
+#include "settings/controller/controller_tables.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
@@ -402,6 +405,79 @@ TEST(LogFile, ALogFolderThatCannotBeMadeLeavesTheLogClosed) {
   CloseLogFile();
   gOutputSettings.logDir = saved;
   EXPECT_EQ(ReadWholeFile(dir.File("blocker")), "a file where the folder should be");
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A program named on the command line with a folder that only the program
+// folder holds is taken after the user agreed (a bare name is looked for
+// there silently, as the tables are); nobody is asked in an unattended
+// run, where it is missing, and logged so.
+TEST_F(FileCommands, AProgramOnlyInTheProgramFolderIsTakenAfterTheQuestion) {
+  Start();
+  gDefineSettings.soundEnabled = 0;
+  fs::create_directories(program_->File("sub"));
+  const std::string there = program_->File("sub/only.nc");
+  std::ofstream(there, std::ios::binary) << kPart;
+  auto given = [](int runMode) {
+    gCommandLineBatch.ncGiven = 1;
+    gCommandLineBatch.ncArgument = "sub/only.nc";
+    gCommandLineBatch.runMode = runMode;
+    gShellFiles.ncFilePath.clear();
+  };
+
+  given(2);
+  responder_->Queue(kIdNo);
+  EXPECT_EQ(Send(IDM_NC_SELECT), kNcSelectDeclined);
+  ASSERT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(responder_->Boxes()[0].text, there);
+  EXPECT_EQ(responder_->Boxes()[0].caption, "プログラム側ディレクトリのものでもよいですか？");
+  EXPECT_EQ(gCommandLineBatch.runMode, -1);
+  EXPECT_EQ(gShellFiles.ncSelectedState, 0);
+  EXPECT_EQ(gNcErrorCode.load(), 0);
+
+  given(2);
+  responder_->Queue(kIdYes);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 1);
+  EXPECT_EQ(responder_->Boxes().size(), 2u);
+  EXPECT_EQ(gShellFiles.ncFilePath, there);
+  EXPECT_EQ(gShellFiles.ncSelectedState, 1);
+  // A batch run defines the work the program needs.
+  EXPECT_EQ(gWorkArraysAllocated, 1);
+
+  given(5);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 0);
+  EXPECT_EQ(responder_->Boxes().size(), 2u);
+  EXPECT_EQ(gNcErrorCode.load(), 101);
+  std::string log = ReadWholeFile(StartFolder() + "korvel.log");
+  const std::string tail = "：sub/only.nc - NCデータが存在しません\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+// In memory mode a select builds the program image afresh, also when the
+// file changed without its time showing it.
+TEST_F(FileCommands, ASelectInMemoryModeBuildsTheProgramImageAgain) {
+  StartWithWork(11, 11, 1.0, 30);
+  gControllerSettings.memoryRunMode = 1;
+  const std::string nc = Write("part.nc", kPart);
+  Pick(nc);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 1);
+  auto image = [] { return std::string(gNcProgramImage.text.begin(), gNcProgramImage.text.end()); };
+  EXPECT_NE(image().find("X60."), std::string::npos);
+  const auto time = fs::last_write_time(nc);
+  std::string changed = kPart;
+  changed.replace(changed.find("X60."), 4, "X70.");
+  Write("part.nc", changed);
+  fs::last_write_time(nc, time);
+  Pick(nc);
+  EXPECT_EQ(Send(IDM_NC_SELECT), 1);
+  EXPECT_EQ(image().find("X60."), std::string::npos);
+  EXPECT_NE(image().find("X70."), std::string::npos);
 }
 
 }  // namespace

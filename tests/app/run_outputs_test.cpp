@@ -68,6 +68,7 @@ TEST_F(RunOutputs, AnOptimisingRunWritesTheProgramAndTheCutDataBesideTheNcProgra
   gOptimizeSettings.cutDataDir.clear();
   gOutputSettings.ncDir = StartFolder();
   Program("slot.nc", std::string("G92 X0. Y0. Z50.\n") + kSlot);
+  responder_->dialogs.QueueOk(227);  // the optimise dialog, as it stands
   Run(IDM_RUN_OPTIMIZE_NC);
   ASSERT_EQ(gCuttingMode, 0);
   EXPECT_EQ(gNcOutputFiles.optNcOpen, 0);
@@ -133,12 +134,15 @@ TEST_F(RunOutputs, ARealRunWritesTheToolLineOfItsToolWhenTheLengthIsAnOutput) {
 }
 
 TEST_F(RunOutputs, UndoAfterARunGivesTheWorkBeforeTheRun) {
-  for (int id : {IDM_RUN_RESULT, IDM_RUN_OPTIMIZE_NC}) {
+  // The optimising run, with its dialog, goes first: once a start has shut
+  // down, the toolkit runs no further modal loop in this process.
+  for (int id : {IDM_RUN_OPTIMIZE_NC, IDM_RUN_RESULT}) {
     StartWithWork(41, 41, 0.5, 30);
     // A work that is not plain stock, so that the backup is the run's own.
     gWorkHeights.current[5] = 25.0f;
     const WorkSnapshot before = TakeWork();
     Program("undo.nc", kSlot);
+    if (id == IDM_RUN_OPTIMIZE_NC) responder_->dialogs.QueueOk(227);
     Run(id);
     ASSERT_EQ(gCuttingMode, 0);
     const WorkSnapshot after = TakeWork();

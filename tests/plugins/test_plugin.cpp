@@ -14,6 +14,9 @@
 //                      and holder queries from the comments it is given
 //   PLUGIN_EDITOR_LINK an editor plug-in with the entries the editor link
 //                      calls, logging their arguments
+//   PLUGIN_WORK        a work loader or saver with the entries' real
+//                      arguments: it reads and writes the small text files
+//                      described at its entries
 // Loading, unloading and every entry the host may call append a line
 // "<file> <ENTRY> [value]" to the file named by KORVEL_TEST_PLUGIN_LOG, so a
 // test sees the calls even after the library is gone.
@@ -352,6 +355,116 @@ void SimFree() {
   Log("FREE");
 }
 
+#elif defined(PLUGIN_FAMILY_LOAD) && defined(PLUGIN_WORK)
+// The work file, one word and its numbers a line:
+//   BOX minx miny minz maxx maxy maxz   the box GETWORKSIZE answers
+//   PITCH p                            its pitch (0: the host chooses)
+//   DIP ix iy z                        a node lower than the box top
+//   PAINT ix iy                        a painted node (attribute byte 1)
+//   LIE columns rows                   LOADWORK claims this grid
+//   LOADPITCH p                        LOADWORK answers this pitch
+// KORVEL_TEST_LOAD_PARAMETER is the settings dialog's result (default 1);
+// KORVEL_TEST_LOAD_START "mode x y z" the start point rule (default 0).
+#define PREFIX "KOLOAD"
+namespace {
+struct WorkFile {
+  double box[6] = {0, 0, 0, 10, 10, 5};
+  double pitch = 0;
+  int lie[2] = {0, 0};
+  double loadPitch = 0;
+};
+WorkFile ReadWorkFile(const char* path) {
+  WorkFile w;
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return w;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "BOX ", 4) == 0)
+      std::sscanf(line + 4, "%lf %lf %lf %lf %lf %lf", &w.box[0], &w.box[1], &w.box[2], &w.box[3],
+                  &w.box[4], &w.box[5]);
+    else if (std::strncmp(line, "PITCH ", 6) == 0)
+      std::sscanf(line + 6, "%lf", &w.pitch);
+    else if (std::strncmp(line, "LIE ", 4) == 0)
+      std::sscanf(line + 4, "%d %d", &w.lie[0], &w.lie[1]);
+    else if (std::strncmp(line, "LOADPITCH ", 10) == 0)
+      std::sscanf(line + 10, "%lf", &w.loadPitch);
+  }
+  std::fclose(f);
+  return w;
+}
+}  // namespace
+EXPORT void LoadSuffix(char*) __asm__(KEY_FORM PREFIX "SUFFIX");
+EXPORT void LoadInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
+EXPORT void LoadKind(std::int32_t*, char*) __asm__(FORM PREFIX "KIND");
+EXPORT void LoadParameter(std::int32_t*) __asm__(FORM PREFIX "PARAMETER");
+EXPORT void LoadStartPoint(std::int32_t*, double*) __asm__(FORM PREFIX "STARTPOINT");
+EXPORT void LoadGetWorkSize(char*, double*, double*, double*) __asm__(FORM PREFIX "GETWORKSIZE");
+EXPORT void LoadLoadWork(char*, double*, std::int32_t*, std::int32_t*, float*, std::uint8_t*,
+                         std::int32_t*) __asm__(FORM PREFIX "LOADWORK");
+EXPORT void LoadFree() __asm__(FORM PREFIX "FREE");
+void LoadSuffix(char* s) {
+  Log("SUFFIX");
+  WriteText(s, ".tlw");
+}
+void LoadInit(std::int32_t* a) {
+  Init(a);
+}
+void LoadKind(std::int32_t* l, char* n) {
+  Name(l, n, "Test work", "テスト被削材");
+}
+void LoadParameter(std::int32_t* result) {
+  const char* v = std::getenv("KORVEL_TEST_LOAD_PARAMETER");
+  *result = v && *v ? std::atoi(v) : 1;
+  Log("PARAMETER", *result < 0 ? 0 : *result);
+}
+void LoadStartPoint(std::int32_t* mode, double* point) {
+  Log("STARTPOINT");
+  const char* v = std::getenv("KORVEL_TEST_LOAD_START");
+  int m = 0;
+  if (v && std::sscanf(v, "%d %lf %lf %lf", &m, &point[0], &point[1], &point[2]) >= 1) *mode = m;
+}
+void LoadGetWorkSize(char* path, double* maximum, double* minimum, double* pitch) {
+  Log("GETWORKSIZE");
+  WorkFile w = ReadWorkFile(path);
+  for (int k = 0; k < 3; ++k) {
+    minimum[k] = w.box[k];
+    maximum[k] = w.box[3 + k];
+  }
+  *pitch = w.pitch;
+}
+void LoadLoadWork(char* path, double* pitch, std::int32_t* columns, std::int32_t* rows,
+                  float* heights, std::uint8_t* attributes, std::int32_t* lines) {
+  Log("LOADWORK", static_cast<long>(*columns) * *rows);
+  WorkFile w = ReadWorkFile(path);
+  const int nx = *columns, ny = *rows;
+  for (int i = 0; i < nx * ny; ++i) {
+    heights[i] = static_cast<float>(w.box[5]);
+    attributes[i] = 0;
+    lines[i] = 0;
+  }
+  std::FILE* f = std::fopen(path, "r");
+  char line[256];
+  while (f && std::fgets(line, sizeof line, f)) {
+    int ix = 0, iy = 0;
+    float z = 0;
+    if (std::sscanf(line, "DIP %d %d %f", &ix, &iy, &z) == 3 && ix < nx && iy < ny) {
+      heights[iy * nx + ix] = z;
+      lines[iy * nx + ix] = 7;
+    } else if (std::sscanf(line, "PAINT %d %d", &ix, &iy) == 2 && ix < nx && iy < ny) {
+      attributes[iy * nx + ix] = 1;
+    }
+  }
+  if (f) std::fclose(f);
+  if (w.lie[0] > 0) {
+    *columns = w.lie[0];
+    *rows = w.lie[1];
+  }
+  if (w.loadPitch != 0) *pitch = w.loadPitch;
+}
+void LoadFree() {
+  Log("FREE");
+}
+
 #elif defined(PLUGIN_FAMILY_LOAD)
 #define PREFIX "KOLOAD"
 EXPORT void LoadSuffix(char*) __asm__(KEY_FORM PREFIX "SUFFIX");
@@ -384,7 +497,41 @@ void LoadFree() {
 #define PREFIX "KOMOD"
 EXPORT void ModMenuItem(std::int32_t*, char*) __asm__(KEY_FORM PREFIX "MENUITEM");
 EXPORT void ModInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
+#if defined(PLUGIN_MODWORK)
+// A modifier that works on the work: one column and one row fewer, every
+// height one higher; PLUGIN_OVERSIZE answers a grid twice as wide instead.
+EXPORT void ModParameter(std::int32_t*) __asm__(FORM PREFIX "PARAMETER");
+EXPORT void ModModWork(double*, double*, double*, std::int32_t*, std::int32_t*, float*,
+                       std::uint8_t*, std::int32_t*) __asm__(FORM PREFIX "MODWORK");
+void ModParameter(std::int32_t* result) {
+  Log("PARAMETER");
+  *result = 1;
+}
+void ModModWork(double* maximum, double*, double* pitch, std::int32_t* columns, std::int32_t* rows,
+                float* heights, std::uint8_t*, std::int32_t*) {
+  Log("MODWORK");
+#if defined(PLUGIN_OVERSIZE)
+  *columns *= 2;
+  (void)rows;
+  (void)maximum;
+  (void)pitch;
+  (void)heights;
+#else
+  const std::int32_t nx = *columns - 1, ny = *rows - 1;
+  for (std::int32_t y = 0; y < ny; ++y)
+    for (std::int32_t x = 0; x < nx; ++x) heights[y * nx + x] = heights[y * *columns + x] + 1.0f;
+  *columns = nx;
+  *rows = ny;
+  maximum[0] -= *pitch;
+  maximum[1] -= *pitch;
+#endif
+}
+#else
 EXPORT void ModModWork() __asm__(FORM PREFIX "MODWORK");
+void ModModWork() {
+  Log("MODWORK");
+}
+#endif
 EXPORT void ModFree() __asm__(FORM PREFIX "FREE");
 void ModMenuItem(std::int32_t* l, char* n) {
   Name(l, n, "Test modify", "テスト修正");
@@ -392,10 +539,67 @@ void ModMenuItem(std::int32_t* l, char* n) {
 void ModInit(std::int32_t* a) {
   Init(a);
 }
-void ModModWork() {
-  Log("MODWORK");
-}
 void ModFree() {
+  Log("FREE");
+}
+
+#elif defined(PLUGIN_FAMILY_SAVE) && defined(PLUGIN_WORK)
+// Writes "columns rows pitch", "minx miny minz maxx maxy maxz", the lowest
+// and highest height and the count of painted nodes, a line each, to the
+// path it is given, then scribbles on the grid values it was handed.
+// KORVEL_TEST_SAVE_PARAMETER is the settings dialog's result (default 1);
+// KORVEL_TEST_SAVE_LEVEL the save level it answers (default: unchanged).
+#define PREFIX "KOSAVE"
+EXPORT void SaveSuffix(char*) __asm__(KEY_FORM PREFIX "SUFFIX");
+EXPORT void SaveInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
+EXPORT void SaveKind(std::int32_t*, char*) __asm__(FORM PREFIX "KIND");
+EXPORT void SaveParameter(std::int32_t*) __asm__(FORM PREFIX "PARAMETER");
+EXPORT void SaveGetSaveLevel(std::int32_t*) __asm__(FORM PREFIX "GETSAVELEVEL");
+EXPORT void SaveSaveWork(char*, double*, double*, double*, std::int32_t*, std::int32_t*, float*,
+                         std::uint8_t*, std::int32_t*) __asm__(FORM PREFIX "SAVEWORK");
+EXPORT void SaveFree() __asm__(FORM PREFIX "FREE");
+void SaveSuffix(char* s) {
+  Log("SUFFIX");
+  WriteText(s, ".tsw");
+}
+void SaveInit(std::int32_t* a) {
+  Init(a);
+}
+void SaveKind(std::int32_t* l, char* n) {
+  Name(l, n, "Test save", "テスト保存");
+}
+void SaveParameter(std::int32_t* result) {
+  const char* v = std::getenv("KORVEL_TEST_SAVE_PARAMETER");
+  *result = v && *v ? std::atoi(v) : 1;
+  Log("PARAMETER", *result < 0 ? 0 : *result);
+}
+void SaveGetSaveLevel(std::int32_t* level) {
+  Log("GETSAVELEVEL", *level);
+  const char* v = std::getenv("KORVEL_TEST_SAVE_LEVEL");
+  if (v && *v) *level = std::atoi(v);
+}
+void SaveSaveWork(char* path, double* maximum, double* minimum, double* pitch,
+                  std::int32_t* columns, std::int32_t* rows, float* heights,
+                  std::uint8_t* attributes, std::int32_t*) {
+  Log("SAVEWORK");
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) return;
+  const long n = static_cast<long>(*columns) * *rows;
+  float low = heights[0], high = heights[0];
+  long painted = 0;
+  for (long i = 0; i < n; ++i) {
+    if (heights[i] < low) low = heights[i];
+    if (heights[i] > high) high = heights[i];
+    if (attributes[i] & 1) ++painted;
+  }
+  std::fprintf(f, "%d %d %g\n%g %g %g %g %g %g\n%g %g %ld\n", *columns, *rows, *pitch, minimum[0],
+               minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], low, high, painted);
+  std::fclose(f);
+  *columns = *rows = 1;
+  *pitch = -1;
+  maximum[0] = minimum[0] = 0;
+}
+void SaveFree() {
   Log("FREE");
 }
 

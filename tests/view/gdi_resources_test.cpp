@@ -40,7 +40,10 @@ TEST_F(GdiResourcesTest, StartUpBuildsTheRampsOfTheColourMode) {
   EXPECT_EQ(b.colour[50 + 25], slots[kColorUpCut]);
   EXPECT_EQ(b.colour[100 + 25], slots[kColorDownCut]);
   EXPECT_EQ(b.colour[150 + 25], slots[kColorVerticalCut]);
-  EXPECT_FALSE(b.made[4]) << "pen ramps stay unset in the cut-direction mode";
+  for (int pen = 4; pen <= 15; ++pen) {
+    EXPECT_EQ(b.colour[50 * pen + 25], slots[kColorPen1 + pen - 1])
+        << "pen " << pen << " keeps its own ramp in the cut-direction mode";
+  }
   EXPECT_EQ(b.colour[950 + 25], slots[kColorPenki]);
   EXPECT_EQ(b.colour[1000 + 25], MakeColor(255, 0, 0));
   EXPECT_TRUE(b.made[16] && b.made[17] && b.made[18]) << "the three bands";

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -47,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -87,7 +91,9 @@ QString Decode(std::string_view s) {
 
 // --- Windows ----------------------------------------------------------------
 
-enum class Kind { Frame, Tool, StatusBar, ProgressBar };
+// Dialogs and their controls are made by the dialog layer and known here
+// by handle only.
+enum class Kind { Frame, Tool, StatusBar, ProgressBar, Dialog, Item };
 
 class ClientWidget;
 class FrameWidget;
@@ -112,6 +118,10 @@ struct WindowObject {
   MenuHandle menu = nullptr;      // frames: owned
   QImage presented;               // frames: the client area's pixels
   bool pendingPaint = false;
+  // Pixels presented since the last paint: showing them is no reason to
+  // ask the procedure to paint, which would draw over what was presented.
+  bool presentedOnly = false;
+  bool painted = false;
   bool inPaint = false;
   bool destroying = false;
   bool wasMinimized = false;
@@ -172,6 +182,39 @@ std::thread::id gUiThread;
 const AcceleratorTable* gAccelerators = nullptr;
 QObject* gDispatcher = nullptr;
 bool gMenuRefreshPending = false;
+
+LResult CallProc(WindowHandle h, unsigned message, WParam wParam, LParam lParam);
+
+// What the pointer and the keys did last, as the input events told it: the
+// asynchronous key state and the cursor position the shell asks for.
+struct InputState {
+  std::set<int> heldKeys;
+  Qt::KeyboardModifiers modifiers;
+  Qt::MouseButtons buttons;
+  QPoint cursor;
+  bool clipped = false;
+  Rect clip;
+  WindowHandle capture = nullptr;
+  int trackedPopups = 0;
+};
+InputState gInput;
+
+std::mutex gProgramStartMutex;
+std::vector<ProgramStart> gProgramStarts;
+
+QPoint ClampToClip(QPoint p) {
+  if (!gInput.clipped) return p;
+  const Rect& c = gInput.clip;
+  return {std::clamp(p.x(), c.left, std::max(c.left, c.right - 1)),
+          std::clamp(p.y(), c.top, std::max(c.top, c.bottom - 1))};
+}
+
+// The window that held the capture is told that it lost it.
+void LoseCapture() {
+  WindowHandle had = gInput.capture;
+  gInput.capture = nullptr;
+  if (had) CallProc(had, kWmCaptureChanged, 0, 0);
+}
 
 WindowObject* Find(WindowHandle h) {
   std::lock_guard lock(gRegistryMutex);
@@ -403,6 +446,8 @@ int VirtualKeyOf(const QKeyEvent* e) {
       return 0xDE;
     case Qt::Key_Question:
       return 0xBF;
+    case Qt::Key_At:
+      return kVkOem3;
     default:
       return 0;
   }
@@ -434,8 +479,13 @@ class ClientWidget : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     WindowObject* w = FindAlive(frame_);
     if (!w) return;
+    // Invalidated, exposed by the system or never painted: the procedure
+    // paints; only presented: the picture is shown as it is.
+    const bool procedurePaints = w->pendingPaint || !w->presentedOnly || !w->painted;
     w->pendingPaint = false;
-    if (!w->inPaint) {
+    w->presentedOnly = false;
+    w->painted = true;
+    if (procedurePaints && !w->inPaint) {
       w->inPaint = true;
       CallProc(frame_, kWmPaint, 0, 0);
       w = FindAlive(frame_);
@@ -448,6 +498,8 @@ class ClientWidget : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     WindowObject* w = FindAlive(frame_);
     if (!w) return;
+    // A new size is painted anew, as a window that redraws on resizing is.
+    w->pendingPaint = true;
     if (w->presented.width() < width() || w->presented.height() < height()) {
       QImage grown(std::max(width(), w->presented.width()),
                    std::max(height(), w->presented.height()), QImage::Format_RGB32);
@@ -466,7 +518,12 @@ class ClientWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
   void focusInEvent(QFocusEvent*) override { CallProc(frame_, kWmSetFocus, 0, 0); }
-  void focusOutEvent(QFocusEvent*) override { CallProc(frame_, kWmKillFocus, 0, 0); }
+  void focusOutEvent(QFocusEvent*) override {
+    // Keys released while another window had the focus are never seen.
+    gInput.heldKeys.clear();
+    gInput.modifiers = Qt::NoModifier;
+    CallProc(frame_, kWmKillFocus, 0, 0);
+  }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(kWmMouseMove, e); }
   void mousePressEvent(QMouseEvent* e) override {
     Mouse(e->button() == Qt::RightButton    ? kWmRButtonDown
@@ -486,6 +543,8 @@ class ClientWidget : public QWidget {
   void wheelEvent(QWheelEvent* e) override {
     int delta = e->angleDelta().y();
     QPoint g = e->globalPosition().toPoint();
+    gInput.modifiers = e->modifiers();
+    gInput.cursor = ClampToClip(g);
     Queued q;
     q.msg = {frame_, kWmMouseWheel,
              MakeWParam(static_cast<int>(MouseKeys(e->buttons(), e->modifiers())), delta),
@@ -501,6 +560,19 @@ class ClientWidget : public QWidget {
       return;
     }
     bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+    gInput.modifiers = e->modifiers();
+    if (down) {
+      gInput.heldKeys.insert(vk);
+      // A modifier key's own event does not count itself as held.
+      if (vk == kVkControl) gInput.modifiers |= Qt::ControlModifier;
+      if (vk == kVkShift) gInput.modifiers |= Qt::ShiftModifier;
+      if (vk == kVkMenu) gInput.modifiers |= Qt::AltModifier;
+    } else {
+      gInput.heldKeys.erase(vk);
+      if (vk == kVkControl) gInput.modifiers &= ~Qt::ControlModifier;
+      if (vk == kVkShift) gInput.modifiers &= ~Qt::ShiftModifier;
+      if (vk == kVkMenu) gInput.modifiers &= ~Qt::AltModifier;
+    }
     Queued q;
     unsigned msg = down ? (alt ? kWmSysKeyDown : kWmKeyDown) : (alt ? kWmSysKeyUp : kWmKeyUp);
     LParam l =
@@ -515,6 +587,9 @@ class ClientWidget : public QWidget {
   }
   void Mouse(unsigned msg, QMouseEvent* e) {
     QPoint p = e->position().toPoint();
+    gInput.buttons = e->buttons();
+    gInput.modifiers = e->modifiers();
+    gInput.cursor = ClampToClip(e->globalPosition().toPoint());
     Queued q;
     q.msg = {frame_, msg, MouseKeys(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y())};
     Enqueue(std::move(q));
@@ -552,6 +627,9 @@ class FrameWidget : public QWidget {
         if (FindAlive(handle_) && w->client) w->client->update();
       }
     } else if (e->type() == QEvent::ActivationChange) {
+      // Another window taking over ends a drag that held the mouse.
+      if (!isActiveWindow() && gInput.capture == handle_) LoseCapture();
+      if (!FindAlive(handle_)) return;
       CallProc(handle_, kWmActivate, isActiveWindow() ? kWaActive : kWaInactive, 0);
     }
   }
@@ -675,6 +753,8 @@ void AddItems(QWidget* into, MenuHandle menu, WindowHandle owner) {
     if (item.sub) {
       QMenu* sub = new QMenu(Decode(item.text), into);
       FillQtMenu(sub, item.sub, owner);
+      QObject::connect(sub, &QMenu::aboutToShow,
+                       [owner] { PostMessage(owner, kWmMenuSelect, 0, 0); });
       sub->setEnabled(enabled);
       if (auto* m = qobject_cast<QMenu*>(into))
         m->addMenu(sub);
@@ -938,13 +1018,15 @@ bool IsWindow(WindowHandle window) {
 void DestroyWindow(WindowHandle h) {
   WindowObject* w = FindAlive(h);
   if (!w) return;
-  if (w->kind == Kind::Frame || w->kind == Kind::Tool) CallProc(h, kWmDestroy, 0, 0);
+  if (w->kind == Kind::Frame || w->kind == Kind::Tool || w->kind == Kind::Dialog)
+    CallProc(h, kWmDestroy, 0, 0);
   w = Find(h);
   if (!w) return;
   {
     std::lock_guard lock(gRegistryMutex);
     w->destroying = true;
   }
+  if (gInput.capture == h) gInput.capture = nullptr;
   std::vector<WindowHandle> children = w->children;
   for (WindowHandle c : children) DestroyWindow(c);
   w->timers.clear();
@@ -971,7 +1053,8 @@ void DestroyWindow(WindowHandle h) {
   if (owned->widget) {
     owned->widget->hide();
     // Children go with their parent's widget; only a top-level is freed here.
-    if (owned->kind == Kind::Frame || owned->kind == Kind::Tool) owned->widget->deleteLater();
+    if (owned->kind == Kind::Frame || owned->kind == Kind::Tool || owned->kind == Kind::Dialog)
+      owned->widget->deleteLater();
   }
   if (owned->menu) DestroyMenu(owned->menu);
 }
@@ -1048,6 +1131,7 @@ std::string GetWindowClassName(WindowHandle h) {
     case Kind::ProgressBar:
       return "msctls_progress32";
     case Kind::Tool:
+    case Kind::Dialog:
       return "#32770";
     default:
       return {};
@@ -1165,7 +1249,8 @@ std::vector<WindowHandle> TopLevelWindows() {
   std::vector<WindowHandle> out;
   for (WindowHandle h : gTopLevelOrder) out.push_back(h);
   for (auto& [id, w] : gWindows)
-    if (w->kind == Kind::Tool && !w->destroying) out.push_back(w->handle);
+    if ((w->kind == Kind::Tool || w->kind == Kind::Dialog) && !w->destroying)
+      out.push_back(w->handle);
   return out;
 }
 
@@ -1362,7 +1447,8 @@ bool TimerActive(WindowHandle h, unsigned id) {
 
 int GetKeyState(int vk) {
   if (!gStarted.load()) return 0;
-  Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers() | gInput.modifiers;
+  if (gInput.heldKeys.count(vk)) return -128;
   bool down = (vk == kVkShift && (mods & Qt::ShiftModifier)) ||
               (vk == kVkControl && (mods & Qt::ControlModifier)) ||
               (vk == kVkMenu && (mods & Qt::AltModifier));
@@ -1465,7 +1551,7 @@ void PresentPixels(WindowHandle h, const PixelView& buffer, int destX, int destY
     std::copy(from, from + (src.right - src.left), to);
   }
   if (!w->inPaint) {
-    w->pendingPaint = true;
+    w->presentedOnly = true;
     w->client->update(destX + src.left, destY + src.top, src.Width(), src.Height());
   }
 }
@@ -1602,6 +1688,53 @@ int ProgressBarRangeHigh(WindowHandle h) {
   return bar ? bar->maximum() : 0;
 }
 
+// --- Widgets of the rest of the layer -------------------------------------------------
+
+// The dialog layer's windows: a dialog (with its procedure) or one of its
+// controls, registered so that handles, messages, timers, ShowWindow and
+// DestroyWindow work on them as on every window.
+WindowHandle RegisterLayerWidget(QWidget* widget, WindowHandle parent, WindowProc proc,
+                                 bool dialog) {
+  if (!gStarted.load() || !widget) return nullptr;
+  auto object = std::make_unique<WindowObject>();
+  object->kind = dialog ? Kind::Dialog : Kind::Item;
+  object->parent = parent;
+  object->proc = proc;
+  object->widget = widget;
+  object->title = widget->windowTitle().toStdString();
+  WindowObject* w = Register(std::move(object));
+  if (WindowObject* p = FindAlive(parent)) p->children.push_back(w->handle);
+  return w->handle;
+}
+
+QString DecodeLayerText(std::string_view s) {
+  return Decode(s);
+}
+
+QWidget* LayerWidget(WindowHandle h) {
+  WindowObject* w = FindAlive(h);
+  return w ? w->widget.data() : nullptr;
+}
+
+// Runs the task on the user-interface thread and waits for its result, as
+// a message sent from another thread waits.
+LResult CallOnUserInterfaceThread(const std::function<LResult()>& task) {
+  if (!gStarted.load()) return 0;
+  if (IsUserInterfaceThread()) return task();
+  auto waiter = std::make_shared<SendWaiter>();
+  {
+    std::lock_guard lock(gQueueMutex);
+    Queued q;
+    q.task = task;
+    q.waiter = waiter;
+    gSent.push_back(std::move(q));
+    WakeLocked();
+  }
+  std::unique_lock lock(waiter->mutex);
+  waiter->done.wait(lock, [&] { return waiter->finished; });
+  return waiter->result;
+}
+
 // --- Message boxes ----------------------------------------------------------------------
 
 namespace {
@@ -1717,6 +1850,296 @@ bool ShellOpen(const std::string& target) {
   if (!gStarted.load() || gOffscreen) return false;
   QUrl url = QUrl::fromUserInput(QString::fromStdString(target), QString(), QUrl::AssumeLocalFile);
   return QDesktopServices::openUrl(url);
+}
+
+int GetAsyncKeyState(int vk) {
+  if (!gStarted.load()) return 0;
+  Qt::MouseButton button = vk == kVkLButton   ? Qt::LeftButton
+                           : vk == kVkRButton ? Qt::RightButton
+                           : vk == kVkMButton ? Qt::MiddleButton
+                                              : Qt::NoButton;
+  if (button != Qt::NoButton) return (gInput.buttons & button) ? -32768 : 0;
+  return GetKeyState(vk) < 0 ? -32768 : 0;
+}
+
+int MapVirtualKeyToChar(int vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
+  if (vk >= kVkNumpad0 && vk <= kVkNumpad0 + 9) return '0' + (vk - kVkNumpad0);
+  switch (vk) {
+    case kVkMultiply:
+      return '*';
+    case kVkAdd:
+    case kVkOemPlus:
+      return '+';
+    case kVkSubtract:
+    case kVkOemMinus:
+      return '-';
+    case kVkDecimal:
+    case kVkOemPeriod:
+      return '.';
+    case kVkDivide:
+      return '/';
+    case kVkOemComma:
+      return ',';
+    case kVkOem3:
+      return '@';
+    case kVkSpace:
+      return ' ';
+    case kVkTab:
+      return '\t';
+    case kVkReturn:
+      return '\r';
+    case kVkBack:
+      return '\b';
+    case kVkEscape:
+      return 0x1B;
+    default:
+      return 0;
+  }
+}
+
+// --- The mouse ---------------------------------------------------------------------
+
+bool GetCursorPos(Point* out) {
+  if (!out) return false;
+  QPoint p = gInput.cursor;
+  if (gStarted.load() && !gOffscreen && gInput.cursor.isNull()) p = QCursor::pos();
+  p = ClampToClip(p);
+  *out = {p.x(), p.y()};
+  return true;
+}
+
+bool SetCursorPos(int x, int y) {
+  gInput.cursor = ClampToClip(QPoint(x, y));
+  if (gStarted.load() && !gOffscreen) QCursor::setPos(gInput.cursor);
+  return true;
+}
+
+bool ClientToScreen(WindowHandle h, Point* point) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !point) return false;
+  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  if (!area) return false;
+  QPoint g = area->mapToGlobal(QPoint(point->x, point->y));
+  *point = {g.x(), g.y()};
+  return true;
+}
+
+bool ScreenToClient(WindowHandle h, Point* point) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !point) return false;
+  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  if (!area) return false;
+  QPoint c = area->mapFromGlobal(QPoint(point->x, point->y));
+  *point = {c.x(), c.y()};
+  return true;
+}
+
+WindowHandle SetCapture(WindowHandle h) {
+  WindowHandle had = gInput.capture;
+  if (had && had != h) LoseCapture();
+  gInput.capture = FindAlive(h) ? h : nullptr;
+  return had;
+}
+
+bool ReleaseCapture() {
+  LoseCapture();
+  return true;
+}
+
+WindowHandle GetCapture() {
+  return gInput.capture && FindAlive(gInput.capture) ? gInput.capture : nullptr;
+}
+
+void ClipCursor(const Rect* r) {
+  gInput.clipped = r != nullptr;
+  if (r) {
+    gInput.clip = *r;
+    gInput.cursor = ClampToClip(gInput.cursor);
+  }
+}
+
+bool GetClipCursor(Rect* out) {
+  if (!gInput.clipped) return false;
+  if (out) *out = gInput.clip;
+  return true;
+}
+
+void SetWindowCursorImage(WindowHandle h, const std::uint32_t* pixels, int width, int height,
+                          int hotX, int hotY) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !pixels || width <= 0 || height <= 0) return;
+  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  if (!area) return;
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    std::copy(pixels + static_cast<std::ptrdiff_t>(y) * width,
+              pixels + static_cast<std::ptrdiff_t>(y + 1) * width,
+              reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  area->setCursor(QCursor(QPixmap::fromImage(image), hotX, hotY));
+}
+
+void SetWindowCursorShape(WindowHandle h, int shape) {
+  WindowObject* w = FindAlive(h);
+  if (!w) return;
+  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  if (area) area->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+WindowHandle GetForegroundWindow() {
+  if (!gStarted.load()) return nullptr;
+  std::lock_guard lock(gRegistryMutex);
+  for (WindowHandle h : gTopLevelOrder) {
+    auto it = gWindows.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == gWindows.end() || it->second->destroying) continue;
+    QWidget* widget = it->second->widget;
+    if (widget && widget->isActiveWindow()) return h;
+  }
+  return nullptr;
+}
+
+bool TrackPopupMenu(MenuHandle menu, int x, int y, WindowHandle owner) {
+  if (!menu || !FindAlive(owner)) return false;
+  PostMessage(owner, kWmMenuSelect, 0, 0);
+  ++gInput.trackedPopups;
+  if (ScriptedResponder::Current() || gOffscreen) return true;
+  QMenu popup;
+  FillQtMenu(&popup, menu, owner);
+  popup.exec(QPoint(x, y));
+  return true;
+}
+
+int TrackedPopupMenuCount() {
+  return gInput.trackedPopups;
+}
+
+// --- The clipboard -----------------------------------------------------------------
+
+bool SetClipboardImage(const PixelView& buffer, const Rect& part) {
+  if (!gStarted.load() || !buffer.pixels) return false;
+  Rect r{std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, buffer.width),
+         std::min(part.bottom, buffer.height)};
+  if (r.Width() <= 0 || r.Height() <= 0) return false;
+  const int stride = buffer.stride > 0 ? buffer.stride : buffer.width;
+  QImage image(r.Width(), r.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < r.Height(); ++y) {
+    const std::uint32_t* from =
+        buffer.pixels + static_cast<std::ptrdiff_t>(r.top + y) * stride + r.left;
+    std::copy(from, from + r.Width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  clipboard->setImage(image);
+  return true;
+}
+
+bool GetClipboardImage(std::vector<std::uint32_t>* pixels, int* width, int* height) {
+  if (!gStarted.load()) return false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  QImage image = clipboard->image();
+  if (image.isNull()) return false;
+  image = image.convertToFormat(QImage::Format_RGB32);
+  if (width) *width = image.width();
+  if (height) *height = image.height();
+  if (pixels) {
+    pixels->resize(static_cast<std::size_t>(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      std::copy(row, row + image.width(),
+                pixels->begin() + static_cast<std::ptrdiff_t>(y) * image.width());
+    }
+  }
+  return true;
+}
+
+// --- Simulated input ---------------------------------------------------------------
+
+bool SimulateKeyEvent(WindowHandle h, const char* key, bool down) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !w->client || !key) return false;
+  QKeySequence seq = QKeySequence::fromString(QString::fromUtf8(key), QKeySequence::PortableText);
+  int k = 0;
+  Qt::KeyboardModifiers mods;
+  if (!seq.isEmpty()) {
+    k = seq[0].key();
+    mods = seq[0].keyboardModifiers();
+  }
+  QString name = QString::fromUtf8(key);
+  if (name == "Ctrl" || name == "Control") k = Qt::Key_Control;
+  if (name == "Shift") k = Qt::Key_Shift;
+  if (!k) return false;
+  if (k == Qt::Key_Control && down) mods |= Qt::ControlModifier;
+  if (k == Qt::Key_Shift && down) mods |= Qt::ShiftModifier;
+  QString text;
+  if (k >= 0x20 && k < 0x7F) text = QChar(k).toLower();
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, k, mods, text);
+  QCoreApplication::sendEvent(w->client, &event);
+  return true;
+}
+
+bool SimulateMouse(WindowHandle h, unsigned message, int x, int y, int wheelDelta) {
+  WindowObject* w = FindAlive(h);
+  if (!w || !w->client) return false;
+  QWidget* area = w->client;
+  QPointF local(x, y);
+  QPointF global = area->mapToGlobal(QPoint(x, y));
+  Qt::MouseButton button = Qt::NoButton;
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButtons buttons = gInput.buttons;
+  switch (message) {
+    case kWmLButtonDown:
+    case kWmRButtonDown:
+    case kWmMButtonDown:
+      type = QEvent::MouseButtonPress;
+      break;
+    case kWmLButtonUp:
+    case kWmRButtonUp:
+    case kWmMButtonUp:
+      type = QEvent::MouseButtonRelease;
+      break;
+    case kWmMouseMove:
+    case kWmMouseWheel:
+      break;
+    default:
+      return false;
+  }
+  if (message == kWmLButtonDown || message == kWmLButtonUp) button = Qt::LeftButton;
+  if (message == kWmRButtonDown || message == kWmRButtonUp) button = Qt::RightButton;
+  if (message == kWmMButtonDown || message == kWmMButtonUp) button = Qt::MiddleButton;
+  if (type == QEvent::MouseButtonPress) buttons |= button;
+  if (type == QEvent::MouseButtonRelease) buttons &= ~button;
+  Qt::KeyboardModifiers mods = gInput.modifiers;
+  if (message == kWmMouseWheel) {
+    QWheelEvent wheel(local, global, QPoint(0, 0), QPoint(0, wheelDelta), buttons, mods,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area, &wheel);
+    return true;
+  }
+  QMouseEvent event(type, local, global, button, buttons, mods);
+  QCoreApplication::sendEvent(area, &event);
+  return true;
+}
+
+// --- Programs ----------------------------------------------------------------------
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& folder) {
+  if (ScriptedResponder::Current()) {
+    std::lock_guard lock(gProgramStartMutex);
+    gProgramStarts.push_back({program, arguments, folder});
+    return true;
+  }
+  if (program.empty()) return false;
+  QStringList args;
+  for (const std::string& a : arguments) args << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), args,
+                                 QString::fromStdString(folder));
+}
+
+std::vector<ProgramStart> RecordedProgramStarts() {
+  std::lock_guard lock(gProgramStartMutex);
+  return gProgramStarts;
 }
 
 }  // namespace korvel

@@ -16,6 +16,7 @@ namespace korvel {
 struct MenuTag;
 using MenuHandle = MenuTag*;
 struct AcceleratorTable;
+struct PixelView;
 
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
@@ -41,6 +42,7 @@ enum WindowMessage : unsigned {
   kWmSysKeyUp = 0x0105,
   kWmSysChar = 0x0106,
   kWmCommand = 0x0111,
+  kWmMenuSelect = 0x011F,
   kWmSysCommand = 0x0112,
   kWmTimer = 0x0113,
   kWmMouseMove = 0x0200,
@@ -53,6 +55,7 @@ enum WindowMessage : unsigned {
   kWmMButtonDown = 0x0207,
   kWmMButtonUp = 0x0208,
   kWmMouseWheel = 0x020A,
+  kWmCaptureChanged = 0x0215,
   kWmDropFiles = 0x0233,
   kWmUser = 0x0400,
 };
@@ -77,6 +80,9 @@ enum : unsigned {
 
 // Virtual-key codes the shell uses.
 enum VirtualKey : int {
+  kVkLButton = 0x01,
+  kVkRButton = 0x02,
+  kVkMButton = 0x04,
   kVkBack = 0x08,
   kVkTab = 0x09,
   kVkReturn = 0x0D,
@@ -108,6 +114,7 @@ enum VirtualKey : int {
   kVkOemComma = 0xBC,
   kVkOemMinus = 0xBD,
   kVkOemPeriod = 0xBE,
+  kVkOem3 = 0xC0,  // the "@" key of Japanese keyboards
 };
 
 // ShowWindow commands.
@@ -134,6 +141,11 @@ enum : unsigned {
 
 // A position or size the system chooses.
 inline constexpr int kUseDefault = INT_MIN;
+
+struct Point {
+  int x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -293,6 +305,53 @@ bool TimerActive(WindowHandle window, unsigned id);
 
 // Negative while the key is held (Shift, Control, Alt), else 0.
 int GetKeyState(int virtualKey);
+// The same for any key and for the mouse buttons (kVkLButton, kVkRButton,
+// kVkMButton), as the layer last saw them pressed and released.
+int GetAsyncKeyState(int virtualKey);
+// The unshifted character a virtual key gives (upper-case letters, digits,
+// the keypad's digits and operators, "+", "-", "@"), 0 for none.
+int MapVirtualKeyToChar(int virtualKey);
+
+// --- The mouse ----------------------------------------------------------------
+
+// The cursor in screen coordinates as the layer last saw or placed it.
+bool GetCursorPos(Point* out);
+// Places the cursor (within the clip rectangle when one is set).
+bool SetCursorPos(int x, int y);
+bool ClientToScreen(WindowHandle window, Point* point);
+bool ScreenToClient(WindowHandle window, Point* point);
+// Mouse messages go to the window while it holds the capture; the window
+// that loses it (ReleaseCapture, another window capturing, the frame losing
+// activation) receives WM_CAPTURECHANGED.
+WindowHandle SetCapture(WindowHandle window);
+bool ReleaseCapture();
+WindowHandle GetCapture();
+// Confines the cursor to a screen rectangle; none frees it.  The system
+// here cannot hold the real pointer, so the rectangle bounds the positions
+// the layer reports.
+void ClipCursor(const Rect* screenRect);
+bool GetClipCursor(Rect* out);
+// The window's cursor: a picture of 0xAARRGGBB pixels with its hot spot, or
+// one of the system's (kCursorShapeArrow, kCursorShapeWait).
+enum : int { kCursorShapeArrow = 0, kCursorShapeWait = 1 };
+void SetWindowCursorImage(WindowHandle window, const std::uint32_t* pixels, int width, int height,
+                          int hotX, int hotY);
+void SetWindowCursorShape(WindowHandle window, int shape);
+// The frame the user works in, none when another program has the focus.
+WindowHandle GetForegroundWindow();
+
+// Shows a popup menu at a screen point; its command arrives as WM_COMMAND
+// at the owner.  Under the scripted responder or without a display the menu
+// is not shown but counted.
+bool TrackPopupMenu(MenuHandle menu, int x, int y, WindowHandle owner);
+int TrackedPopupMenuCount();
+
+// --- The clipboard ------------------------------------------------------------
+
+// Puts a part of a pixel buffer on the clipboard as an image.
+bool SetClipboardImage(const PixelView& buffer, const Rect& part);
+// The clipboard's image (0xAARRGGBB), false when it holds none.
+bool GetClipboardImage(std::vector<std::uint32_t>* pixels, int* width, int* height);
 
 // --- Dropped files --------------------------------------------------------------
 
@@ -309,6 +368,12 @@ unsigned DroppedKeyState(WParam drop);
 // The press goes the way of every key: the accelerators, then WM_KEYDOWN
 // and the character.  False for a name that is no key.
 bool SimulateKeyPress(WindowHandle window, const char* key);
+// A key pressed or released alone (Control held across other input).
+bool SimulateKeyEvent(WindowHandle window, const char* key, bool down);
+// A mouse message as the pointer gives it at a client point: kWmMouseMove,
+// the button presses and releases, or kWmMouseWheel with wheelDelta; the
+// layer's cursor position and button states follow.
+bool SimulateMouse(WindowHandle window, unsigned message, int x, int y, int wheelDelta = 0);
 // Files dropped on the window at a client point, with keys held
 // (kMkShift, kMkControl).
 bool SimulateFileDrop(WindowHandle window, const std::vector<std::string>& paths, int x, int y,
@@ -346,5 +411,16 @@ int FontInternalLeading(int cellHeight);
 // that fails.  Under a scripted responder (tests) the request is recorded
 // instead and answers true.
 bool ShellOpen(const std::string& target);
+// Starts a program with its arguments (no shell reads them) in a folder;
+// false when it cannot be started.  Under a scripted responder the start is
+// recorded instead and answers true.
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& folder);
+struct ProgramStart {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string folder;
+};
+std::vector<ProgramStart> RecordedProgramStarts();
 
 }  // namespace korvel

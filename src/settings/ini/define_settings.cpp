@@ -123,6 +123,7 @@ void ReadOptimizeDrawing(const ProfileFile& p) {
   else if (MatchesWord(v, "NO"))
     mode = 0;
   gDisplayGrid.optimizeDrawing = mode;
+  gDisplayGrid.optimizeDrawingOff = mode == 1 ? 1 : 0;
   gDisplayGrid.paintOptimizeDrawing = mode;
   gDisplayGrid.optimizeDots = std::max(1.0f, FirstNumberF(Text(p, "OPTIMIZE DOTS", "3")));
 }

@@ -145,6 +145,7 @@ struct DisplayGrid {
   // First and last visible display cell of each axis, in draw order.
   int visibleStartColumn = 0, visibleEndColumn = 0, visibleStartRow = 0, visibleEndRow = 0;
   int optimizeDrawing = 2;       // 2 YES, 1 NO_OLD, 0 NO
+  int optimizeDrawingOff = 0;    // what switching it off returns to, as the INI says
   int paintOptimizeDrawing = 2;  // the copy the painter works with
   float optimizeDots = 3.0f;     // target spacing of drawn nodes in pixels
 };
