@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/log_file.h"
+#include "app/macro_file.h"
 #include "app/nc_commands.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -39,7 +40,6 @@ struct BatchThread {
   bool differenceNormal = false;
 };
 BatchThread* gBatch = nullptr;
-BatchMacroRunner gMacroRunner = nullptr;
 std::atomic<int> gFailure{0};
 std::atomic<int> gLastRunResult{0};
 
@@ -114,7 +114,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.macroGiven) {
     // The macro interpreter sends its own commands and posts WM_USER only
     // for EXIT.
-    if (gMacroRunner) gMacroRunner(gBatchWindow, j.macroFilePath);
+    RunMacroFile(gBatchWindow, j.macroFilePath);
     return;
   }
   if (edit) {
@@ -236,10 +236,6 @@ void BatchThreadProc(BatchThread* b) {
 }
 
 }  // namespace
-
-void SetBatchMacroRunner(BatchMacroRunner run) {
-  gMacroRunner = run;
-}
 
 void NoteBatchFailure(int code) {
   Fail(code);

@@ -43,12 +43,6 @@ int BatchFailureCode();
 // then close) and the log's end after a silent run.
 LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
 
-// The macro file given on the command line is run by the macro interpreter
-// on the batch thread: it fills this at start-up.  Without it the macro
-// file is not carried out.
-using BatchMacroRunner = void (*)(WindowHandle mainWindow, const std::string& macroFilePath);
-void SetBatchMacroRunner(BatchMacroRunner run);
-
 // A failure the main window found in a step it carries out for the batch.
 void NoteBatchFailure(int code);
 

@@ -5,12 +5,16 @@
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
 #include "app/mouse_tools.h"
+#include "app/editor_link.h"
 #include "app/nc_commands.h"
+#include "app/print_command.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/settings_commands.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/view_commands.h"
+#include "app/tool_window.h"
 #include "app/work_commands.h"
 #include "app/work_edit_commands.h"
 
@@ -23,8 +27,18 @@ constexpr int kHighCount = 183;
 constexpr int kLowBase = 104;
 constexpr int kLowCount = 158;
 
-LResult RunHandler(WindowHandle window, int id, LParam) {
-  RunCommand(window, id);
+LResult RunHandler(WindowHandle window, int id, LParam lParam) {
+  RunCommand(window, id, lParam);
+  return 0;
+}
+
+LResult SimulationPluginHandler(WindowHandle window, int id, LParam) {
+  SimulationPluginCommand(window, id);
+  return 0;
+}
+
+LResult PrintHandler(WindowHandle window, int, LParam) {
+  PrintViewCommand(window);
   return 0;
 }
 
@@ -68,6 +82,11 @@ constexpr Route kRoutes[] = {
     {IDM_DATA_LEVEL_2, DataLevelCommand},
     {IDM_DATA_LEVEL_3, DataLevelCommand},
     {IDM_DATA_LEVEL_4, DataLevelCommand},
+    // Simulation plug-in runs and printing.
+    {IDM_PLUGIN_SIMULATION_1, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_2, SimulationPluginHandler},
+    {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
+    {IDM_WORK_PRINT, PrintHandler},
     // Plug-in formats, image, strokes, stop modes and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
@@ -115,7 +134,6 @@ constexpr Route kRoutes[] = {
     {IDM_VIEW_COMMAND_MENU, CommandMenuCommand},
     // The display and option commands and the mouse modes of the view popup.
     {IDM_VIEW_TOOL, ViewDisplayCommand},
-    {IDM_VIEW_TOOL_WINDOW, ViewDisplayCommand},
     {IDM_VIEW_AXES, ViewDisplayCommand},
     {IDM_VIEW_PROGRESS_BAR, ViewDisplayCommand},
     {IDM_VIEW_BOUNDARY_BOX, ViewDisplayCommand},
@@ -141,6 +159,9 @@ constexpr Route kRoutes[] = {
     {IDM_MOUSE_MODE_9, MouseModeCommand},
     {IDM_MOUSE_MODE_11, MouseModeCommand},
     {IDM_MOUSE_MODE_14, MouseModeCommand},
+    // The tool display window.
+    {IDM_VIEW_TOOL_WINDOW, ToolWindowCommand},
+    // The external editor link.
 };
 
 constexpr int kNotBuilt[] = {
@@ -155,6 +176,8 @@ constexpr int kNotBuilt[] = {
     IDM_WORK_LOAD,
     IDM_WORK_SAVE,
     IDM_WORK_BASIC_MODEL,
+    IDM_WORK_DIFFERENCE_PAINT,
+    IDM_WORK_SAVE_IMAGE,
     IDM_WORK_PRINT,
     IDM_RUN_BLOCK_SKIP,
     IDM_RUN_INTERFERENCE_CHECKS,
@@ -169,7 +192,6 @@ constexpr int kNotBuilt[] = {
     IDM_FILE_CONTROLLER,
     IDM_FILE_MACHINE,
     IDM_VIEW_TOOL,
-    IDM_VIEW_TOOL_WINDOW,
     IDM_VIEW_AXES,
     IDM_VIEW_PROGRESS_BAR,
     IDM_VIEW_BOUNDARY_BOX,
@@ -199,6 +221,10 @@ constexpr int kNotBuilt[] = {
     IDM_OUTPUT_STROKE_NC,
     IDM_HELP,
     IDM_HELP_WEB_PAGE,
+    IDM_HELP_VERSION,
+    IDM_PLUGIN_MODIFY_1,
+    IDM_PLUGIN_MODIFY_2,
+    IDM_PLUGIN_MODIFY_3,
     IDM_PLUGIN_SIMULATION_1,
     IDM_PLUGIN_SIMULATION_2,
     IDM_PLUGIN_SIMULATION_3,

@@ -16,6 +16,7 @@
 #include "app/run_services.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "nc/block_reader.h"
@@ -131,18 +132,6 @@ void OpenToolLengthReport(const std::string& ncPath) {
   gToolLengthReport = ToolLengthReport{};
 }
 
-// The NC program vanished or became unreadable after it was selected.
-void ReportMissingProgram(WindowHandle window, const std::string& path) {
-  if (gRunState.silentMode) {
-    WriteLogLine(path.c_str());
-    AppendLogText(UiText(" - NCデータが存在しません\n", " - The NC data does not exist.\n"));
-    return;
-  }
-  ShowMessageBox(window, path.c_str(),
-                 UiText("NCデータが存在しません", "The NC data does not exist."),
-                 kMbOk | kMbTopmost);
-}
-
 // B: the start of a run.  False when no run starts.
 bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   RunState& rs = gRunState;
@@ -247,7 +236,18 @@ void TakeStop(WindowHandle window) {
   ShowCurrentBlockOnPanel();
   if (gSyncSettings.syncMode <= 1 && mode >= 1 && mode <= 3) {
     GrayMenusForRun(window, gShellWindows.mainMenu);
-    RepaintWholeView(window);
+    // The fast skip run leaves the view as its moves left it and only
+    // shows where the tool stands.
+    if (gRunModes.fastRun && mode == 2) {
+      if (WindowShown()) {
+        const double* p = gToolPosition.controlPoint;
+        if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline)
+          gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
+        DrawScreenAxisTriad();
+      }
+    } else {
+      RepaintWholeView(window);
+    }
   }
   rs.goBlinkPhase = 1;
   if (gAlarmDisplayState != 0 && gDefineSettings.soundEnabled && (mode == 1 || mode == 2)) {
@@ -369,7 +369,7 @@ void ToolChange(WindowHandle window) {
     m.SelectedTool = 0;
   } else if (ToolDefined(m.SelectedTool) && m.SelectedTool != gPreparedToolNumber) {
     gPreparedToolNumber = m.SelectedTool;
-    if (WindowShown()) {
+    if (gRunModes.fastRun ? !gShellShared.noDisplayMode : WindowShown()) {
       if (gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(2);
       SetFocus(window);
     }
@@ -391,7 +391,10 @@ bool SpecialBlock() {
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
     const bool arc = cm.motionMode == 2 || cm.motionMode == 3;
-    if ((arc && cm.length == 0 && cm.arcAngle == 0) || !m.AxisWordInBlock) return true;
+    if (arc && cm.length == 0 && cm.arcAngle == 0) return true;
+    // The fast run cuts an arc without axis words (a full circle) under
+    // the rotation; the normal run passes it over.
+    if (!m.AxisWordInBlock && !(gRunModes.fastRun && arc)) return true;
   }
   // The interpreter keeps no copy of the cancelled length offset yet: the
   // cancelling block only ends the pass.
@@ -427,6 +430,12 @@ bool MoveWithoutMotion() {
 void DrawMove() {
   const int mode = gCuttingMode;
   if (!WindowShown() || !gRunViewHooks.drawNcMotion) return;
+  // The fast run draws nothing in mode 3, and in mode 2 only what
+  // PATH(START) asks for.
+  if (gRunModes.fastRun) {
+    if (mode == 2 && gDefineSettings.pathStart) gRunViewHooks.drawNcMotion(mode);
+    return;
+  }
   if (mode == 4 || mode == 5 || (mode == 3 && gDefineSettings.pathResult) ||
       ((mode == 1 || mode == 2) && gDefineSettings.pathStart))
     gRunViewHooks.drawNcMotion(mode);
@@ -440,6 +449,7 @@ PassEnd RunPass(WindowHandle window) {
   RunState& rs = gRunState;
   enum Stage { kHolds, kErrorTest, kDrawing, kStepLoop, kSpanLoop } stage = kHolds;
   int resumeIndex = 0;
+  bool resumedBeforeCut = false;
   if (gRunPaused) {
     const RunResumePoint point = rs.resumePoint;
     if (!rs.runSliceBreak && gSyncSettings.syncMode == 0)
@@ -452,6 +462,7 @@ PassEnd RunPass(WindowHandle window) {
       rs.runSliceBreak = 0;
       rs.resumePoint = {};
       resumeIndex = point.index;
+      resumedBeforeCut = point.loop == kResumeBeforeDrawing;
       // The block target of a move resumed before its drawing is final
       // already: the move goes on at its drawing, not at its target.
       stage = point.loop == kResumeStepLoop   ? kStepLoop
@@ -523,12 +534,13 @@ PassEnd RunPass(WindowHandle window) {
     }
     if (MoveWithoutMotion()) return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
     std::copy(gCurrentMove.moveEnd, gCurrentMove.moveEnd + 3, gToolPosition.controlPoint);
-    gToolLengthReport.pending = 1;
+    if (!gRunModes.fastRun) gToolLengthReport.pending = 1;
     if (gNcErrorCode > 0) {
       rs.runErrorEnd = 1;
       return PassEnd::kEnd;
     }
-    if (SliceSpent()) {
+    // The fast run's resume point lies after its drawing.
+    if (!gRunModes.fastRun && SliceSpent()) {
       EndSliceAt(window, kResumeBeforeDrawing, 0);
       return PassEnd::kReturn;
     }
@@ -537,11 +549,24 @@ PassEnd RunPass(WindowHandle window) {
 
   StepEnd cut = StepEnd::kNext;
   if (stage == kDrawing) {
-    DrawMove();
-    const int mode = gCuttingMode;
-    if (mode == 4 || mode == 5) {
-      if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
-      return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
+    // A fast run resumed at its resume point drew the move before it left.
+    if (!(gRunModes.fastRun && resumedBeforeCut)) {
+      DrawMove();
+      const int mode = gCuttingMode;
+      if (mode == 4 || mode == 5) {
+        if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
+        return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
+      }
+      if (gRunModes.fastRun) {
+        if (gCutRunState.cutStopRequest) {
+          PauseInsideMove(window, kResumeBeforeDrawing, 0);
+          return PassEnd::kReturn;
+        }
+        if (SliceSpent()) {
+          EndSliceAt(window, kResumeBeforeDrawing, 0);
+          return PassEnd::kReturn;
+        }
+      }
     }
     const CurrentMove& cm = gCurrentMove;
     gCutRunState.rapidCheckMove =
@@ -573,6 +598,17 @@ void EndRun(WindowHandle window) {
 }
 
 }  // namespace
+
+void ReportMissingProgram(WindowHandle window, const std::string& path) {
+  if (gRunState.silentMode) {
+    WriteLogLine(path.c_str());
+    AppendLogText(UiText(" - NCデータが存在しません\n", " - The NC data does not exist.\n"));
+    return;
+  }
+  ShowMessageBox(window, path.c_str(),
+                 UiText("NCデータが存在しません", "The NC data does not exist."),
+                 kMbOk | kMbTopmost);
+}
 
 bool IsRunCommand(int id) {
   return ModeForCommand(id) != 0;
@@ -629,8 +665,11 @@ void RepaintWholeView(WindowHandle window) {
   UpdateWindow(window);
 }
 
-void RunCommand(WindowHandle window, int id) {
+void RunCommand(WindowHandle window, int id, LParam lParam) {
   RunState& rs = gRunState;
+  if (IsStaleRunContinuation(lParam)) return;
+  // A plug-in run holds the work: no cutting run beside it.
+  if (gSimPluginRun.active) return;
   // A command that reaches the run while its handler is on the stack (a
   // pumped message) or while it is being ended must neither start a second
   // run nor continue this one under itself.

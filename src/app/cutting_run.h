@@ -3,6 +3,8 @@
 // slice is spent and is continued by the run timer at that point.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/window.h"
 
 namespace korvel {
@@ -12,7 +14,12 @@ namespace korvel {
 bool IsRunCommand(int id);
 // The handler: a new run when none is suspended, else the suspended run
 // goes on with the command's mode.
-void RunCommand(WindowHandle window, int id);
+// lParam: a continuation of the run's own (kRunContinuationMark), or 0.
+void RunCommand(WindowHandle window, int id, LParam lParam = 0);
+
+// The NC program vanished or became unreadable after it was selected: a
+// message box, or a log line in a silent run.
+void ReportMissingProgram(WindowHandle window, const std::string& path);
 
 // The run timer's tick (timer 5).
 void OnRunTimer(WindowHandle window);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/keyboard.h"
-#include "app/nc_commands.h"
 #include "app/progress.h"
 #include "app/shell_state.h"
 #include "nc/interpreter_state.h"
@@ -129,32 +127,6 @@ void HookJumpToLine(int line) {
   if (!gEditorLink.editorLinked || !gEditorLink.editorFollows) return;
   long at = gNcReadState.NcFile ? std::ftell(gNcReadState.NcFile) : 0;
   EditorJumpToLine(gEditorKind, line, static_cast<int>(std::max(0L, at)));
-}
-
-// The keys open each definition file in the editor its setting names.
-void HookLaunchEditor(WindowHandle owner, int kind, const std::string& path) {
-  const EditorSettings& e = gEditorSettings;
-  const std::string* program = &e.execProgram;
-  switch (kind) {
-    case kEditToolTable:
-      program = &e.ttlEditor;
-      break;
-    case kEditController:
-      program = &e.ctlEditor;
-      break;
-    case kEditMachine:
-      program = &e.mtlEditor;
-      break;
-    case kEditIni:
-      program = &e.iniEditor;
-      break;
-    case kEditDefinition:
-      program = &e.defEditor;
-      break;
-    default:
-      break;
-  }
-  LaunchEditor(owner, *program, path);
 }
 
 }  // namespace
@@ -290,8 +262,6 @@ void LaunchEditor(WindowHandle, const std::string& program, const std::string& p
 void InstallEditorLinkServices() {
   gNcServiceHooks.editorMoveCursor = HookMoveCursor;
   gNcServiceHooks.editorJumpToLine = HookJumpToLine;
-  SetNcEditorOpener(OpenNcInEditor);
-  gKeyboardHooks.launchEditor = HookLaunchEditor;
 }
 
 void ResetEditorLink() {

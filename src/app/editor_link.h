@@ -33,6 +33,7 @@ struct EditorLink {
 };
 extern EditorLink gEditorLink;
 
+
 // Opens NcFilePath in the editor.
 void OpenNcInEditor(WindowHandle owner);
 // The editor shows the line (position: the read position in the NC
@@ -54,8 +55,7 @@ void UpdateEditorMacroCommand();
 std::vector<std::string> EditorArguments(const std::string& program, const std::string& option,
                                          const std::string& path, int line);
 
-// Fills the NC reader's editor hooks, the opener of the NC data editing
-// command and the keys' editor.
+// Fills the NC reader's editor hooks.
 void InstallEditorLinkServices();
 
 void ResetEditorLink();

@@ -501,11 +501,6 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
   return 0;
 }
 
-void InstallMacroServices() {
-  SetBatchMacroRunner(
-      [](WindowHandle window, const std::string& path) { RunMacroFile(window, path); });
-}
-
 int LastMacroProcess() {
   return gLastProcess.load();
 }

@@ -41,9 +41,6 @@ bool DropMacroThreadActive();
 // gone) and forgets it.
 void EndDropMacroThread();
 
-// The batch thread runs a command line's macro file through this.
-void InstallMacroServices();
-
 // For tests: the program the last EXEC started (0 none).
 int LastMacroProcess();
 

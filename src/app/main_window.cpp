@@ -9,6 +9,7 @@
 #include "app/dialogs/command_menu_dialog.h"
 #include "app/drops.h"
 #include "app/editor_link.h"
+#include "app/info_panel_buttons.h"
 #include "app/keyboard.h"
 #include "app/macro_file.h"
 #include "app/menu_state.h"
@@ -20,6 +21,7 @@
 #include "app/shell_state.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_wiring.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
@@ -62,8 +64,6 @@ constexpr PopupItem kViewPopup[] = {
     {IDM_MOUSE_MODE_7, "へら", "Spatula"},
     {IDM_MOUSE_MODE_4, "サンダー", "Sander"},
 };
-
-constexpr int kToolDisplayWidth = 240, kToolDisplayHeight = 300;
 
 std::uint32_t BackgroundPixel() {
   ColorRef c = gActiveColors.slots[kColorBackground];
@@ -109,7 +109,8 @@ void MoveSidePanels(WindowHandle window, bool fromResize) {
       PlaceSidePanel(gShellWindows.commandMenuWindow, mx, my, kSwpShowWindow);
     }
   }
-  if (gShellWindows.toolDisplayWindow && gSavedWindowState.viewT) {
+  // The tool display stays where the user enlarged it.
+  if (IsWindow(gShellWindows.toolDisplayWindow) && !gToolDisplayDialog.enlarged) {
     if (fromResize) {
       PlaceSidePanel(gShellWindows.toolDisplayWindow, tx, ty, kSwpHideWindow);
       ShowWindow(gShellWindows.toolDisplayWindow, kSwShow);
@@ -183,15 +184,7 @@ LResult OnCreate(WindowHandle window) {
       l.commandMenuWidth = r.Width();
       l.commandMenuHeight = r.Height();
     }
-    if (gSavedWindowState.viewT) {
-      WindowHandle tool = CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                           kToolDisplayWidth, kToolDisplayHeight);
-      gShellWindows.toolDisplayWindow = tool;
-      if (GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-    }
+    if (gSavedWindowState.viewT) CreateToolDisplayWindow(window);
     WindowHandle bar = CreateStatusBar(window);
     gShellWindows.mainStatusBar = bar;
     if (GetWindowRect(bar, &r)) l.statusBarHeight = r.Height();
@@ -447,6 +440,10 @@ LResult MainWndProc(WindowHandle window, unsigned message, WParam wParam, LParam
       OnMainKeyUp(window, static_cast<int>(wParam));
       return 0;
     case kWmMouseMove:
+      // The jog repeat reads the cursor the moves leave.
+      NotePanelCursor(XFromLParam(lParam), YFromLParam(lParam));
+      OnViewMouseMessage(window, message, wParam, lParam);
+      return 0;
     case kWmLButtonDown:
     case kWmLButtonUp:
     case kWmRButtonDown:

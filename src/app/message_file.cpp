@@ -12,15 +12,9 @@ const CommandMenuLabels kDefaultLabels = {{
     " YZ (&9)", " XY (&0)", "上側(&U)", "下側(&D)", "描画(&P)", "戻す(&C)", "保存(&B)",
 }};
 
-const ToolFieldLabels kDefaultToolLabels = {{
-    "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
-    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径",
-}};
-
 }  // namespace
 
 CommandMenuLabels gCommandMenuLabels = kDefaultLabels;
-ToolFieldLabels gToolFieldLabels = kDefaultToolLabels;
 MessageFileState gMessageFile;
 
 namespace {
@@ -158,7 +152,7 @@ void LocalizeMenusFromMessageFile(MenuHandle menu) {
 
 void ResetMessageFile() {
   gCommandMenuLabels = kDefaultLabels;
-  gToolFieldLabels = kDefaultToolLabels;
+  gToolFieldLabels = kDefaultToolFieldLabels;
   gMessageFile.file.reset();
 }
 

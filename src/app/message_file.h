@@ -8,13 +8,13 @@
 
 #include "platform/file_io.h"
 #include "platform/ui/menu.h"
+#include "view/tool_display.h"
 
 namespace korvel {
 
 inline constexpr const char* kMessageFileName = "korvel.mes";
 inline constexpr int kMessageLineLimit = 79;
 inline constexpr int kCommandMenuLabelCount = 21;
-inline constexpr int kToolFieldLabelCount = 19;
 
 // Slot 0 the command-menu window's title, 1-20 the button labels (a name
 // and the accelerator suffix of the default, "初期(&R)").
@@ -22,12 +22,6 @@ struct CommandMenuLabels {
   std::array<std::string, kCommandMenuLabelCount> slots;
 };
 extern CommandMenuLabels gCommandMenuLabels;
-
-// The labels of the tool display fields, four characters each.
-struct ToolFieldLabels {
-  std::array<std::string, kToolFieldLabelCount> slots;
-};
-extern ToolFieldLabels gToolFieldLabels;
 
 struct MessageFileState {
   UniqueFile file;  // open from start-up until the menus are localised

@@ -164,6 +164,8 @@ void WriteOptimizedStep(int stepIndex, double stepLength) {
                                       perLength, radiusPerLength);
 }
 
+bool JudgeSweptMove();
+
 // An alarm step: offered to interference2.txt and judged; true to break.
 bool HandleAlarmStep(int stepIndex, int stepCount, bool offer) {
   const int mode = gCuttingMode;
@@ -220,14 +222,19 @@ StepEnd StepLoop(WindowHandle window, int from) {
   const int n = mv.stepCount;
   const double increments[3] = {mv.planeIncrement[0], mv.planeIncrement[1], mv.normalIncrement};
   const int mode = gCuttingMode;
+  const bool fast = gRunModes.fastRun != 0;
   for (int i = from; i <= n; ++i) {
-    if (gCutRunState.cutStopRequest) {
-      PauseInsideMove(window, kResumeStepLoop, i);
-      return StepEnd::kPaused;
-    }
-    if (SliceSpent()) {
-      EndSliceAt(window, kResumeStepLoop, i);
-      return StepEnd::kSliceEnd;
+    // The fast run never breaks into the last step of a move, nor a move of
+    // fewer than three steps for a slice.
+    if (!fast || i < n) {
+      if (gCutRunState.cutStopRequest) {
+        PauseInsideMove(window, kResumeStepLoop, i);
+        return StepEnd::kPaused;
+      }
+      if ((!fast || n >= 3) && SliceSpent()) {
+        EndSliceAt(window, kResumeStepLoop, i);
+        return StepEnd::kSliceEnd;
+      }
     }
     ToolPosition& tp = gToolPosition;
     if (i == 1)
@@ -236,12 +243,13 @@ StepEnd StepLoop(WindowHandle window, int from) {
       std::copy(tp.controlPoint, tp.controlPoint + 3, tp.previousControlPoint);
     StepPoint(i, tp.controlPoint);
     SetToolPointOnWork();
+    if (fast && gShellRunState.messagePumpEnabled) shell::PumpMessagesDuringWork();
     CutHere(i, increments);
     if (gRunModes.optimizeCutActive)
       WriteOptimizedStep(i, mv.stepLength);
     else if (mv.motionMode >= 1 && gCutStepResults.somethingCut)
       CheckToolLoad(mv.stepLength);
-    const bool alarm = JudgeContact();
+    const bool alarm = fast ? JudgeSweptMove() : JudgeContact();
     if (WindowShown()) {
       if ((mode == 1 && (gAlarmDisplayState == 1 || alarm)) || (mode == 2 && (i == n || alarm)))
         RedrawAfterStep();
@@ -305,7 +313,7 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
         WriteOptimizedStep(1, stepLength);
       else if (gCutStepResults.somethingCut)
         CheckToolLoad(stepLength);
-      const bool alarm = JudgeContact();
+      const bool alarm = gRunModes.fastRun ? JudgeSweptMove() : JudgeContact();
       const bool lastStep = span == last && j == n;
       if (WindowShown()) {
         if ((mode == 1 && (gAlarmDisplayState != 2 || lastStep)) ||
@@ -389,6 +397,9 @@ StepEnd CutCurrentMove(WindowHandle window) {
   for (int a = 0; a < 3; ++a) mv.delta[a] = mv.end[a] - mv.start[a];
 
   if (cm.motionMode == kNurbsMotion) return SpanLoop(window, 0);
+  const bool fast = gRunModes.fastRun != 0;
+  if (fast && mode == 2 && WindowShown() && gRunViewHooks.showToolPositionFields)
+    gRunViewHooks.showToolPositionFields(1);
 
   const ActiveTool& tool = gActiveTool;
   const bool kegaki = tool.tool.type == kToolKegaki;
@@ -400,7 +411,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
   bool air = rs.noXYMotion && mv.delta[axis] > 0;
   if ((!arc || normalIsZ) && zs > gWorkBox.topZ && ze > gWorkBox.topZ) air = true;
   if (air && !kegaki) {
-    if (WindowShown() && mode != 3 && gRunViewHooks.showToolPositionFields)
+    if (!fast && WindowShown() && mode != 3 && gRunViewHooks.showToolPositionFields)
       gRunViewHooks.showToolPositionFields(1);
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeOptimizedBlock)
       gRunOutputHooks.writeOptimizedBlock(0, 1, 0.0, 0.0);
@@ -421,16 +432,15 @@ StepEnd CutCurrentMove(WindowHandle window) {
   }
   if (mv.moveLength < gControllerSettings.moveLengthTolerance) return StepEnd::kNext;
 
-  if (gRunModes.fastRun && !rs.noXYMotion && FastRunSweepsMove()) {
+  if (fast && !rs.noXYMotion && FastRunSweepsMove()) {
     StepEnd end = StepEnd::kNext;
     if (SweepMoveWhole(&end)) return end;
   }
   // The fast run cuts a plunge once, at its bottom.
-  const long long n =
-      gRunModes.fastRun && rs.noXYMotion
-          ? 1
-          : MoveStepCount(mv.moveLength, gPitchSettings.movePitch, gWorkGrid.gridPitch,
-                          kegaki && !gRunModes.fastRun, tool.tool.D);
+  const long long n = fast && rs.noXYMotion
+                          ? 1
+                          : MoveStepCount(mv.moveLength, gPitchSettings.movePitch,
+                                          gWorkGrid.gridPitch, kegaki && !fast, tool.tool.D);
   mv.stepCount = static_cast<int>(n);
   mv.stepLength = mv.moveLength / static_cast<double>(n);
   if (arc) {
@@ -442,7 +452,8 @@ StepEnd CutCurrentMove(WindowHandle window) {
   }
   SmallMoveVolumeCorrection& peak = gSmallMoveVolumeCorrection;
   peak = SmallMoveVolumeCorrection{};
-  if (n == 1 && !rs.noXYMotion && gOptimizeSettings.peakFilter &&
+  // The fast run knows no peak filter.
+  if (!fast && n == 1 && !rs.noXYMotion && gOptimizeSettings.peakFilter &&
       tool.tool.type != kToolTaperBall && gWorkGrid.gridPitch / 5 > mv.stepLength) {
     const double xy = std::hypot(mv.delta[m.PlaneAxis1], mv.delta[m.PlaneAxis2]);
     peak.on = 1;

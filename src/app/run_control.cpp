@@ -55,6 +55,28 @@ int RunCommandForMode(int cuttingMode) {
   return cuttingMode + (gRunModes.fastRun ? 32879 : 32773);
 }
 
+namespace {
+constexpr LParam kContinuationSerialMask = 0xFFFFF;
+}
+
+void PostRunContinuation(WindowHandle window) {
+  if (gCuttingMode < 1) return;
+  const int serial = ++gRunState.continuationSerial;
+  PostMessage(window, kWmCommand, static_cast<WParam>(RunCommandForMode(gCuttingMode)),
+              kRunContinuationMark | (serial & kContinuationSerialMask));
+}
+
+void VoidRunContinuations() {
+  ++gRunState.continuationSerial;
+}
+
+bool IsStaleRunContinuation(LParam lParam) {
+  if (!(lParam & kRunContinuationMark)) return false;
+  return gCuttingMode < 1 || !gRunPaused ||
+         (lParam & kContinuationSerialMask) !=
+             (gRunState.continuationSerial & kContinuationSerialMask);
+}
+
 void RestoreCursorKillTimer(WindowHandle window) {
   if (gViewCursorHooks.setCursor) gViewCursorHooks.setCursor(kCursorArrow);
   KillTimer(window, kViewSpinTimer);
@@ -72,6 +94,8 @@ void ResetGoStopPanel(WindowHandle window) {
 
 void PauseCuttingRun(WindowHandle window) {
   if (gSyncSettings.syncMode != 0) return;
+  // A continuation the run timer posted before the stop must not undo it.
+  VoidRunContinuations();
   gRadiusOffsetAlarmActive = 0;
   gRunState.runSliceBreak = 0;
   gStopAtNextBlock = 1;
@@ -97,8 +121,7 @@ void ResumeCuttingRun(WindowHandle window) {
   ResetGoStopPanel(window);
   rs.goPressed = 1;
   gCutRunState.cutStopRequest = 0;
-  if (gCuttingMode > 0)
-    PostMessage(window, kWmCommand, static_cast<WParam>(RunCommandForMode(gCuttingMode)), 0);
+  PostRunContinuation(window);
 }
 
 void AbortStoppedRun(WindowHandle window) {
@@ -151,6 +174,33 @@ int AbortSuspendedRun(WindowHandle window) {
     AbortStoppedRun(window);
   rs.resumePoint = {};
   return 1;
+}
+
+int OnRunStopGoKey(WindowHandle window, bool isGKey) {
+  if (gRunState.externalWaitActive) return 0;
+  if (gRunState.runSliceBreak)
+    PauseCuttingRun(window);
+  else if (gRunPaused && isGKey)
+    ResumeCuttingRun(window);
+  return 1;
+}
+
+int OnRunAbortKey(WindowHandle window) {
+  if (gCutRunState.mainWindowIconic) return 0;
+  if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
+  return 1;
+}
+
+void OnGoStopField(WindowHandle window) {
+  if (gCuttingMode < 1 || gRunState.externalWaitActive) return;
+  if (gRunState.runSliceBreak)
+    PauseCuttingRun(window);
+  else if (gRunPaused)
+    ResumeCuttingRun(window);
+}
+
+void OnEscField(WindowHandle window) {
+  if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
 }
 
 int IsAlarmStopActive() {

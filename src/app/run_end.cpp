@@ -1,9 +1,9 @@
-#include "app/batch_thread.h"
 #include "app/run_end.h"
 
 #include <cstdio>
 #include <string>
 
+#include "app/batch_thread.h"
 #include "app/command_line.h"
 #include "app/cutting_run.h"
 #include "app/log_file.h"

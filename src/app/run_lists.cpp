@@ -54,20 +54,23 @@ void Append(char* out, int size, int* count, const char* sep, const char* name) 
   ++*count;
 }
 
+// The line of the current block in its own program.  The reader keeps
+// SubLine for sub-programs of the memory image only; a sub-program file
+// counts its lines in its level.
+int CurrentBlockLine() {
+  const NcReadState& r = gNcReadState;
+  return r.SubDepth > 0 ? r.Levels[r.SubDepth - 1].SubLevelLine : r.MainLine;
+}
+
 // "%d:%s" in the main program, "%s:%d:%s" inside a sub-program.
 void WriteBlockHead(std::FILE* f) {
   const NcReadState& r = gNcReadState;
   if (r.SubDepth > 0) {
     const SubprogramLevel& l = r.Levels[r.SubDepth - 1];
-    std::fprintf(f, "%s:%d:%s", l.SubName, r.SubLine, r.BlockText);
+    std::fprintf(f, "%s:%d:%s", l.SubName, CurrentBlockLine(), r.BlockText);
   } else {
     std::fprintf(f, "%d:%s", r.MainLine, r.BlockText);
   }
-}
-
-int CurrentBlockLine() {
-  const NcReadState& r = gNcReadState;
-  return r.SubDepth > 0 ? r.SubLine : r.MainLine;
 }
 
 }  // namespace

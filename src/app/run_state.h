@@ -80,6 +80,8 @@ struct RunState {
   // The slice breaks of the run so far (kept after its end).
   int sliceBreaks = 0;
   int runTimerBusy = 0;
+  // The serial of the run's last own continuation (PostRunContinuation).
+  int continuationSerial = 0;
   // 1 while the run handler is on the stack (a pumped message must not
   // start or end the run under it).
   int handlerActive = 0;

@@ -6,6 +6,7 @@
 #include "app/run_services.h"
 #include "app/run_state.h"
 #include "app/settings_commands.h"
+#include "app/tool_window.h"
 #include "nc/compensation.h"
 #include "nc/cut_data_writer.h"
 #include "nc/interpreter_state.h"
@@ -53,6 +54,13 @@ void DrawRunMotion(int mode) {
 void DrawRunNcInfoLine(int line, const char*) {
   gNcReadState.SubLine = line;
   DrawNcInfoLine();
+}
+
+// The run's blink and wait states are what the GO and ESC fields show.
+void DrawRunStopModeFields() {
+  gInfoPanelState.goBlinkPhase = gRunState.goBlinkPhase;
+  gInfoPanelState.externalWaitActive = gRunState.externalWaitActive;
+  DrawStopModeFields();
 }
 
 // Only 1 means every axis; a step index shows the axes the move changes.
@@ -104,12 +112,12 @@ void WriteRunOptimizedBlock(int cutFlag, int stepIndex, double volumePerLength,
 void InstallRunServices() {
   RunViewHooks& v = gRunViewHooks;
   v.drawNcMotion = &DrawRunMotion;
-  v.drawStopModeFields = &DrawStopModeFields;
+  v.drawStopModeFields = &DrawRunStopModeFields;
   v.drawNcInfoLine = &DrawRunNcInfoLine;
   v.showToolPositionFields = &ShowRunToolPosition;
   v.drawToolOutline = &DrawRunToolOutline;
   v.paintWorkSurface = &PaintRunWorkSurface;
-  // repaintToolPanel stays empty: the tool display panel knows no label.
+  v.repaintToolPanel = &RepaintToolPanel;
 
   RunOutputHooks& o = gRunOutputHooks;
   o.showOptimizeDialog = &ShowOptimizeDialogForRun;

@@ -4,15 +4,21 @@
 #include "app/dialogs/pitch_setting_dialog.h"
 #include "app/dialogs/pitch_setting_model.h"
 #include "app/editor_link.h"
-#include "app/macro_file.h"
+#include "app/info_panel_buttons.h"
+#include "app/keyboard.h"
+#include "app/line_search.h"
 #include "app/mouse_tools.h"
+#include "app/nc_commands.h"
+#include "app/panel_hooks.h"
 #include "app/progress.h"
 #include "app/run_end.h"
 #include "app/run_services.h"
 #include "app/run_wiring.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/tool_window.h"
 #include "app/view_commands.h"
 #include "app/view_wiring.h"
 #include "app/work_edit_commands.h"
@@ -25,6 +31,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
+#include "view/mouse_navigation.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -34,6 +41,7 @@ namespace {
 // What may run inside a long handler: nothing that closes the window, which
 // must outlive the handler; those wait in the queue until it has returned.
 bool MayRunInsideWork(const Message& m) {
+  if (gSimPluginRun.active) return MayRunInsidePluginRun(m);
   switch (m.message) {
     case kWmClose:
     case kWmDestroy:
@@ -164,7 +172,10 @@ void PumpMessagesDuringWork() {
     // message is taken out only so that it cannot pile up.
     bool dispatch =
         m.message != kWmTimer && gOsVersion.build >= 19041 && gDefineSettings.imeVersionNew;
-    if (dispatch) {
+    if (gSimPluginRun.active && m.message == kWmKeyDown) {
+      // The only key a plug-in run takes out: the abort key.
+      gSimPluginRun.abortRequested = 1;
+    } else if (dispatch) {
       ++run.handlerDepth;
       DispatchMessage(m);
       --run.handlerDepth;
@@ -212,8 +223,6 @@ void InstallAppServices() {
     RestartProcessRecords(firstTool);
   };
   InstallRunServices();
-  InstallEditorLinkServices();
-  InstallMacroServices();
   InstallWorkEditServices();
   InstallMouseToolServices();
   gViewCommandHooks.settingsDialog = [](WindowHandle owner, int id) -> int {
@@ -221,6 +230,31 @@ void InstallAppServices() {
     PitchSettingModel m = PitchSettingModel::FromSettings();
     return ShowPitchSettingDialog(owner, m);
   };
+  InstallToolWindowServices();
+  gMouseToolHooks.panelPress = &InfoPanelPress;
+  gMouseToolHooks.endJog = &InfoPanelRelease;
+  gMouseToolHooks.ncLineSearch = &SearchNcLineFromWork;
+  gPanelHooks.pickPointOnWork = &PickPointOnWork;
+  gPanelHooks.launchEditor = [](WindowHandle owner, const char* program, const char* path) {
+    LaunchEditor(owner, program ? program : "", path ? path : "");
+  };
+  gPanelHooks.editorJumpToLine = [](int kind, int line, long byteOffset) {
+    EditorJumpToLine(kind, line, static_cast<int>(byteOffset));
+  };
+  gKeyboardHooks.launchEditor = [](WindowHandle owner, int kind, const std::string& path) {
+    const EditorSettings& e = gEditorSettings;
+    // The settings file opens where the desktop opens it; the others in
+    // the editor the settings name for them.
+    if (kind == kEditIni) return (void)ShellOpen(path);
+    const std::string& program = kind == kEditToolTable    ? e.ttlEditor
+                                 : kind == kEditController ? e.ctlEditor
+                                 : kind == kEditMachine    ? e.mtlEditor
+                                 : kind == kEditDefinition ? e.defEditor
+                                                           : e.execProgram;
+    LaunchEditor(owner, program, path);
+  };
+  InstallEditorLinkServices();
+  SetNcEditorOpener(&OpenNcInEditor);
 }
 
 }  // namespace korvel

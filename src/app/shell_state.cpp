@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "app/work_edit_commands.h"
+#include "app/info_panel_buttons.h"
+#include "app/panel_hooks.h"
+#include "app/tool_window.h"
 
 namespace korvel {
 
@@ -53,6 +56,9 @@ void ResetShellState() {
   gStrokeBuffers = StrokeBuffers{};
   gWheelSupport = WheelSupport{};
   ResetWorkEditCommands();
+  ResetInfoPanelButtons();
+  ResetToolWindow();
+  ResetPanelHooks();
 }
 
 }  // namespace korvel

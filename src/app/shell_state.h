@@ -108,7 +108,7 @@ struct ShellFiles {
   std::string ncFilePath;  // NcFilePath
   int ncSelectedState = 0;
   std::string workFilePath;
-  std::string workFileTitle;  // the work's file name without extension; the image name
+  std::string workFileTitle;  // the work's file name without extension: the image name, also a macro's
   std::string basicModelTitle;
   // 1 while a dropped work has been loaded and the drop is not done yet.
   int dropWorkLoaded = 0;

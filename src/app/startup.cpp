@@ -8,19 +8,22 @@
 #include "app/batch_thread.h"
 #include "app/command_line.h"
 #include "app/dialogs/work_dialog_settings.h"
-#include "app/editor_link.h"
 #include "app/embedded_resources.h"
 #include "app/keyboard.h"
+#include "app/editor_link.h"
+#include "app/embedded_resources.h"
 #include "app/macro_file.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
 #include "app/mouse_tools.h"
+#include "app/print_command.h"
 #include "app/progress.h"
 #include "app/run_lists.h"
 #include "app/run_state.h"
 #include "app/run_sync.h"
 #include "app/settings_dialog_state.h"
 #include "app/shell_state.h"
+#include "app/sim_plugin_run.h"
 #include "app/sounds.h"
 #include "app/system_information.h"
 #include "app/view_commands.h"
@@ -110,6 +113,8 @@ void ResetAllSubsystems() {
   ResetViewCommands();
   ResetRunState();
   ResetRunLists();
+  ResetSimPluginRun();
+  ResetPrintState();
   ResetCommandLine();
   ResetMessageFile();
   ResetEditorLink();

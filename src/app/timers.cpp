@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cutting_run.h"
+#include "app/info_panel_buttons.h"
 #include "app/menu_state.h"
 #include "app/mouse_tools.h"
 #include "app/progress.h"
@@ -29,18 +30,13 @@ OffsetPollState gOffsetPollState;
 
 namespace {
 
-void PostRunCommand(WindowHandle window) {
-  if (gCuttingMode >= 1)
-    PostMessage(window, kWmCommand, static_cast<WParam>(RunCommandForMode(gCuttingMode)), 0);
-}
-
 void EndWait(WindowHandle window) {
   gRunState.externalWaitActive = 0;
   gRunState.externalWaitMCode = 0;
   gRunState.waitEntryIndex = -1;
   RestoreCursorKillTimer(window);
   KillTimer(window, kRunTickTimer);
-  PostRunCommand(window);
+  PostRunContinuation(window);
 }
 
 bool WaitFileGone() {
@@ -154,7 +150,7 @@ void OnRunTimer(WindowHandle window) {
       --rs.idleResumeBudget;
       rs.runSliceLength = rs.sliceLengthByWindow;
     }
-    PostRunCommand(window);
+    PostRunContinuation(window);
   } else {
     const int sync = gSyncSettings.syncMode;
     if (sync == 0) {
@@ -190,8 +186,11 @@ void OnMainWindowTimer(WindowHandle window, unsigned id) {
     case kDifferencePollTimer:
       OnDifferencePoll(window);
       return;
+    case kJogTimer:
+      JogRepeatTick(window);
+      return;
     default:
-      // The jog repeat comes with the panel buttons.
+      // View and light spin and the wheel settle are the mouse tools'.
       OnMouseToolTimer(window, id);
       return;
   }

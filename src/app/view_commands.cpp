@@ -30,8 +30,6 @@ ViewCommandHooks gViewCommandHooks;
 
 namespace {
 
-constexpr int kToolDisplayTemplateWidth = 240, kToolDisplayTemplateHeight = 300;
-
 bool HasWork() {
   return gWorkState > 0;
 }
@@ -124,38 +122,6 @@ void ProgressDisplay() {
   UpdateMenuChecks(Menu());
 }
 
-void ToolDisplayWindow(WindowHandle window) {
-  Rect frame;
-  GetWindowRect(window, &frame);
-  WindowHandle& tool = gShellWindows.toolDisplayWindow;
-  // The window that is there decides, not the saved flag: a flag changed
-  // elsewhere must neither leave a second window nor destroy a stale handle.
-  if (tool && IsWindow(tool)) {
-    DestroyWindow(tool);
-    tool = nullptr;
-    gSavedWindowState.viewT = 0;
-  } else {
-    tool = gViewCommandHooks.createToolDisplayWindow
-               ? gViewCommandHooks.createToolDisplayWindow(window)
-               : CreateToolWindow(window, UiText("工具表示", "Tool display"),
-                                  kToolDisplayTemplateWidth, kToolDisplayTemplateHeight);
-    if (tool) {
-      ShellLayout& l = gShellLayout;
-      Rect r;
-      if (l.toolDisplayWidth == 0 && GetWindowRect(tool, &r)) {
-        l.toolDisplayWidth = r.Width();
-        l.toolDisplayHeight = r.Height();
-      }
-      int mx, my, tx, ty;
-      SidePanelPositions(frame.right, frame.bottom, &mx, &my, &tx, &ty);
-      SetWindowPos(tool, tx, ty, 0, 0, kSwpNoSize | kSwpHideWindow);
-      ShowWindow(tool, kSwShow);
-      gSavedWindowState.viewT = 1;
-    }
-  }
-  UpdateMenuChecks(Menu());
-}
-
 void Sound() {
   DefineSettings& d = gDefineSettings;
   d.soundEnabled = d.soundEnabled ? 0 : 1;
@@ -236,9 +202,6 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
       break;
     case IDM_VIEW_TOOL:
       PostMessage(window, kWmKeyDown, 'T', 0);
-      break;
-    case IDM_VIEW_TOOL_WINDOW:
-      ToolDisplayWindow(window);
       break;
     case IDM_OPTION_SOUND:
       Sound();

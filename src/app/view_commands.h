@@ -17,8 +17,6 @@ inline constexpr const char* kWebPageAddress = "https://korvel.example.org/";
 struct ViewCommandHooks {
   // A modal settings dialog by its command id: 1 OK, 0 Cancel.
   int (*settingsDialog)(WindowHandle owner, int commandId) = nullptr;
-  // The modeless tool display window (template 214).
-  WindowHandle (*createToolDisplayWindow)(WindowHandle owner) = nullptr;
 };
 extern ViewCommandHooks gViewCommandHooks;
 

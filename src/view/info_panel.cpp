@@ -330,7 +330,7 @@ void DrawNcInfoLine() {
       dc.Text(f.ncLineLabel, lr.right - c.TextWidth(label) - 2, lr.top + 1, label);
       std::string text;
       if (!ReaderPluginInUse()) {
-        text = r.BlockText;
+        text = gInfoPanelState.locatedBlockText;
       } else {
         static const char* const kFormats[5] = {
             "RAPID    %9.3f,%9.3f,%9.3f", "LINE     %9.3f,%9.3f,%9.3f",

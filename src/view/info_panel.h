@@ -19,6 +19,9 @@ struct InfoPanelState {
   int goBlinkPhase = 0;        // GoBlinkPhase: the GO button blinks while paused
   int externalWaitActive = 0;  // ExternalWaitActive: the run waits for an outside party
   std::string ncFilePath;      // NcFilePath: the selected NC program
+  // The block the NC line search found (at most 255 characters), shown
+  // without a reader plug-in; kept apart from the run's own block text.
+  std::string locatedBlockText;
   // The move found by the NC line search with a reader plug-in: its kind
   // (0 rapid, 1 line, 2 and 3 arcs) and its point.
   int locatedMoveKind = 0;

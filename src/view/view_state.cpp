@@ -14,6 +14,7 @@
 #include "view/projection.h"
 #include "view/screen_axis_triad.h"
 #include "view/shading.h"
+#include "view/tool_display.h"
 #include "view/tool_mesh.h"
 #include "view/work_painter.h"
 
@@ -119,6 +120,7 @@ void ResetViewState() {
   ResetWorkPainter();
   ResetToolMesh();
   ResetInfoPanel();
+  ResetToolDisplay();
   ResetNcMotion();
   gLastPartialRedraw = {};
   ResetMouseNavigation();
@@ -140,6 +142,7 @@ void InstallViewServices() {
   gViewHooks.releaseMainDc = ViewReleaseMainDc;
   gViewHooks.drawScreenAxisTriad = HookDrawScreenAxisTriad;
   gViewHooks.drawStlFacetOutline = HookDrawStlFacetOutline;
+  gViewHooks.setToolDisplayViewMode = [](int mode) { gToolDisplay.pictureHeightMode = mode; };
 }
 
 }  // namespace korvel

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/panel_hooks.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
@@ -41,7 +42,6 @@ struct LaterSlot {
 // that comes to fill one takes it off this list.
 constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
-    KORVEL_LATER(ViewHooks, setToolDisplayViewMode, "view"),
     KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
     KORVEL_LATER(ShellHooks, showGrinderCursor, "shell"),
     KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
@@ -123,6 +123,7 @@ TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
   ExpectFilledButListed("MachineSyncHooks", gMachineSyncHooks);
   ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
   ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
+  ExpectFilledButListed("PanelHooks", gPanelHooks);
 }
 
 // A reset puts data back; unwiring the program at run time would leave it

@@ -83,10 +83,13 @@ TEST_F(RunControl, TheFastRunResumesWithItsOwnCommands) {
 // never stops.
 TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
 #if defined(__SANITIZE_THREAD__)
-  // A thousand stops, each handing the cut workers over and repainting, take
-  // longer than the test limit under the thread checker; the other builds run
-  // it, and the sliced runs below cover the hand-overs under the checker.
-  GTEST_SKIP() << "too slow under the thread checker";
+  // Each stop repaints the view, and the thread checker's book-keeping of
+  // the toolkit's painter threads grows with every repaint until a stop
+  // costs seconds.  Under the checker the run draws nothing; the stops and
+  // the cut workers' hand-overs are the same.
+  const bool drawing = false;
+#else
+  const bool drawing = true;
 #endif
   // Short moves: every step becomes a stop, and each stop repaints the view.
   const std::string program =
@@ -95,6 +98,7 @@ TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
   for (int id : {IDM_RUN_RESULT, IDM_RUN_FAST_RESULT}) {
     WorkSnapshot nonStop = RunProgram(id, false, program);
     StartWithWork(121, 121, 0.5, 30);
+    if (!drawing) gShellShared.noDisplayMode = 1;
     Program("raster.nc", program);
     // Slice breaks before every move and step, each one turned into a stop.
     SliceEverything();

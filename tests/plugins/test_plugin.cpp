@@ -12,16 +12,17 @@
 //                      opens, with its tool, length, holder and start point
 //   PLUGIN_ANSWERS     an NC-communication plug-in that answers tool, length
 //                      and holder queries from the comments it is given
-//   PLUGIN_EDITOR_LINK an editor plug-in with the entries the editor link
-//                      calls, logging their arguments
 //   PLUGIN_WORK        a work loader or saver with the entries' real
 //                      arguments: it reads and writes the small text files
 //                      described at its entries
+//   PLUGIN_EDITOR_LINK an editor plug-in with the entries the editor link
+//                      calls, logging their arguments
 // Loading, unloading and every entry the host may call append a line
 // "<file> <ENTRY> [value]" to the file named by KORVEL_TEST_PLUGIN_LOG, so a
 // test sees the calls even after the library is gone.
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +332,151 @@ void ReadPath() {
 }
 #endif
 #endif  // PLUGIN_PROGRAM
+
+#elif defined(PLUGIN_FAMILY_SIM) && defined(PLUGIN_SIM_RECORD)
+// A simulation that records every call with its arguments and answers from
+// the script in KORVEL_TEST_SIM_SCRIPT: words "parameter=R", "work=R",
+// "start=R" and "cut=R1,R2,..." (the cut results in turn, the last one
+// repeated; default 1 for all).  It cuts the work itself: the node under the
+// end of every call is lowered to the end's height.
+#define PREFIX "KOSIM"
+namespace {
+struct SimWork {
+  double origin[3] = {0, 0, 0};
+  double pitch = 1;
+  std::int32_t nx = 0, ny = 0;
+  float* heights = nullptr;
+};
+SimWork gSimWork;
+long gCutCalls = 0;
+
+long ScriptValue(const char* key, long index, long fallback) {
+  const char* script = std::getenv("KORVEL_TEST_SIM_SCRIPT");
+  if (!script) return fallback;
+  const char* at = std::strstr(script, key);
+  if (!at || at[std::strlen(key)] != '=') return fallback;
+  const char* p = at + std::strlen(key) + 1;
+  long value = std::strtol(p, const_cast<char**>(&p), 10);
+  for (long k = 0; k < index && *p == ','; ++k)
+    value = std::strtol(p + 1, const_cast<char**>(&p), 10);
+  return value;
+}
+
+void LogText(const char* text) {
+  const char* path = std::getenv("KORVEL_TEST_PLUGIN_LOG");
+  if (!path || !*path) return;
+  std::FILE* f = std::fopen(path, "a");
+  if (!f) return;
+  std::fprintf(f, "%s\n", text);
+  std::fclose(f);
+}
+}  // namespace
+
+EXPORT void SimMenuItem(std::int32_t*, char*) __asm__(PREFIX "MENUITEM");
+EXPORT void SimInit(std::int32_t*) __asm__(PREFIX "INIT");
+EXPORT void SimParameter(std::int32_t*) __asm__(PREFIX "PARAMETER");
+#ifndef PLUGIN_NO_PATHTYPE
+EXPORT void SimPathType(std::int32_t*, std::int32_t*, std::int32_t*) __asm__(PREFIX "PATHTYPE");
+#endif
+EXPORT void SimGetWork(double*, double*, double*, std::int32_t*, std::int32_t*, float*,
+                       std::uint8_t*, std::int32_t*, std::int32_t*) __asm__(PREFIX "GETWORK");
+EXPORT void SimStart(std::int32_t*) __asm__(PREFIX "START");
+EXPORT void SimGetTool(std::int32_t*, float*, float*, float*, float*, float*, float*, float*,
+                       float*, float*, std::int32_t*) __asm__(PREFIX "GETTOOL");
+EXPORT void SimGetToolLen(std::int32_t*, float*, float*, float*,
+                          float*) __asm__(PREFIX "GETTOOLLEN");
+EXPORT void SimGetArbor(std::int32_t*, std::int32_t*, std::int32_t*, float*, float*,
+                        std::int32_t*) __asm__(PREFIX "GETARBOR");
+EXPORT void SimCutWork(std::int32_t*, std::int32_t*, double*, double*, double*, std::int32_t*,
+                       double*, void*, std::int32_t*) __asm__(PREFIX "CUTWORK");
+EXPORT void SimEnd() __asm__(PREFIX "END");
+EXPORT void SimFree() __asm__(PREFIX "FREE");
+void SimMenuItem(std::int32_t* l, char* n) {
+  Name(l, n, "Recording simulation", "記録加工");
+}
+void SimInit(std::int32_t* a) {
+  Init(a);
+}
+void SimParameter(std::int32_t* r) {
+  *r = static_cast<std::int32_t>(ScriptValue("parameter", 0, 1));
+  Log("PARAMETER", *r);
+}
+#ifndef PLUGIN_NO_PATHTYPE
+void SimPathType(std::int32_t* any, std::int32_t* outside, std::int32_t* helix) {
+  *any = static_cast<std::int32_t>(ScriptValue("arcs", 0, 1));
+  *outside = static_cast<std::int32_t>(ScriptValue("arcs", 1, 1));
+  *helix = static_cast<std::int32_t>(ScriptValue("arcs", 2, 1));
+  Log("PATHTYPE");
+}
+#endif
+void SimGetWork(double* max, double* origin, double* pitch, std::int32_t* nx, std::int32_t* ny,
+                float* heights, std::uint8_t*, std::int32_t*, std::int32_t* r) {
+  char text[200];
+  std::snprintf(text, sizeof text, "GETWORK %g %g %g %g %g %g %g %d %d", max[0], max[1], max[2],
+                origin[0], origin[1], origin[2], *pitch, *nx, *ny);
+  LogText(text);
+  gSimWork = {{origin[0], origin[1], origin[2]}, *pitch, *nx, *ny, heights};
+  gCutCalls = 0;
+  *r = static_cast<std::int32_t>(ScriptValue("work", 0, 1));
+}
+void SimStart(std::int32_t* r) {
+  *r = static_cast<std::int32_t>(ScriptValue("start", 0, 1));
+  Log("START", *r);
+}
+void SimGetTool(std::int32_t* code, float* d, float* a, float*, float*, float*, float*, float*,
+                float* h, float*, std::int32_t* pen) {
+  char text[120];
+  std::snprintf(text, sizeof text, "GETTOOL %d %g %g %g %d", *code, *d, a[0], *h, *pen);
+  LogText(text);
+#ifdef PLUGIN_SIM_GARBAGE
+  // A tool of no known type and no size, and the pairs written on and on.
+  *code = 12345;
+  *d = std::nanf("");
+  for (int k = 0; k < 24; ++k) a[k] = 7;
+  *pen = 999;
+#endif
+}
+void SimGetToolLen(std::int32_t* flag, float* l, float*, float*, float*) {
+  char text[80];
+  std::snprintf(text, sizeof text, "GETTOOLLEN %d %g", *flag, *l);
+  LogText(text);
+}
+void SimGetArbor(std::int32_t* defined, std::int32_t* form, std::int32_t* steps, float* d, float* h,
+                 std::int32_t* kinds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "GETARBOR %d %d", *defined, *steps);
+  LogText(text);
+#ifdef PLUGIN_SIM_GARBAGE
+  // More steps than a holder has, written into every array past its end.
+  *defined = 1;
+  *form = 77;
+  *steps = 1000;
+  for (int k = 0; k < 40; ++k) d[k] = h[k] = 1, kinds[k] = 1;
+#else
+  (void)form, (void)d, (void)h, (void)kinds;
+#endif
+}
+void SimCutWork(std::int32_t* line, std::int32_t* motion, double* from, double* to, double*,
+                std::int32_t* plane, double*, void*, std::int32_t* r) {
+  char text[200];
+  std::snprintf(text, sizeof text, "CUTWORK %d %d %.3f %.3f %.3f %.3f %.3f %.3f %d", *line, *motion,
+                from[0], from[1], from[2], to[0], to[1], to[2], *plane);
+  LogText(text);
+  const SimWork& w = gSimWork;
+  const long ix = std::lround((to[0] - w.origin[0]) / w.pitch);
+  const long iy = std::lround((to[1] - w.origin[1]) / w.pitch);
+  if (w.heights && ix >= 0 && iy >= 0 && ix < w.nx && iy < w.ny) {
+    float& z = w.heights[iy * w.nx + ix];
+    if (to[2] < z) z = static_cast<float>(to[2]);
+  }
+  *r = static_cast<std::int32_t>(ScriptValue("cut", gCutCalls++, 1));
+}
+void SimEnd() {
+  Log("END");
+}
+void SimFree() {
+  Log("FREE");
+}
 
 #elif defined(PLUGIN_FAMILY_SIM)
 #define PREFIX "KOSIM"

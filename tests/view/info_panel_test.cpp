@@ -128,7 +128,7 @@ TEST_F(InfoPanelTest, WithAReaderPlugInTheRunningLineShowsTheMove) {
 
 TEST_F(InfoPanelTest, ALocatedLineFromASubProgramShowsPositive) {
   gInfoPanelFields.ncLineDisplayState = 6;
-  std::strcpy(gNcReadState.BlockText, "G01X1.");
+  gInfoPanelState.locatedBlockText = "G01X1.";
   for (int line : {42, -42}) {
     gNcReadState.LocatedLine = line;
     gDrawn.clear();

@@ -41,6 +41,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -682,6 +683,35 @@ class ToolWidget : public QWidget {
   WindowHandle handle_;
 };
 
+// A panel window: a tool window whose procedure answers its messages.
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(WindowHandle h, QWidget* owner) : QWidget(owner, Qt::Tool), handle_(h) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (FindAlive(handle_)) PostMessage(handle_, kWmClose, 0, 0);
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    // The title bar's double click reaches us as the desktop's maximise:
+    // the procedure decides what the window becomes.  The platform may
+    // repeat the request as it follows the state back; one double click is
+    // one message.
+    if (e->type() != QEvent::WindowStateChange || !isMaximized() || !FindAlive(handle_)) return;
+    showNormal();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRequest_ < std::chrono::milliseconds(300)) return;
+    lastRequest_ = now;
+    PostMessage(handle_, kWmNcLButtonDblClk, kHtCaption, 0);
+  }
+
+ private:
+  WindowHandle handle_;
+  std::chrono::steady_clock::time_point lastRequest_{};
+};
+
 class StatusBarWidget : public QWidget {
  public:
   StatusBarWidget(WindowHandle h, QWidget* parent) : QWidget(parent), handle_(h) {
@@ -1011,6 +1041,38 @@ WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, 
   return w->handle;
 }
 
+WindowHandle CreatePanelWindow(WindowHandle owner, WindowProc proc, const char* title,
+                               int clientWidth, int clientHeight) {
+  if (!gStarted.load()) return nullptr;
+  auto object = std::make_unique<WindowObject>();
+  object->kind = Kind::Tool;
+  object->parent = owner;
+  object->proc = proc;
+  object->title = title ? title : "";
+  WindowObject* w = Register(std::move(object));
+  WindowHandle h = w->handle;
+  auto* widget = new PanelWidget(h, WidgetOf(owner));
+  widget->setWindowTitle(Decode(w->title));
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* client = new ClientWidget(h, widget);
+  layout->addWidget(client);
+  w->widget = widget;
+  w->client = client;
+  const int width = std::max(1, clientWidth), height = std::max(1, clientHeight);
+  widget->resize(width, height);
+  client->resize(width, height);
+  w->presented = QImage(width, height, QImage::Format_RGB32);
+  w->presented.fill(Qt::black);
+  if (WindowObject* o = FindAlive(owner)) o->children.push_back(h);
+  if (CallProc(h, kWmCreate, 0, 0) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  return FindAlive(h) ? h : nullptr;
+}
+
 bool IsWindow(WindowHandle window) {
   return FindAlive(window) != nullptr;
 }
@@ -1276,6 +1338,18 @@ Rect DesktopWorkArea() {
   if (gStarted.load() && QGuiApplication::primaryScreen())
     return ToRect(QGuiApplication::primaryScreen()->availableGeometry());
   return {0, 0, 800, 600};
+}
+
+Rect ScreenRectOfWindow(WindowHandle h) {
+  if (!gStarted.load()) return {0, 0, 800, 600};
+  QWidget* widget = WidgetOf(h);
+  QScreen* screen = widget ? widget->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? ToRect(screen->geometry()) : Rect{0, 0, 800, 600};
+}
+
+void SetCursorScreenPos(int x, int y) {
+  if (gStarted.load()) QCursor::setPos(x, y);
 }
 
 // --- Messages -------------------------------------------------------------------

@@ -35,6 +35,7 @@ enum WindowMessage : unsigned {
   kWmClose = 0x0010,
   kWmQuit = 0x0012,
   kWmWindowPosChanged = 0x0047,
+  kWmNcLButtonDblClk = 0x00A3,
   kWmKeyDown = 0x0100,
   kWmKeyUp = 0x0101,
   kWmChar = 0x0102,
@@ -59,6 +60,9 @@ enum WindowMessage : unsigned {
   kWmDropFiles = 0x0233,
   kWmUser = 0x0400,
 };
+
+// Hit-test codes of the non-client messages.
+enum : unsigned { kHtCaption = 2 };
 
 // WM_SIZE kinds, WM_ACTIVATE states, the key and button flags of mouse
 // messages, SC_ system commands.
@@ -211,6 +215,15 @@ WindowHandle CreateMainFrame(const MainWindowOptions& options);
 // their contents), hidden until shown.
 WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, int height);
 
+// A modeless window owned by another, with its own procedure and a client
+// area of the given size that shows the pixels presented to it (the tool
+// display).  Its close box asks as WM_CLOSE does; a double click on its title
+// bar, which the desktop turns into a maximise request, arrives as
+// WM_NCLBUTTONDBLCLK with kHtCaption.  The procedure receives WM_CREATE
+// before this returns; hidden until shown.
+WindowHandle CreatePanelWindow(WindowHandle owner, WindowProc proc, const char* title,
+                               int clientWidth, int clientHeight);
+
 bool IsWindow(WindowHandle window);
 // Sends WM_DESTROY, then the window and its children are gone.
 void DestroyWindow(WindowHandle window);
@@ -256,6 +269,11 @@ std::vector<Rect> ScreenRects();
 int ScreenCount();
 // The primary screen's area less the system's own bars.
 Rect DesktopWorkArea();
+// The rectangle of the screen that holds the window (most of it); the
+// primary screen for none.
+Rect ScreenRectOfWindow(WindowHandle window);
+// Moves the mouse cursor to a point of the screen.
+void SetCursorScreenPos(int x, int y);
 
 // --- Messages -----------------------------------------------------------------
 
