@@ -17,6 +17,7 @@
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/log_file.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -212,6 +213,22 @@ TEST_F(MacroFiles, EveryKeywordDrivesTheWindowAndExitClosesIt) {
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_EQ(gDefineSettings.toolInterferenceMode, 0);
   EXPECT_EQ(responder_->PendingAnswers(), 0u);
+}
+
+TEST_F(MacroFiles, ASilentResultRunLogsAndTheLogIsClosedAfterIt) {
+  StartQuiet();
+  std::string macro = Write("silent.mac", "SELECT_NCDATA " + StartFolder() +
+                                              "part.nc\n"
+                                              "CUT(RESULT) silent\n"
+                                              "CUT(RESULT)\n");
+  responder_->Queue(kIdYes);
+  RunDropped(macro);
+  // Run mode 5 logs the run's start and the macro ends the line after the
+  // run; the plain run after it logs nothing.
+  std::string log = ReadWholeFile(StartFolder() + "korvel.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_TRUE(log.ends_with("：" + StartFolder() + "part.nc\n")) << log;
+  EXPECT_EQ(LogFile(), nullptr);
 }
 
 TEST_F(MacroFiles, KeysAndUndoReachTheWindowsKeyboard) {
