@@ -4,8 +4,8 @@
 
 #include "app/command_ids.h"
 #include "app/cutting_run.h"
-#include "app/mouse_tools.h"
 #include "app/editor_link.h"
+#include "app/mouse_tools.h"
 #include "app/nc_commands.h"
 #include "app/print_command.h"
 #include "app/run_control.h"
@@ -13,8 +13,8 @@
 #include "app/settings_commands.h"
 #include "app/shell_state.h"
 #include "app/sim_plugin_run.h"
-#include "app/view_commands.h"
 #include "app/tool_window.h"
+#include "app/view_commands.h"
 #include "app/work_commands.h"
 #include "app/work_edit_commands.h"
 
@@ -44,11 +44,6 @@ LResult PrintHandler(WindowHandle window, int, LParam) {
 
 LResult ExitHandler(WindowHandle window, int, LParam) {
   return CloseMainWindow(window);
-}
-
-// Commands whose handlers come with later parts of the system.
-LResult NotBuiltHandler(WindowHandle, int, LParam) {
-  return 0;
 }
 
 struct Route {
@@ -88,6 +83,8 @@ constexpr Route kRoutes[] = {
     {IDM_PLUGIN_SIMULATION_3, SimulationPluginHandler},
     {IDM_WORK_PRINT, PrintHandler},
     // Plug-in formats, image, strokes, stop modes and the editor after a select.
+    // Plug-in formats, image, strokes, stop modes, the NC-communication switch,
+    // the control point and the editor after a select.
     {IDM_NC_EDITOR, NcEditorCommand},
     {IDM_WORK_SAVE_IMAGE, SaveImageCommand},
     {IDM_OUTPUT_STROKE_NC, StrokeNcCommand},
@@ -96,6 +93,8 @@ constexpr Route kRoutes[] = {
     {IDM_STOP_M01, StopModeCommand},
     {IDM_STOP_SINGLE_BLOCK, StopModeCommand},
     {IDM_STOP_DEFINED, StopModeCommand},
+    {IDM_PLUGIN_NCCOM_SWITCH, NcComSwitchCommand},
+    {IDM_RUN_CONTROL_POINT, ControlPointCommand},
     // Defining and editing the work.
     {IDM_WORK_LOAD_AXIS_SWING, WorkLoadCommand},
     {IDM_WORK_LOAD_TURN_OVER, WorkLoadCommand},
@@ -120,7 +119,7 @@ constexpr Route kRoutes[] = {
     {IDM_PLUGIN_MODIFY_3, ModifyPluginCommand},
     // The settings dialogs.
     {IDM_VIEW_COLORS, ColorSettingCommand},
-    {IDM_VIEW_DISCOLORATION, DiscolorationCommand},
+    {IDM_VIEW_DISCOLORATION, ColorSettingCommand},
     {IDM_RUN_RADIUS_OFFSETS, ToolOffsetCommand},
     {IDM_RUN_LENGTH_OFFSETS, ToolOffsetCommand},
     {IDM_RUN_WORK_COORDINATES, WorkCoordinateCommand},
@@ -164,73 +163,6 @@ constexpr Route kRoutes[] = {
     // The external editor link.
 };
 
-constexpr int kNotBuilt[] = {
-    IDM_VIEW_RESIZE_SETTING,
-    IDM_VIEW_EXPAND_RATE,
-    IDM_OPTION_HAND_TOOLS,
-    IDM_OPTION_INITIAL_CONDITION,
-    IDM_HELP_VERSION,
-    IDM_NC_SELECT,
-    IDM_NC_SELECT_OPTIMAL_WORK,
-    IDM_NC_VERIFY_REPORT,
-    IDM_WORK_LOAD,
-    IDM_WORK_SAVE,
-    IDM_WORK_BASIC_MODEL,
-    IDM_WORK_DIFFERENCE_PAINT,
-    IDM_WORK_SAVE_IMAGE,
-    IDM_WORK_PRINT,
-    IDM_RUN_BLOCK_SKIP,
-    IDM_RUN_INTERFERENCE_CHECKS,
-    IDM_WORK_SAVE_IMAGE,
-    IDM_STOP_M00,
-    IDM_STOP_M01,
-    IDM_STOP_SINGLE_BLOCK,
-    IDM_STOP_DEFINED,
-    IDM_STOP_NONE,
-    IDM_RUN_CONTROL_POINT,
-    IDM_FILE_TOOL_TABLE,
-    IDM_FILE_CONTROLLER,
-    IDM_FILE_MACHINE,
-    IDM_VIEW_TOOL,
-    IDM_VIEW_AXES,
-    IDM_VIEW_PROGRESS_BAR,
-    IDM_VIEW_BOUNDARY_BOX,
-    IDM_VIEW_PATH_WHILE_CUTTING,
-    IDM_VIEW_PATH_IN_RESULT,
-    IDM_VIEW_PATH_POINTS,
-    IDM_VIEW_COLOR_BY_PEN,
-    IDM_VIEW_COLOR_BY_DIRECTION,
-    IDM_VIEW_MESH,
-    IDM_VIEW_OPTIMIZE_DRAWING,
-    IDM_VIEW_RESIZE_SETTING,
-    IDM_VIEW_EXPAND_RATE,
-    IDM_VIEW_DIFFERENCE_TEMPORARY,
-    IDM_VIEW_DIFFERENCE_ALWAYS,
-    IDM_OPTION_SOUND,
-    IDM_OPTION_PITCH,
-    IDM_VIEW_DIFFERENCE_TEMPORARY,
-    IDM_VIEW_DIFFERENCE_ALWAYS,
-    IDM_SAVE_LEVEL_1,
-    IDM_SAVE_LEVEL_2,
-    IDM_SAVE_LEVEL_3,
-    IDM_DATA_LEVEL_1,
-    IDM_DATA_LEVEL_2,
-    IDM_DATA_LEVEL_3,
-    IDM_DATA_LEVEL_4,
-    IDM_OPTION_INITIAL_CONDITION,
-    IDM_OUTPUT_STROKE_NC,
-    IDM_HELP,
-    IDM_HELP_WEB_PAGE,
-    IDM_HELP_VERSION,
-    IDM_PLUGIN_MODIFY_1,
-    IDM_PLUGIN_MODIFY_2,
-    IDM_PLUGIN_MODIFY_3,
-    IDM_PLUGIN_SIMULATION_1,
-    IDM_PLUGIN_SIMULATION_2,
-    IDM_PLUGIN_SIMULATION_3,
-    IDM_PLUGIN_NCCOM_SWITCH,
-};
-
 struct Tables {
   std::array<CommandHandler, kHighCount> high{};
   std::array<CommandHandler, kLowCount> low{};
@@ -248,7 +180,6 @@ constexpr void Put(Tables& t, int id, CommandHandler h) {
 
 constexpr Tables MakeTables() {
   Tables t;
-  for (int id : kNotBuilt) Put(t, id, NotBuiltHandler);
   for (const Route& r : kRoutes) Put(t, r.id, r.handler);
   return t;
 }
@@ -265,10 +196,6 @@ CommandHandler FindCommandHandler(int id) {
   }
   int k = id - kLowBase;
   return k >= 0 && k < kLowCount ? kTables.low[k] : nullptr;
-}
-
-bool CommandNotBuiltYet(int id) {
-  return FindCommandHandler(id) == NotBuiltHandler;
 }
 
 LResult OnCommand(WindowHandle window, WParam wParam, LParam lParam) {

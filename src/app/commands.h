@@ -14,9 +14,6 @@ LResult OnCommand(WindowHandle window, WParam wParam, LParam lParam);
 
 // The handler of an id; none for an id the table does not know.
 CommandHandler FindCommandHandler(int id);
-// True when the id's handler comes with a later part of the system and does
-// nothing yet.
-bool CommandNotBuiltYet(int id);
 
 // The main window closes: a suspended run is ended first, and a close that
 // reaches a handler still at work waits until it has returned.

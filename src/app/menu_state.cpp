@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
+#include "nc/reader_plugin_glue.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -127,7 +128,8 @@ void UpdateMenuChecks(MenuHandle menu) {
   Enable(menu, IDM_VIEW_COLOR_BY_DIRECTION, d.meshMode == 0);
   // The NC-communication switch is checked while the plug-in is switched
   // off; it is on from start-up until its command exists.
-  if (gPluginTable.ncCom.handle) Check(menu, IDM_PLUGIN_NCCOM_SWITCH, false);
+  if (gPluginTable.ncCom.handle)
+    Check(menu, IDM_PLUGIN_NCCOM_SWITCH, gReaderPlugin.konccomEnabled == 0);
   Check(menu, IDM_VIEW_AXES, d.basicAxis != 0);
   Check(menu, IDM_VIEW_COMMAND_MENU, gSavedWindowState.viewP != 0);
   Check(menu, IDM_VIEW_TOOL, d.toolDisplay != 0);

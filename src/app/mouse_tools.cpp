@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/command_ids.h"
+#include "app/dialogs/control_basis_point_dialog.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -116,7 +117,10 @@ void ClearMoveFlags() {
 
 void DestroyBasisPointWindow() {
   MouseToolState& s = gMouseToolState;
-  if (s.basisPointWindow && IsWindow(s.basisPointWindow)) DestroyWindow(s.basisPointWindow);
+  if (s.basisPointWindow == ControlBasisPointWindow())
+    CloseControlBasisPointWindow();
+  else if (s.basisPointWindow && IsWindow(s.basisPointWindow))
+    DestroyWindow(s.basisPointWindow);
   s.basisPointWindow = nullptr;
   s.basisPointOpen = 0;
 }
@@ -517,13 +521,11 @@ void OnRightPress(WindowHandle window) {
       TrackPopupMenu(gShellWindows.viewPopupMenu, screen.x, screen.y, window);
     return;
   }
-  if (!gMouseToolHooks.createBasisPointWindow) return;
-  WindowHandle basis = gMouseToolHooks.createBasisPointWindow(window);
-  if (!basis) return;
   Point screen = at;
   ClientToScreen(window, &screen);
-  SetWindowPos(basis, screen.x, screen.y, 0, 0, kSwpNoSize | kSwpHideWindow);
-  ShowWindow(basis, kSwShow);
+  WindowHandle basis = OpenControlBasisPointWindow(window, screen.x, screen.y,
+                                                   ControlBasisPointModel::FromCurrentWorkOffset());
+  if (!basis) return;
   s.basisPointWindow = basis;
   s.basisPointOpen = 1;
 }

@@ -32,9 +32,6 @@ extern MouseToolState gMouseToolState;
 struct MouseToolHooks {
   // The NC line search of mode 5 (the paint information is the default).
   void (*ncLineSearch)(WindowHandle window) = nullptr;
-  // The basis-point window (dialog 225), modeless, owned by the window;
-  // none when it cannot be made.
-  WindowHandle (*createBasisPointWindow)(WindowHandle owner) = nullptr;
   // A press on the information panel left of the view: 1 when it took it.
   int (*panelPress)(WindowHandle window, int x, int y) = nullptr;
   // A jog button held (its release ends the jog): 1 when one was.

@@ -6,6 +6,7 @@
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/dialogs/control_point_dialog.h"
 #include "app/file_dialogs.h"
 #include "app/log_file.h"
 #include "app/menu_state.h"
@@ -42,6 +43,8 @@
 #include "settings/tools/tool_table_reader.h"
 #include "view/gdi_resources.h"
 #include "view/info_panel.h"
+#include "view/main_dc.h"
+#include "view/tool_mesh.h"
 #include "work/auto_pitch.h"
 #include "work/hand_tools.h"
 #include "work/work_backup.h"
@@ -120,6 +123,27 @@ bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
   return false;
 }
 
+// The tool display and the tool image follow a changed tool.
+void RefreshToolViews() {
+  PaintToolDisplayDialog();
+  if (gWorkState > 0 && gDefineSettings.toolDisplay && !gShellShared.noDisplayMode) {
+    const double* p = gToolPosition.controlPoint;
+    RedrawToolOverlay(p[0], p[1], p[2]);
+    DrawScreenAxisTriad();
+  }
+}
+
+// The label of a panel button, drawn again after its dialog covered it.
+void DrawPanelLabel(const PanelRect& r, const char* japanese, const char* english) {
+  if (gShellShared.noDisplayMode) return;
+  const CanvasRect rect{r.left, r.top, r.right, r.bottom};
+  if (rect.empty()) return;
+  Canvas& c = ViewAcquireMainDc();
+  c.DrawStatusText(rect, UiText(japanese, english), FieldBorder::kRaised);
+  MarkWindowDirty(rect);
+  ViewReleaseMainDc();
+}
+
 // A tool that a plug-in or the program put into the records is not the
 // table's: the table is read again, and the NC-communication plug-in is
 // asked about the whole program once more.
@@ -167,6 +191,48 @@ LResult NcEditorCommand(WindowHandle window, int, LParam) {
   if (!gNcEditorOpener) return 0;
   gNcEditorOpener(window);
   return 1;
+}
+
+LResult NcComSwitchCommand(WindowHandle window, int, LParam) {
+  ReaderPluginState& r = gReaderPlugin;
+  r.konccomEnabled = r.konccomEnabled ? 0 : 1;
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  if (r.konccomEnabled) {
+    DefineToolFromBlockF();
+  } else {
+    // The plug-in's tools go: the table's own come back.
+    ReadToolTable();
+    ReportToolTableProblems(window);
+    gMacroState.macroFileGiven = 0;
+    if (!gShellShared.noDisplayMode) UpdateMainWindowTitle(window);
+  }
+  RefreshToolViews();
+  return 0;
+}
+
+LResult ControlPointCommand(WindowHandle window, int, LParam) {
+  ControlPointModel model = ControlPointModel::ForPoint(gToolPosition.controlPoint);
+  const int ok = ShowControlPointDialog(window, model);
+  if (ok == 1) {
+    for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = model.point[a];
+    if (!gShellShared.noDisplayMode) {
+      SetCursorHandle(kCursorWait);
+      ShowToolPositionFields(1);
+      // The old tool image goes with the view as rendered.
+      CopyBackBufferToWindow(ViewRect());
+      if (gDefineSettings.toolDisplay && gWorkState > 0) {
+        const double* p = gToolPosition.controlPoint;
+        ProjectToolMesh(p[0], p[1], p[2]);
+        Canvas& c = ViewAcquireMainDc();
+        DrawToolOutline(c);
+        ViewReleaseMainDc();
+      }
+      DrawScreenAxisTriad();
+      SetModeCursor();
+    }
+  }
+  DrawPanelLabel(panel::ControlPoint(), "\t制御点座標値", "\tControl Point");
+  return ok == 1 ? 1 : 0;
 }
 
 LResult StopModeCommand(WindowHandle, int id, LParam) {
@@ -447,9 +513,12 @@ LResult DefinitionFileCommand(WindowHandle window, int id, LParam) {
     ReadMachineTable();
     SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
     SelectCurrentTool(gCurrentToolNumber, 0, gWorkGrid.gridPitch);
+    // The attachment the new machine mounts is shown with the panel.
+    if (gPluginTable.sync.handle && !gShellShared.noDisplayMode) DrawInfoPanel();
     PlayShellSound("workset", false);
   }
   if (!gShellShared.noDisplayMode) UpdateMainWindowTitle(window);
+  if (kind != kDefCtl) RefreshToolViews();
   return 1;
 }
 

@@ -26,6 +26,11 @@ LResult DefinitionFileCommand(WindowHandle window, int id, LParam lParam);
 LResult NcEditorCommand(WindowHandle window, int id, LParam lParam);
 using NcEditorOpener = void (*)(WindowHandle window);
 void SetNcEditorOpener(NcEditorOpener open);
+// 32931: the NC-communication plug-in consulted or not (its menu item is
+// checked while it is off).
+LResult NcComSwitchCommand(WindowHandle window, int id, LParam lParam);
+// 154: the tool's control point set in its dialog; 1 on OK.
+LResult ControlPointCommand(WindowHandle window, int id, LParam lParam);
 // 32853-32857: where the run stops by itself.
 LResult StopModeCommand(WindowHandle window, int id, LParam lParam);
 // 32793: the hand-tool strokes as an NC program; 1 when it was written.

@@ -46,19 +46,24 @@ void RepaintWholeView(WindowHandle window) {
 
 }  // namespace
 
-LResult ColorSettingCommand(WindowHandle window, int, LParam) {
-  ColorSettingModel m = ColorSettingModel::FromActive();
-  if (ShowColorSettingDialog(window, m) != 1) return 0;
-  CommitColorSettings(m);
-  RepaintWholeView(window);
+int SettingsDialogForCommand(WindowHandle owner, int commandId) {
+  if (commandId == IDM_VIEW_COLORS) {
+    ColorSettingModel m = ColorSettingModel::FromActive();
+    if (ShowColorSettingDialog(owner, m) != 1) return 0;
+    CommitColorSettings(m);
+    return 1;
+  }
+  if (commandId == IDM_VIEW_DISCOLORATION) {
+    DiscolorationModel m = DiscolorationModel::FromSettings();
+    if (ShowDiscolorationDialog(owner, m) != 1) return 0;
+    CommitDiscoloration(m);
+    return 1;
+  }
   return 0;
 }
 
-LResult DiscolorationCommand(WindowHandle window, int, LParam) {
-  DiscolorationModel m = DiscolorationModel::FromSettings();
-  if (ShowDiscolorationDialog(window, m) != 1) return 0;
-  CommitDiscoloration(m);
-  RepaintWholeView(window);
+LResult ColorSettingCommand(WindowHandle window, int id, LParam) {
+  if (SettingsDialogForCommand(window, id) == 1) RepaintWholeView(window);
   return 0;
 }
 
@@ -116,15 +121,17 @@ LResult InitialConditionCommand(WindowHandle window, int, LParam) {
   if (ShowInitialConditionDialog(window, m) != 1) return 0;
   CommitInitialConditionSaveFlags(m);
   // The command-menu and tool-display flags also say whether the windows
-  // are open: they change through the commands that open and close them,
-  // so flag and window never part.
-  if (m.viewP != gSavedWindowState.viewP) CommandMenuCommand(window, IDM_VIEW_COMMAND_MENU, 0);
-  if (m.viewT != gSavedWindowState.viewT) {
-    if (CommandNotBuiltYet(IDM_VIEW_TOOL_WINDOW))
-      gSavedWindowState.viewT = m.viewT;
-    else
-      SendMessage(window, kWmCommand, IDM_VIEW_TOOL_WINDOW, 0);
-  }
+  // are open: a change goes through the command that opens or closes the
+  // window, so flag and window never part.
+  WindowHandle menu = gShellWindows.commandMenuWindow;
+  const bool menuShown = menu && IsWindow(menu) && IsWindowVisible(menu);
+  if (menu && IsWindow(menu) && (m.viewP != 0) != menuShown)
+    SendMessage(window, kWmCommand, IDM_VIEW_COMMAND_MENU, 0);
+  gSavedWindowState.viewP = m.viewP;
+  WindowHandle tool = gShellWindows.toolDisplayWindow;
+  const bool toolOpen = tool && IsWindow(tool);
+  if ((m.viewT != 0) != toolOpen) SendMessage(window, kWmCommand, IDM_VIEW_TOOL_WINDOW, 0);
+  gSavedWindowState.viewT = m.viewT;
   return 0;
 }
 
@@ -139,7 +146,8 @@ LResult CommandMenuCommand(WindowHandle window, int, LParam) {
   if (menu && IsWindow(menu) && GetWindowRect(window, &frame)) {
     int mx = 0, my = 0, tx = 0, ty = 0;
     SidePanelPositions(frame.right, frame.bottom, &mx, &my, &tx, &ty);
-    const bool shown = gSavedWindowState.viewP != 0;
+    // The window that is there decides, so that flag and window agree.
+    const bool shown = IsWindowVisible(menu);
     SetWindowPos(menu, mx, my, 0, 0, kSwpNoSize | (shown ? kSwpHideWindow : kSwpShowWindow));
     gSavedWindowState.viewP = shown ? 0 : 1;
   } else {

@@ -8,8 +8,12 @@
 
 namespace korvel {
 
+// The colour (32779) and discoloration (32819) dialogs: opened, and on OK
+// made active.  1 OK, 0 Cancel (or another id).
+int SettingsDialogForCommand(WindowHandle owner, int commandId);
+// Either of the two, then the whole view drawn again with the confirmation
+// sound.
 LResult ColorSettingCommand(WindowHandle window, int id, LParam lParam);
-LResult DiscolorationCommand(WindowHandle window, int id, LParam lParam);
 // 32841 the D offsets, 32842 the H offsets.
 LResult ToolOffsetCommand(WindowHandle window, int id, LParam lParam);
 LResult WorkCoordinateCommand(WindowHandle window, int id, LParam lParam);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/command_ids.h"
+#include "app/dialogs/pitch_setting_model.h"
 #include "app/main_window.h"
 #include "app/menu_state.h"
 #include "app/mouse_tools.h"
@@ -14,8 +15,6 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
-#include "settings/tools/active_tool.h"
-#include "settings/tools/tool_table.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
 #include "view/main_dc.h"
@@ -133,24 +132,20 @@ void Sound() {
 }
 
 void Pitch(WindowHandle window) {
-  if (SettingsDialog(window, IDM_OPTION_PITCH) == 1) {
-    PitchSettings& p = gPitchSettings;
-    WorkGrid& w = gWorkGrid;
-    if (gWorkState != 0) {
-      if (p.configuredPitch != w.gridPitch)
-        ShowMessageBox(window,
-                       UiText("被切削材の精度は、再定義時に反映されます。",
-                              "Work pitch is reflected, When redefining work."),
-                       "KORVELMK2", kMbTopmost);
-    } else {
-      w.gridPitch = p.configuredPitch;
-      p.gridPitch = w.gridPitch;
-      w.cellArea = w.gridPitch * w.gridPitch;
-      SelectCurrentTool(gCurrentToolNumber, 0, w.gridPitch);
-    }
-  }
+  // The dialog stores what OK accepts in the pitch settings.
+  const int ok = SettingsDialog(window, IDM_OPTION_PITCH);
+  // With a work the grid keeps its pitch until the work is made again.
+  if (ok == 1 && gWorkState != 0 && gPitchSettings.configuredPitch != gWorkGrid.gridPitch)
+    ShowMessageBox(window,
+                   UiText("被切削材の精度は、再定義時に反映されます。",
+                          "Work pitch is reflected, When redefining work."),
+                   "KORVELMK2", kMbTopmost);
   AcquireMainDc();
-  DrawInfoPanel();
+  // Without a work the grid and the tool follow the new pitch at once.
+  if (ok == 1)
+    ApplyPitchWithoutWork();
+  else
+    DrawInfoPanel();
   ReleaseMainDc();
 }
 

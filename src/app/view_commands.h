@@ -15,7 +15,7 @@ inline constexpr const char* kWebPageAddress = "https://korvel.example.org/";
 // What the display commands open that lives elsewhere; an empty hook
 // answers Cancel (the dialog is not there yet) and makes no window.
 struct ViewCommandHooks {
-  // A modal settings dialog by its command id: 1 OK, 0 Cancel.
+  // The settings dialog of a command (the pitch dialog): 1 OK, 0 Cancel.
   int (*settingsDialog)(WindowHandle owner, int commandId) = nullptr;
 };
 extern ViewCommandHooks gViewCommandHooks;

@@ -256,6 +256,8 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
     UpdateMenuChecks(gShellWindows.mainMenu);
     if (!ok) return end(-1);
     gDmfSettings.dmfDir = folder;
+    if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ"))
+      gFileDialogState.workOpenFilterIndex = 1;
   }
   gMacroState.macroFileGiven = 0;
   if (!path.empty()) gDmfSettings.dmfDir = DirectoryOfPath(path);

@@ -44,7 +44,7 @@ void InstallWorkEditDialogs();
 // The emphasis pen (1-15, 99 the paint) and width.
 struct EmphasisSettings {
   int pen = 99;
-  double width = 1.0;
+  double width = 3.0;
 };
 extern EmphasisSettings gEmphasisSettings;
 

@@ -11,6 +11,7 @@
 #include "app/dialogs/rotation_mirror_dialog.h"
 #include "app/dialogs/thin_work_dialog.h"
 #include "app/dialogs/xyz_cut_dialog.h"
+#include "app/settings_commands.h"
 #include "app/work_edit_commands.h"
 
 namespace korvel {
@@ -51,15 +52,8 @@ int ShowRemovedVolume(WindowHandle owner) {
   return 1;
 }
 
-// The pen, emphasis and difference dialogs come with the colour and paint
-// dialogs: until then the settings are taken as they stand and no pen is
-// chosen to strip.
-int AsSettingsStand(WindowHandle) {
-  return 1;
-}
-
-int NoPenChosen(WindowHandle, int[17]) {
-  return 1;
+int AskEmphasisSettings(WindowHandle owner) {
+  return AskEmphasis(owner, &gEmphasisSettings.pen, &gEmphasisSettings.width);
 }
 
 }  // namespace
@@ -77,8 +71,9 @@ void InstallWorkEditDialogs() {
   d.rotaryMethod = &AskRotary;
   d.merge = &AskMerge;
   d.removedVolume = &ShowRemovedVolume;
-  d.stripPen = &NoPenChosen;
-  d.emphasis = d.differencePaint = &AsSettingsStand;
+  d.stripPen = &AskStripPens;
+  d.emphasis = &AskEmphasisSettings;
+  d.differencePaint = &AskDifferencePaint;
 }
 
 }  // namespace korvel

@@ -114,9 +114,6 @@ constexpr int kEveryCommand[] = {
 
 TEST(CommandTable, EveryCommandIdReachesAHandler) {
   for (int id : kEveryCommand) EXPECT_NE(FindCommandHandler(id), nullptr) << id;
-  for (int id : {IDM_RUN_REAL, IDM_RUN_SKIP, IDM_RUN_RESULT, IDM_RUN_TIP_PATH, IDM_RUN_COMMAND_PATH,
-                 IDM_RUN_OPTIMIZE_NC, IDM_EXIT})
-    EXPECT_FALSE(CommandNotBuiltYet(id)) << id;
 }
 
 TEST(CommandTable, IdsWithoutAHandlerAndOutsideBothRangesHaveNone) {

@@ -3,7 +3,9 @@
 // modeless by handle.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialogs/dialog_templates.h"
@@ -382,6 +384,26 @@ TEST_F(DialogLayer, DialogOwnedByAWindowGoesWithIt) {
   DestroyWindow(owner);
   EXPECT_FALSE(IsWindow(d));
   ProcessPendingEvents();
+}
+
+TEST_F(DialogLayer, AnotherThreadsDialogIsShownByTheUserInterfaceThread) {
+  Recorder rec;
+  std::atomic<bool> done{false};
+  std::atomic<bool> onUiThread{false};
+  LResult result = 0;
+  responder_.dialogs.Queue(900, [&](WindowHandle d) {
+    onUiThread = IsUserInterfaceThread();
+    ClickDlgButton(d, kIdOk);
+  });
+  DialogTemplate t = Sample();
+  std::thread worker([&] {
+    result = DialogBoxParam(t, nullptr, rec.Proc(), 0);
+    done = true;
+  });
+  while (!done) ProcessPendingEvents();
+  worker.join();
+  EXPECT_EQ(result, kIdOk);
+  EXPECT_TRUE(onUiThread);
 }
 
 TEST(DialogLayerUnattended, WithoutAResponderNobodySeesTheDialogAndItIsCancelled) {

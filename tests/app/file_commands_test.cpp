@@ -480,5 +480,25 @@ TEST_F(FileCommands, ASelectInMemoryModeBuildsTheProgramImageAgain) {
   EXPECT_NE(image().find("X70."), std::string::npos);
 }
 
+// A work loaded through the dialog becomes the basic model, unless one was
+// named at start-up.
+TEST_F(FileCommands, ALoadedWorkIsTheBasicModelUnlessOneWasNamed) {
+  StartWithWork(11, 11, 1.0, 30);
+  const std::string dmf = StartFolder() + "w.dmf";
+  ASSERT_EQ(WriteDmfFile(dmf), 1);
+  gBasicModelPath = "earlier.dmf";
+  gBasicModelAtStart = 1;
+  Pick(dmf, 3);
+  EXPECT_EQ(Send(IDM_WORK_LOAD), 1);
+  EXPECT_EQ(gBasicModelPath, "earlier.dmf");
+  EXPECT_EQ(gFileDialogState.workOpenFilterIndex, 1);
+  gBasicModelAtStart = 0;
+  Pick(dmf, 3);
+  EXPECT_EQ(Send(IDM_WORK_LOAD), 1);
+  EXPECT_EQ(gBasicModelPath, dmf);
+  EXPECT_EQ(gShellFiles.basicModelTitle, "w.dmf");
+  EXPECT_FALSE(gBasicModelGrid.heights.data);
+}
+
 }  // namespace
 }  // namespace korvel::test

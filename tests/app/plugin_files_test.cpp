@@ -16,12 +16,15 @@
 #include "app/nc_commands.h"
 #include "nc/interpreter_state.h"
 #include "nc/reader_plugin_glue.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
 #include "run_fixture.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
+#include "work/dmf_file.h"
 #include "work/hand_tools.h"
+#include "work/reference_model.h"
 
 namespace korvel::test {
 namespace {
@@ -231,6 +234,55 @@ void CountEditorOpen(WindowHandle) {
   ++gEditorOpens;
 }
 
+// A plug-in that needs the basic model gets it, read from its file; without
+// one the user is told, and a batch save ends without a word.
+TEST_F(PluginFiles, ASaveThatNeedsTheBasicModelGetsItOrAsksForIt) {
+  StartWithWork(11, 11, 1.0, 30);
+  LoadTestPlugins({{"save_basic", "kosave"}});
+  const std::string out = StartFolder() + "b.tsw";
+  gBasicModelPath.clear();
+  Pick(out, 7);
+  responder_->Queue(kIdOk);
+  EXPECT_EQ(Send(IDM_WORK_SAVE), 0);
+  ASSERT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(responder_->Boxes()[0].text, "Please select!");
+  EXPECT_EQ(responder_->Boxes()[0].caption, "Basic Model");
+  EXPECT_FALSE(fs::exists(out));
+  gCommandLineBatch.saveWorkPath = out;
+  EXPECT_EQ(Send(IDM_WORK_SAVE, 7), 0);
+  EXPECT_EQ(responder_->Boxes().size(), 1u);
+
+  // The work itself, 12.5 high at its first node, as the basic model.
+  gWorkHeights.current[0] = 12.5f;
+  gWorkState = 2;
+  const std::string model = StartFolder() + "model.dmf";
+  ASSERT_EQ(WriteDmfFile(model), 1);
+  gBasicModelPath = model;
+  Pick(out, 7);
+  EXPECT_EQ(Send(IDM_WORK_SAVE), 1);
+  const std::string saved = ReadWholeFile(out);
+  EXPECT_EQ(saved.substr(saved.rfind('\n', saved.size() - 2) + 1), "12.5\n");
+  EXPECT_EQ(
+      GetMenuState(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand) & kMfGrayed,
+      0u);
+}
+
+// The editor follows a select only when it was made: not after the check
+// pass found an error in the program.
+TEST_F(PluginFiles, NoEditorAfterASelectWhoseProgramHasAnError) {
+  Start();
+  gDefineSettings.soundEnabled = 0;
+  gEditorSettings.selectOpen = 1;
+  gEditorOpens = 0;
+  SetNcEditorOpener(&CountEditorOpen);
+  Pick(Write("bad.nc", "%\nG02 X10. Y0. I3. J0. F100.\nM30\n%\n"));
+  responder_->Queue(kIdYes);  // the optimal work
+  responder_->Queue(kIdOk);   // the check pass's error
+  EXPECT_EQ(Send(IDM_NC_SELECT), 0);
+  EXPECT_EQ(gEditorOpens, 0);
+  SetNcEditorOpener(nullptr);
+}
+
 TEST_F(PluginFiles, ASelectChoosesTheReaderAndOpensOnlyTextProgramsInTheEditor) {
   StartWithWork(11, 11, 1.0, 30);
   LoadTestPlugins({{"read_program", "koread"}});
@@ -314,6 +366,50 @@ TEST_F(PluginFiles, TheImageIsTheViewSavedAsAPngUnderTheWorksName) {
   EXPECT_EQ(Send(IDM_WORK_SAVE_IMAGE), 1);
   EXPECT_TRUE(fs::exists(StartFolder() + "macro.PNG"));
   EXPECT_EQ(gMacroState.macroFileGiven, 0);
+}
+
+TEST_F(PluginFiles, TheControlPointIsSetInItsDialogOnOkOnly) {
+  StartWithWork(21, 21, 1.0, 30);
+  gToolPosition.controlPoint[0] = 1;
+  gToolPosition.controlPoint[1] = 2;
+  gToolPosition.controlPoint[2] = 50;
+  responder_->dialogs.Queue(155, [](WindowHandle d) {
+    TypeDlgItemText(d, 156, "4.5");
+    TypeDlgItemText(d, 158, "40");
+    ClickDlgButton(d, kIdOk);
+  });
+  EXPECT_EQ(Send(IDM_RUN_CONTROL_POINT), 1);
+  EXPECT_EQ(gToolPosition.controlPoint[0], 4.5);
+  EXPECT_EQ(gToolPosition.controlPoint[1], 2);
+  EXPECT_EQ(gToolPosition.controlPoint[2], 40);
+  responder_->dialogs.Queue(155, [](WindowHandle d) {
+    TypeDlgItemText(d, 156, "9");
+    ClickDlgButton(d, kIdCancel);
+  });
+  EXPECT_EQ(Send(IDM_RUN_CONTROL_POINT), 0);
+  EXPECT_EQ(gToolPosition.controlPoint[0], 4.5);
+}
+
+// Off, the plug-in's tools give way to the table's; on again, it is asked
+// about the program once more.  Its item is checked while it is off.
+TEST_F(PluginFiles, TheNcCommunicationSwitchTurnsThePlugInOffAndOn) {
+  StartWithWork(11, 11, 1.0, 30);
+  LoadTestPlugins({{"nccom_answers", "konccom"}});
+  const std::string log = StartFolder() + "plugin.log";
+  setenv("KORVEL_TEST_PLUGIN_LOG", log.c_str(), 1);
+  auto checked = [] {
+    return (GetMenuState(gShellWindows.mainMenu, IDM_PLUGIN_NCCOM_SWITCH, kMfByCommand) &
+            kMfChecked) != 0;
+  };
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 1);
+  Send(IDM_PLUGIN_NCCOM_SWITCH);
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 0);
+  EXPECT_TRUE(checked());
+  Send(IDM_PLUGIN_NCCOM_SWITCH);
+  EXPECT_EQ(gReaderPlugin.konccomEnabled, 1);
+  EXPECT_FALSE(checked());
+  EXPECT_NE(ReadWholeFile(log).find("TOOLF"), std::string::npos);
+  unsetenv("KORVEL_TEST_PLUGIN_LOG");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "app/command_ids.h"
 #include "app/print_command.h"
 #include "run_fixture.h"
+#include "settings/services/view_services.h"
+#include "view/display_grid.h"
 #include "view/main_dc.h"
 
 namespace korvel::test {
@@ -131,6 +133,26 @@ TEST_F(Printing, ACancelledDialogPrintsNothingAndAPrinterWithoutPicturesIsRefuse
   EXPECT_EQ(boxes[0].text, "Cannot Print Raster Images");
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_FALSE(fs::exists(StartFolder() + "refused.pdf"));
+}
+
+TEST_F(Printing, AThinnedViewIsPrintedWithEveryNodeAndTheScreenKeepsItsStep) {
+  StartWithWork(1201, 1201, 0.05, 30);
+  printer_ = std::make_unique<TestPrintResponder>();
+  // Zoomed out so far that the view shows every few nodes only.
+  gViewState.zoom = 5;
+  UpdateDisplayStep(1);
+  ProjectWorkToScreen();
+  gViewRedrawRequest = 1;
+  InvalidateRect(window_, nullptr, false);
+  UpdateWindow(window_);
+  ProcessPendingEvents();
+  const int step = gDisplayGrid.step;
+  ASSERT_GT(gDisplayGrid.stepOfLastRender, 1);
+  printer_->Queue(ToFile("full.pdf", 1, 96));
+  Print();
+  EXPECT_EQ(gDisplayGrid.stepOfLastRender, 1) << "the page was made from every node";
+  EXPECT_EQ(gDisplayGrid.step, step) << "the screen keeps its step";
+  EXPECT_EQ(ReadPdf(StartFolder() + "full.pdf").pages, 1);
 }
 
 TEST_F(Printing, AJobThatCannotStartIsReported) {

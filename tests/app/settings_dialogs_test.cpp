@@ -15,10 +15,12 @@
 #include "app/settings_commands.h"
 #include "app/settings_dialog_state.h"
 #include "app/shell_state.h"
+#include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/color_dialog.h"
 #include "platform/ui/dialog.h"
+#include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/color_settings.h"
@@ -433,6 +435,29 @@ TEST_F(SettingsDialogs, CommandMenuButtonsSendTheirKeys) {
   EXPECT_EQ(gSettingsDialogState.keyFromCommandMenu, 0);
   DestroyWindow(own);
   DestroyWindow(frame);
+}
+
+class PaintDialogsFromTheMenu : public RunFixture {};
+
+TEST_F(PaintDialogsFromTheMenu, TheWorkEditCommandsAskThroughThePaintDialogs) {
+  StartWithWork(21, 21, 1.0, 30);
+  responder_->dialogs.Queue(277, [](WindowHandle d) {
+    EXPECT_EQ(GetDlgItemText(d, 1363), "   3.000") << "the width starts at 3.0";
+    ClickDlgButton(d, 1045);  // pen 6
+    TypeDlgItemText(d, 1363, "2");
+    ClickDlgButton(d, kIdOk);
+  });
+  SendMessage(window_, kWmCommand, IDM_WORK_EMPHASIS, 0);
+  EXPECT_EQ(gEmphasisSettings.pen, 6);
+  EXPECT_EQ(gEmphasisSettings.width, 2.0);
+  responder_->dialogs.Queue(271, [](WindowHandle d) {
+    ClickDlgButton(d, 1326);
+    ClickDlgButton(d, kIdCancel);
+  });
+  const DifferenceSettings before = gDifferenceSettings;
+  SendMessage(window_, kWmCommand, IDM_WORK_DIFFERENCE_PAINT, 0);
+  EXPECT_EQ(gDifferenceSettings, before);
+  EXPECT_EQ(responder_->dialogs.PendingScripts(), 0u);
 }
 
 class EnglishSettingsDialogs : public SettingsDialogs {

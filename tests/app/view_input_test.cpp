@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/control_basis_point_dialog.h"
 #include "app/keyboard.h"
 #include "app/mouse_tools.h"
 #include "app/view_commands.h"
@@ -419,21 +420,43 @@ TEST_F(ViewInput, TheMeasuringCrossStaysOnTheWindowAfterTheClick) {
 
 TEST_F(ViewInput, NearTheWorkAxesTheRightButtonShowsTheBasisPointWhileHeld) {
   StartWithView();
-  static int made = 0;
-  made = 0;
-  gMouseToolHooks.createBasisPointWindow = [](WindowHandle owner) {
-    ++made;
-    return CreateToolWindow(owner, "basis", 80, 40);
-  };
   std::int16_t ox, oy;
   ViewProjectToScreen(0, 0, 0, &ox, &oy);
   const int popups = TrackedPopupMenuCount();
   Mouse(kWmRButtonDown, ox + 3, oy + 3);
-  EXPECT_EQ(made, 1);
+  WindowHandle basis = ControlBasisPointWindow();
+  ASSERT_NE(basis, nullptr);
   EXPECT_EQ(gMouseToolState.basisPointOpen, 1);
-  EXPECT_EQ(TrackedPopupMenuCount(), popups);
+  EXPECT_EQ(GetDlgItemText(basis, 1049), "機械座標系と同一です。");
+  EXPECT_EQ(TrackedPopupMenuCount(), popups) << "no popup there";
   Mouse(kWmRButtonUp, ox + 3, oy + 3);
   EXPECT_EQ(gMouseToolState.basisPointOpen, 0);
+  EXPECT_EQ(ControlBasisPointWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(basis));
+}
+
+TEST_F(ViewInput, ThePitchCommandWarnsWithAWorkAndSetsTheGridWithoutOne) {
+  StartWithView();
+  gPitchSettings.pitchAuto = 0;
+  const double pitch = gWorkGrid.gridPitch;
+  auto answer = [](const char* value) {
+    return [value](WindowHandle d) {
+      EXPECT_TRUE(TypeDlgItemText(d, 140, value));
+      EXPECT_TRUE(ClickDlgButton(d, kIdOk));
+    };
+  };
+  responder_->dialogs.Queue(139, answer("0.25"));
+  responder_->Queue(kIdOk);
+  Command(IDM_OPTION_PITCH);
+  ASSERT_FALSE(responder_->Boxes().empty());
+  EXPECT_EQ(responder_->Boxes().back().caption, "KORVELMK2");
+  EXPECT_EQ(gWorkGrid.gridPitch, pitch) << "the work keeps its pitch";
+
+  gWorkState = 0;
+  responder_->dialogs.Queue(139, answer("0.5"));
+  Command(IDM_OPTION_PITCH);
+  EXPECT_EQ(gWorkGrid.gridPitch, 0.5);
+  gWorkState = 1;
 }
 
 TEST_F(ViewInput, ControlCCopiesTheViewAndControlPSavesItAsAPicture) {

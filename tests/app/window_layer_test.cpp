@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -257,6 +260,14 @@ TEST_F(WindowLayer, DroppedFilesAreReadableWhileTheirMessageIsHandled) {
   for (const Message& m : rec_.messages)
     if (m.message == kWmDropFiles) drop = m.wParam;
   EXPECT_EQ(DroppedFileCount(drop), 0) << "gone once handled";
+}
+
+TEST(WindowLayerLocale, NumbersKeepTheirPointUnderTheDesktopsLocale) {
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", 0.5);
+  EXPECT_STREQ(text, "0.500");
+  EXPECT_DOUBLE_EQ(std::strtod("0.25", nullptr), 0.25);
 }
 
 TEST(MessageBoxes, TheResponderAnswersInOrderAndAnUnexpectedBoxIsReported) {

@@ -228,8 +228,12 @@ TEST_F(WorkDialogModels, RotaryAxisAndReverseKeepsByTheKindOfTheFile) {
     bool zOffered;
     bool keeps;
   } cases[] = {
-      {kWorkFileDmf, false, true}, {kWorkFileStl, true, false},  {6, false, true},
-      {7, false, true},            {kWorkFilePlugin2, false, true}, {kWorkFileDme, false, true},
+      {kWorkFileDmf, false, true},
+      {kWorkFileStl, true, false},
+      {6, false, true},
+      {7, false, true},
+      {kWorkFilePlugin2, false, true},
+      {kWorkFileDme, false, true},
   };
   for (const Case& c : cases) {
     RotaryMethodModel r = RotaryMethodModel::FromSettings(c.kind);
@@ -268,9 +272,9 @@ TEST_F(WorkDialogModels, ThinEstimateMatchesTheThinnedGrid) {
     std::int64_t columns, rows;
   } cases[] = {
       {100, 100, 3, 1, 1, 34, 34},  // 99 = 33 x 3: no end to add
-      {100, 100, 3, 0, 0, 34, 34}, {101, 50, 3, 1, 0, 35, 17}, {101, 50, 3, 0, 1, 34, 18},
-      {10, 10, 1, 1, 1, 10, 10},    // below 2 counts as 1
-      {3, 3, 50, 0, 0, 2, 2},       // never below two nodes
+      {100, 100, 3, 0, 0, 34, 34}, {101, 50, 3, 1, 0, 35, 17},
+      {101, 50, 3, 0, 1, 34, 18},  {10, 10, 1, 1, 1, 10, 10},  // below 2 counts as 1
+      {3, 3, 50, 0, 0, 2, 2},                                  // never below two nodes
   };
   for (const Case& c : cases) {
     SetWorkGrid(c.nx, c.ny, 1.0);
@@ -347,10 +351,10 @@ TEST_F(XyzCutModels, TypedLimitsSnapToTheGridAndStayInsideTheWork) {
     int which;
     double typed, partner, expected;
   } cases[] = {
-      {kLimitXMax, 40.4, 0, 40},   {kLimitXMax, 40.5, 0, 41},  // halves up
-      {kLimitXMax, 120, 0, 100},   {kLimitXMax, 3, 10, 11},    // a pitch above XMIN
-      {kLimitXMin, -4, 100, 0},    {kLimitXMin, 99.8, 100, 99}, {kLimitXMin, 12.49, 100, 12},
-      {kLimitYMax, 60, 0, 50},     {kLimitYMin, 49.9, 50, 49},
+      {kLimitXMax, 40.4, 0, 40}, {kLimitXMax, 40.5, 0, 41},  // halves up
+      {kLimitXMax, 120, 0, 100}, {kLimitXMax, 3, 10, 11},    // a pitch above XMIN
+      {kLimitXMin, -4, 100, 0},  {kLimitXMin, 99.8, 100, 99}, {kLimitXMin, 12.49, 100, 12},
+      {kLimitYMax, 60, 0, 50},   {kLimitYMin, 49.9, 50, 49},
   };
   for (const Case& c : cases) {
     XyzCutModel m = XyzCutModel::FromWork();

@@ -695,7 +695,19 @@ void ModFree() {
 // path it is given, then scribbles on the grid values it was handed.
 // KORVEL_TEST_SAVE_PARAMETER is the settings dialog's result (default 1);
 // KORVEL_TEST_SAVE_LEVEL the save level it answers (default: unchanged).
+// With PLUGIN_BASIC it also takes the basic model and writes the height of
+// its first node on a fourth line.
 #define PREFIX "KOSAVE"
+#ifdef PLUGIN_BASIC
+namespace {
+float gBasicFirst = 0;
+}  // namespace
+EXPORT void SaveGetBasicModel(float*) __asm__(FORM PREFIX "GETBASICMODEL");
+void SaveGetBasicModel(float* heights) {
+  Log("GETBASICMODEL");
+  gBasicFirst = heights[0];
+}
+#endif
 EXPORT void SaveSuffix(char*) __asm__(KEY_FORM PREFIX "SUFFIX");
 EXPORT void SaveInit(std::int32_t*) __asm__(FORM PREFIX "INIT");
 EXPORT void SaveKind(std::int32_t*, char*) __asm__(FORM PREFIX "KIND");
@@ -740,6 +752,9 @@ void SaveSaveWork(char* path, double* maximum, double* minimum, double* pitch,
   }
   std::fprintf(f, "%d %d %g\n%g %g %g %g %g %g\n%g %g %ld\n", *columns, *rows, *pitch, minimum[0],
                minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], low, high, painted);
+#ifdef PLUGIN_BASIC
+  std::fprintf(f, "%g\n", gBasicFirst);
+#endif
   std::fclose(f);
   *columns = *rows = 1;
   *pitch = -1;

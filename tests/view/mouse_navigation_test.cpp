@@ -58,6 +58,20 @@ TEST_F(MouseNavigationTest, TheNodeUnderItsOwnPixelIsFoundInPlanAndDefaultViews)
   }
 }
 
+TEST_F(MouseNavigationTest, TheNearestCellUnderThePointWinsOverTheOnesBehindIt) {
+  // Seen from the side (-y) every row of a flat work lies on one line: the
+  // row nearest the viewer is the one picked.
+  MakeWork(11, 11, 1.0, [](int, int) { return 0.0f; });
+  FitView(0, 90);
+  gViewState.perspective = 0;
+  UpdateViewRotation();
+  ProjectWorkToScreen();
+  int ix = -9, iy = -9;
+  ASSERT_EQ(FindCellAtScreenPoint(NodeX(5, 7), NodeY(5, 7), &ix, &iy), 1);
+  EXPECT_EQ(ix, 5);
+  EXPECT_EQ(iy, 0);
+}
+
 TEST_F(MouseNavigationTest, APickOutsideTheWorkOrTheViewFindsNoNode) {
   MakeWork(11, 11, 1.0, [](int, int) { return 0.0f; });
   FitView(0, 0);

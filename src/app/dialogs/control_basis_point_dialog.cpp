@@ -28,8 +28,8 @@ WindowHandle OpenControlBasisPointWindow(WindowHandle owner, int screenX, int sc
                                          const ControlBasisPointModel& model) {
   CloseControlBasisPointWindow();
   ControlBasisPointModel shown = model;
-  WindowHandle d = AppCreateDialog(
-      225, owner, [shown](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
+  WindowHandle d =
+      AppCreateDialog(225, owner, [shown](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
         if (m == kWmInitDialog) {
           SetDlgItemText(d, 1049, shown.StatusText().c_str());
           for (int i = 0; i < 3; ++i) SetDlgItemText(d, 1050 + i, shown.ValueText(i).c_str());

@@ -11,32 +11,33 @@ constexpr int kValueIds[3] = {156, 157, 158};
 
 int ShowControlPointDialog(WindowHandle owner, ControlPointModel& model) {
   ControlPointModel work = model;
-  LResult r = AppDialogBox(155, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
-    if (m == kWmInitDialog) {
-      for (int i = 0; i < 3; ++i) {
-        SetDlgItemText(d, kLetterIds[i], work.AxisLabel(i).c_str());
-        SetDlgItemDouble(d, kValueIds[i], work.point[i]);
-      }
-      return 1;
-    }
-    if (m != kWmCommand) return 0;
-    if (LoWord(w) == kIdOk) {
-      double p[3];
-      for (int i = 0; i < 3; ++i)
-        if (!ReadDialogNumber(d, kValueIds[i], &p[i])) {
-          ShowDialogProblem(d, NotANumberProblem());
+  LResult r =
+      AppDialogBox(155, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
+        if (m == kWmInitDialog) {
+          for (int i = 0; i < 3; ++i) {
+            SetDlgItemText(d, kLetterIds[i], work.AxisLabel(i).c_str());
+            SetDlgItemDouble(d, kValueIds[i], work.point[i]);
+          }
           return 1;
         }
-      for (int i = 0; i < 3; ++i) work.point[i] = p[i];
-      EndDialog(d, 1);
-      return 1;
-    }
-    if (LoWord(w) == kIdCancel) {
-      EndDialog(d, 0);
-      return 1;
-    }
-    return 0;
-  });
+        if (m != kWmCommand) return 0;
+        if (LoWord(w) == kIdOk) {
+          double p[3];
+          for (int i = 0; i < 3; ++i)
+            if (!ReadDialogNumber(d, kValueIds[i], &p[i])) {
+              ShowDialogProblem(d, NotANumberProblem());
+              return 1;
+            }
+          for (int i = 0; i < 3; ++i) work.point[i] = p[i];
+          EndDialog(d, 1);
+          return 1;
+        }
+        if (LoWord(w) == kIdCancel) {
+          EndDialog(d, 0);
+          return 1;
+        }
+        return 0;
+      });
   if (r != 1) return 0;
   model = work;
   return 1;

@@ -13,7 +13,8 @@ DefineWorkBy2PointsModel DefineWorkBy2PointsModel::FromSettings() {
 }
 
 DialogProblem ReversedBoxProblem(int axis) {
-  static const char* const kJa[3] = {"X値の最大最小が逆転しています", "Y値の最大最小が逆転しています",
+  static const char* const kJa[3] = {"X値の最大最小が逆転しています",
+                                     "Y値の最大最小が逆転しています",
                                      "Z値の最大最小が逆転しています"};
   static const char* const kEn[3] = {"The maximum and the minimum of X value are reversed.",
                                      "The maximum and the minimum of Y value are reversed.",

@@ -139,8 +139,9 @@ class PitchDialog {
 int ShowPitchSettingDialog(WindowHandle owner, PitchSettingModel& model) {
   PitchSettingModel work = model;
   PitchDialog dialog(work);
-  LResult r = AppDialogBox(
-      139, owner, [&](WindowHandle d, unsigned m, WParam w, LParam l) { return dialog.Proc(d, m, w, l); });
+  LResult r = AppDialogBox(139, owner, [&](WindowHandle d, unsigned m, WParam w, LParam l) {
+    return dialog.Proc(d, m, w, l);
+  });
   model.autoPitch = work.autoPitch;
   model.autoMovePitch = work.autoMovePitch;
   if (r != 1) return 0;

@@ -1,5 +1,6 @@
 #include "app/dialogs/pitch_setting_model.h"
 
+#include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/shell_services.h"
 #include "settings/tools/active_tool.h"
@@ -66,6 +67,18 @@ void ApplyPitchWithoutWork() {
     SelectCurrentTool(gCurrentToolNumber, 0, gPitchSettings.gridPitch);
   }
   ViewDrawInfoPanel();
+}
+
+void AfterPitchSettingFromMenu(WindowHandle owner) {
+  if (gWorkState != 0 && gPitchSettings.configuredPitch != gPitchSettings.gridPitch) {
+    MessageBox(owner,
+               UiText("被切削材の精度は、再定義時に反映されます。",
+                      "Work pitch is reflected, When redefining work."),
+               "KORVELMK2", kMbOk | kMbTopmost);
+    ViewDrawInfoPanel();
+    return;
+  }
+  ApplyPitchWithoutWork();
 }
 
 }  // namespace korvel

@@ -41,6 +41,11 @@ struct PitchSettingModel {
 // and the current tool follows it; the panel's pitch is shown again.
 void ApplyPitchWithoutWork();
 
+// After the pitch dialog's OK from the Options menu: a work whose grid
+// differs from the new pitch is told it applies at the next definition;
+// without a work the grid takes it at once (ApplyPitchWithoutWork).
+void AfterPitchSettingFromMenu(WindowHandle owner);
+
 // "The pitch is 0.0 or less." in the interface language.
 DialogProblem PitchNotPositiveProblem();
 

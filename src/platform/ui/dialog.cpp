@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
@@ -409,13 +408,13 @@ LResult DialogBoxParam(const DialogTemplate& t, WindowHandle owner, DialogProc p
   CallDialogProc(s, kWmInitDialog, reinterpret_cast<WParam>(first), param);
   if (!s->ended && s->widget) {
     if (scripted) {
-      QTimer::singleShot(0, s->widget, [s, script, responder, id = t.id] {
-        script(s->handle);
-        if (s->ended) return;
-        if (responder->onLeftOpen) responder->onLeftOpen(id);
-        CancelAsEscape(s);
-      });
-      s->widget->exec();
+      // The script runs here, with the dialog shown and modal, and no loop
+      // of its own: nothing of it can run later, after the caller's data
+      // is gone (a loop may also end at once while a quit is pending).
+      s->widget->setWindowModality(Qt::ApplicationModal);
+      s->widget->show();
+      script(s->handle);
+      if (!s->ended && responder->onLeftOpen) responder->onLeftOpen(t.id);
     } else if (seen) {
       s->widget->exec();
     } else {

@@ -5,6 +5,8 @@
 // windows go through one queue that the user-interface thread drains.
 #include "platform/ui/window.h"
 
+#include <clocale>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -175,6 +177,7 @@ std::unordered_map<WParam, std::shared_ptr<DropData>> gDrops;
 WParam gNextDrop = 1;
 
 std::atomic<bool> gQuit{false};
+std::atomic<bool> gLoopRunning{false};
 std::atomic<int> gQuitCode{0};
 std::atomic<bool> gStarted{false};
 bool gOffscreen = false;
@@ -914,6 +917,9 @@ int StartWindowLayer(int argc, char** argv, bool offscreen) {
     }
     gOwnApplication = true;
   }
+  // The toolkit takes the desktop's locale for the C library; numbers in
+  // the files we write and read must keep their point whatever it is.
+  std::setlocale(LC_NUMERIC, "C");
   QString platform = QGuiApplication::platformName();
   gOffscreen = platform == "offscreen" || platform == "minimal";
   gUiThread = std::this_thread::get_id();
@@ -1383,7 +1389,9 @@ LResult SendMessage(WindowHandle h, unsigned message, WParam wParam, LParam lPar
 void PostQuitMessage(int code) {
   gQuitCode = code;
   gQuit = true;
-  if (QCoreApplication::instance()) QCoreApplication::exit(code);
+  // Only a running loop is told: told outside one, the toolkit would end
+  // every loop started later at once, the modal dialogs' too.
+  if (gLoopRunning.load() && QCoreApplication::instance()) QCoreApplication::exit(code);
 }
 
 void ClearQuitMessage() {
@@ -1404,7 +1412,11 @@ int RunMessageLoop(const AcceleratorTable* accelerators) {
   gAccelerators = accelerators;
   if (!gQuit.load()) {
     Drain();
-    if (!gQuit.load()) QApplication::exec();
+    if (!gQuit.load()) {
+      gLoopRunning = true;
+      QApplication::exec();
+      gLoopRunning = false;
+    }
   }
   return gQuitCode.load();
 }
