@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/batch_thread.h"
+#include "app/color_changes.h"
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/macro_file.h"
@@ -38,10 +39,11 @@ LResult Command(WindowHandle window, int id) {
 }
 
 // The name is handed to the command, which takes it instead of asking.
-void Given(WindowHandle window, int id) {
+LResult Given(WindowHandle window, int id) {
   gMacroState.macroFileGiven = 1;
-  Command(window, id);
+  LResult r = Command(window, id);
   gMacroState.macroFileGiven = 0;
+  return r;
 }
 
 bool IsLoadPluginFile(const std::string& path) {
@@ -68,16 +70,8 @@ const std::string* FirstWith(const std::vector<std::string>& files, const char* 
   return nullptr;
 }
 
-// The colour dialogs' apply step rebuilds what the colours feed; until it
-// is shared, the drop copies the colours and makes the pens and brushes
-// anew.
-void ApplyDroppedColours() {
-  CopyEditColorsToActive();
-  CreateGdiResources();
-}
-
 void Colours(WindowHandle window, const std::string& path) {
-  if (ReadColorFile(path) == 1) ApplyDroppedColours();
+  if (ReadColorFile(path) == 1) ApplyColorChanges();
   gViewJustChanged = gViewRedrawRequest = 1;
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
@@ -94,8 +88,7 @@ void Work(WindowHandle window, const std::vector<std::string>& files, unsigned k
     if (!plugin && !IsOwnWorkFile(f)) continue;
     if (plugin || !(keys & kMkControl)) {
       gShellFiles.workFilePath = f;
-      Given(window, IDM_WORK_LOAD);
-      gShellFiles.dropWorkLoaded = 1;
+      if (Given(window, IDM_WORK_LOAD) == 1) gShellFiles.dropWorkLoaded = 1;
     } else if (gWorkState != 0) {
       gBasicModelPath = f;
       Given(window, IDM_WORK_BASIC_MODEL);

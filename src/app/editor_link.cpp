@@ -52,9 +52,11 @@ bool ProgramIs(const std::string& program, const char* name) {
   return p.size() >= n.size() && p.compare(p.size() - n.size(), n.size(), n) == 0;
 }
 
-// The editor that stands for the desktop's own text editor here.
+// The editor that stands for the desktop's own text editor here: the
+// settings' default, which names a program this system does not have, or
+// none at all.
 bool IsPlainDefault(const std::string& program) {
-  return Lower(program) == "notepad" || Lower(program) == "notepad.exe";
+  return program.empty() || Lower(program) == "notepad" || Lower(program) == "notepad.exe";
 }
 
 void ReapStarted() {

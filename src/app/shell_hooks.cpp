@@ -239,7 +239,8 @@ void InstallAppServices() {
     LaunchEditor(owner, program ? program : "", path ? path : "");
   };
   gPanelHooks.editorJumpToLine = [](int kind, int line, long byteOffset) {
-    EditorJumpToLine(kind, line, static_cast<int>(byteOffset));
+    // Only an editor the link has found follows the search.
+    if (gEditorLink.editorLinked) EditorJumpToLine(kind, line, static_cast<int>(byteOffset));
   };
   gKeyboardHooks.launchEditor = [](WindowHandle owner, int kind, const std::string& path) {
     const EditorSettings& e = gEditorSettings;

@@ -17,6 +17,8 @@
 #include "app/startup.h"
 #include "run_fixture.h"
 #include "settings/files/definition_files.h"
+#include "settings/ini/color_settings.h"
+#include "view/view_state.h"
 #include "work/dmf_file.h"
 #include "work/reference_model.h"
 
@@ -79,6 +81,17 @@ TEST_F(Drops, DefinitionsTheWorkAndTheProgramLoadInTheirOrderWhateverTheDropOrde
     EXPECT_EQ(gShellFiles.dropWorkLoaded, 0);
     EXPECT_EQ(gMacroState.macroFileGiven, 0);
   }
+}
+
+TEST_F(Drops, AColourFileBecomesTheColoursInForce) {
+  StartWithWork(41, 31, 2.0, 50.0);
+  const std::string ctc = StartFolder() + "mine.ctc";
+  fs::copy_file(KORVEL_TEST_DATA_DIR "/settings/colors.ctc", ctc);
+  gViewRedrawRequest = 0;
+  Drop({ctc});
+  EXPECT_TRUE(gSent.empty());
+  EXPECT_EQ(gActiveColors.slots[kColorCutPath], MakeColor(1, 2, 3));
+  EXPECT_EQ(gActiveColors.slots[kColorBackground], MakeColor(255, 255, 255));
 }
 
 TEST_F(Drops, OnlyTheFirstFileOfEachKindIsTaken) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/panel_hooks.h"
 #include "app/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_services.h"
@@ -193,8 +194,11 @@ TEST_F(EditorLinkTest, AnEditorPlugInFindsJumpsMovesAndCloses) {
   gEditorSettings.closeEnd = 1;
   gShellFiles.ncFilePath = StartFolder() + "part.nc";
   gShellFiles.ncSelectedState = 1;
+  // The line search moves only an editor that was found.
+  gPanelHooks.editorJumpToLine(gEditorKind, 5, 0);
   SendMessage(window_, kWmCommand, IDM_NC_EDITOR, 0);
   EXPECT_EQ(gEditorLink.editorLinked, 1);
+  gPanelHooks.editorJumpToLine(gEditorKind, 6, 0);
   EXPECT_EQ(gEditorLink.editorFollows, 1);
   // The run's reader reaches the editor through its hooks.
   gNcServiceHooks.editorJumpToLine(42);
@@ -213,6 +217,8 @@ TEST_F(EditorLinkTest, AnEditorPlugInFindsJumpsMovesAndCloses) {
   ASSERT_NE(top, std::string::npos) << log;
   ASSERT_NE(down, std::string::npos) << log;
   ASSERT_NE(exit, std::string::npos) << log;
+  EXPECT_EQ(at("JUMP 5"), std::string::npos) << log;
+  EXPECT_LT(find, at("JUMP 6"));
   EXPECT_LT(find, jump);
   EXPECT_LT(jump, top);
   EXPECT_LT(top, down);

@@ -17,6 +17,7 @@
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/log_file.h"
 #include "app/run_control.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/status_bar.h"
 #include "run_fixture.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/view_services.h"
+#include "view/view_state.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -201,6 +204,7 @@ TEST_F(MacroFiles, EveryKeywordDrivesTheWindowAndExitClosesIt) {
   ASSERT_TRUE(fs::exists(dir + "cut2.stl"));
   EXPECT_EQ((fs::file_size(dir + "cut2.stl") - 84) % 50, 0u);
   EXPECT_TRUE(fs::exists(dir + "verify.txt"));
+  EXPECT_TRUE(fs::exists(dir + "shot.PNG"));
   auto runs = RecordedArguments(log_);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], (std::vector<std::string>{"one", "two"}));
@@ -209,6 +213,41 @@ TEST_F(MacroFiles, EveryKeywordDrivesTheWindowAndExitClosesIt) {
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_EQ(gDefineSettings.toolInterferenceMode, 0);
   EXPECT_EQ(responder_->PendingAnswers(), 0u);
+}
+
+TEST_F(MacroFiles, ASilentResultRunLogsAndTheLogIsClosedAfterIt) {
+  StartQuiet();
+  std::string macro = Write("silent.mac", "SELECT_NCDATA " + StartFolder() +
+                                              "part.nc\n"
+                                              "CUT(RESULT) silent\n"
+                                              "CUT(RESULT)\n");
+  responder_->Queue(kIdYes);
+  RunDropped(macro);
+  // Run mode 5 logs the run's start and the macro ends the line after the
+  // run; the plain run after it logs nothing.
+  std::string log = ReadWholeFile(StartFolder() + "korvel.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_TRUE(log.ends_with("：" + StartFolder() + "part.nc\n")) << log;
+  EXPECT_EQ(LogFile(), nullptr);
+}
+
+TEST_F(MacroFiles, KeysAndUndoReachTheWindowsKeyboard) {
+  StartQuiet();
+  std::string macro = Write("keys.mac", "SELECT_NCDATA " + StartFolder() +
+                                            "part.nc\n"
+                                            "CUT(RESULT)\n"
+                                            "KEY 8\n"
+                                            "UNDO\n");
+  responder_->Queue(kIdYes);
+  RunDropped(macro);
+  // 8: the XZ view.
+  EXPECT_FLOAT_EQ(gViewState.azimuth, 0.0f);
+  EXPECT_FLOAT_EQ(gViewState.elevation, 90.0f);
+  // The undo key swapped the cut work with the stock kept before the cut.
+  float lowest = 1e9f;
+  for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i)
+    lowest = std::min(lowest, gWorkHeights.current[i]);
+  EXPECT_FLOAT_EQ(lowest, static_cast<float>(gWorkBox.topZ));
 }
 
 TEST_F(MacroFiles, AMacroWithoutExitLeavesTheWindowOpenAndComplete) {
