@@ -301,6 +301,11 @@ int ReadRotatedDmfBody(DmfFile& f) {
     // About Z: the plan turns, the heights stay; each new node takes the
     // file's surface where it came from.
     std::vector<float> model;
+    // A flat file is short whatever grid its header claims.
+    if (!WorkGridFitsInMemory(s.nx, s.ny)) {
+      f.problem = "Memory over! Try again!";
+      return 0;
+    }
     try {
       model.resize(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny));
     } catch (const std::bad_alloc&) {

@@ -113,17 +113,18 @@ inline std::string PlainDmfOf(const std::string& path) {
 // 1 when a load of the (possibly compressed) DMF stays within the node bound,
 // whether the header accepts it or not.
 inline bool DmfLoadIsBounded(const std::string& path) {
+  // A file that looks compressed but does not decompress is still read as
+  // a plain DMF by the plain load.
   const std::string plain = PlainDmfOf(path);
-  if (plain.empty()) return true;
   std::uint64_t nodes = 0;
-  return DmfHeaderVerdict(plain, &nodes) == 0 || nodes <= kMaxWorkNodes;
+  return DmfHeaderVerdict(plain.empty() ? path : plain, &nodes) == 0 || nodes <= kMaxWorkNodes;
 }
 
 // The grid a turned load would make, measured by its own header scan (which
 // allocates nothing); the work grid is changed, so a fresh start follows.
 inline bool RotatedLoadIsBounded(const std::string& path) {
-  const std::string plain = PlainDmfOf(path);
-  if (plain.empty()) return true;
+  const std::string found = PlainDmfOf(path);
+  const std::string& plain = found.empty() ? path : found;
   DmfFile f;
   if (!OpenDmfForRead(f, plain)) return true;
   const int r = ReadRotatedDmfHeader(f);

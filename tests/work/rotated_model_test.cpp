@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,27 @@ TEST_F(RotatedModelTest, AFlatFileOfHugeCountsIsRefusedForMemoryWithoutARowOfThe
 #endif
     Turn(0, 0);
     return LoadRotatedDmfWork(path) == -9 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(RotatedModelTest, AFlatFileOfHugeCountsAndATinyPitchTurnedAboutZIsRefusedForMemory) {
+  // The turned grid is small, but the file's own grid, read before the
+  // turn, would take petabytes.
+  MakeWork(4, 3, 1.0, [](int, int) { return 4.0f; });
+  gWorkState = 1;
+  std::string bytes = ReadWholeFile(Save("stock.dmf"));
+  ASSERT_EQ(bytes.size(), 172u);
+  const std::uint32_t n = 1u << 24;
+  for (int i = 0; i < 4; ++i) bytes[112 + i] = bytes[116 + i] = static_cast<char>(n >> (8 * i));
+  double pitch = 1e-9;
+  std::uint64_t bits;
+  std::memcpy(&bits, &pitch, 8);
+  for (int i = 0; i < 8; ++i) bytes[132 + i] = static_cast<char>(bits >> (8 * i));
+  const std::string path = dir.Write("huge.dmf", bytes);
+  const int result = RunInChild([&] {
+    Turn(2, 30);
+    return LoadRotatedDmfWork(path) == 1 ? 1 : 0;
   });
   EXPECT_EQ(result, 0);
 }
