@@ -60,32 +60,20 @@ ScriptedColorDialogResponder* ScriptedColorDialogResponder::Current() {
 }
 
 void ScriptedColorDialogResponder::Queue(ColorDialogAnswer answer) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(answer);
+  script_.Queue(std::move(answer));
 }
 
 std::vector<ColorDialogRequest> ScriptedColorDialogResponder::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  return script_.Requests();
 }
 
 std::size_t ScriptedColorDialogResponder::PendingAnswers() const {
-  std::lock_guard lock(mutex_);
-  return answers_.size();
+  return script_.Pending();
 }
 
 ColorDialogAnswer ScriptedColorDialogResponder::Answer(const ColorDialogRequest& request) {
   ColorDialogAnswer a;
-  bool expected;
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-    expected = !answers_.empty();
-    if (expected) {
-      a = answers_.front();
-      answers_.pop_front();
-    }
-  }
+  const bool expected = script_.Take(request, &a);
   if (!expected && onUnexpected) onUnexpected(request);
   return a;
 }

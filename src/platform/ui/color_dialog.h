@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/ui/scripted_answers.h"
 
 namespace korvel {
 
@@ -58,9 +59,7 @@ class ScriptedColorDialogResponder {
   ColorDialogAnswer Answer(const ColorDialogRequest& request);
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<ColorDialogAnswer> answers_;
-  std::vector<ColorDialogRequest> requests_;
+  ScriptedAnswers<ColorDialogRequest, ColorDialogAnswer> script_;
   ScriptedColorDialogResponder* previous_ = nullptr;
 };
 

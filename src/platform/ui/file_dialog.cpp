@@ -33,32 +33,20 @@ ScriptedFileDialogResponder* ScriptedFileDialogResponder::Current() {
 }
 
 void ScriptedFileDialogResponder::Queue(FileDialogAnswer answer) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(std::move(answer));
+  script_.Queue(std::move(answer));
 }
 
 std::vector<FileDialogRequest> ScriptedFileDialogResponder::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  return script_.Requests();
 }
 
 std::size_t ScriptedFileDialogResponder::PendingAnswers() const {
-  std::lock_guard lock(mutex_);
-  return answers_.size();
+  return script_.Pending();
 }
 
 FileDialogAnswer ScriptedFileDialogResponder::Answer(const FileDialogRequest& request) {
   FileDialogAnswer a;
-  bool expected;
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-    expected = !answers_.empty();
-    if (expected) {
-      a = answers_.front();
-      answers_.pop_front();
-    }
-  }
+  const bool expected = script_.Take(request, &a);
   if (!expected && onUnexpected) onUnexpected(request);
   return a;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/ui/scripted_answers.h"
 
 namespace korvel {
 
@@ -62,9 +63,7 @@ class ScriptedFileDialogResponder {
   FileDialogAnswer Answer(const FileDialogRequest& request);
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<FileDialogAnswer> answers_;
-  std::vector<FileDialogRequest> requests_;
+  ScriptedAnswers<FileDialogRequest, FileDialogAnswer> script_;
   ScriptedFileDialogResponder* previous_ = nullptr;
 };
 

@@ -66,18 +66,15 @@ ScriptedPrintResponder* ScriptedPrintResponder::Current() {
 }
 
 void ScriptedPrintResponder::Queue(PrintDialogAnswer answer) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(std::move(answer));
+  script_.Queue(std::move(answer));
 }
 
 std::vector<PrintDialogRecord> ScriptedPrintResponder::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  return script_.Requests();
 }
 
 std::size_t ScriptedPrintResponder::PendingAnswers() const {
-  std::lock_guard lock(mutex_);
-  return answers_.size();
+  return script_.Pending();
 }
 
 bool ScriptedPrintResponder::RefusesRaster() const {
@@ -87,16 +84,7 @@ bool ScriptedPrintResponder::RefusesRaster() const {
 
 bool ScriptedPrintResponder::Answer(const PrintDialogRecord& record, PrintSettings* settings) {
   PrintDialogAnswer a;
-  bool expected;
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(record);
-    expected = !answers_.empty();
-    if (expected) {
-      a = answers_.front();
-      answers_.pop_front();
-    }
-  }
+  const bool expected = script_.Take(record, &a);
   if (!expected) {
     if (onUnexpected) onUnexpected(record);
     return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/ui/scripted_answers.h"
 
 namespace korvel {
 
@@ -97,9 +98,8 @@ class ScriptedPrintResponder {
   bool RefusesRaster() const;
 
  private:
+  ScriptedAnswers<PrintDialogRecord, PrintDialogAnswer> script_;
   mutable std::mutex mutex_;
-  std::deque<PrintDialogAnswer> answers_;
-  std::vector<PrintDialogRecord> requests_;
   bool refusesRaster_ = false;
   ScriptedPrintResponder* previous_ = nullptr;
 };
