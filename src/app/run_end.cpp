@@ -177,6 +177,16 @@ std::string RunResultMessage(int code, bool forLog) {
       return Format(en ? "Over Offset - Alarm(%dLine)" : "過剰オフセット - アラーム(%d行目)",
                     gNcReadState.MainLine);
     }
+    case 108:
+    case 109:
+    case 110:
+    case 111: {
+      // The reader's own errors beyond the controller's: too long a block,
+      // a number beyond its field, too many cycle steps, a broken NURBS.
+      char buf[512];
+      FormatNcErrorMessage(code - 100, buf, sizeof buf, "", gNcReadState.MainLine);
+      return buf;
+    }
     default:
       return {};
   }

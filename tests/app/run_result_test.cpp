@@ -27,6 +27,11 @@ struct ResultCase {
 
 void NoSetup() {}
 
+const std::string kLongLineProgram =
+    "G90 G00 X30. Y30. Z35.\nG01 X" + std::string(1030, '4') + ".241 F100.\n";
+const std::string kHugeOffsetProgram =
+    "G90 G00 X30. Y30. Z35.\nG10 L12 P1 R" + std::string(40, '9') + ".\n";
+
 const ResultCase kCases[] = {
     {"RapidIntoMaterial", 30, 2, NoSetup, "G90 G00 X30. Y30. Z35.\nG00 Z25.\n", 1,
      "工具が破損しました(G00干渉)", "The tool was dameged. (G00 interference)"},
@@ -53,6 +58,10 @@ const ResultCase kCases[] = {
      },
      "G90 G00 X30. Y30. Z35.\nG01 X4@0. F100.\n", 104, "7文字目\"@\" - 不正文字検出!",
      "7\"@\" - Invalid Character!"},
+    {"BlockTooLong", 30, 2, NoSetup, kLongLineProgram.c_str(), 108, "ブロックが長すぎます!(2行)",
+     "Block Too Long!(2Line)"},
+    {"NumberOutOfRange", 30, 2, NoSetup, kHugeOffsetProgram.c_str(), 109,
+     "数値が範囲を超えています!(2行)", "Number Out of Range!(2Line)"},
 };
 
 class RunResult : public RunFixture, public ::testing::WithParamInterface<ResultCase> {};
