@@ -297,6 +297,32 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
       const std::uint8_t pen = s.pen;
       const std::int32_t lineValue = s.lineValue;
       bool lowered = false;
+      if (alongX) {
+        // The nodes are independent: one forward pass of selects over the row.
+        const int lo = up ? first : beyondEnd + 1, hi = up ? beyondEnd - 1 : first;
+        float* const h = hp + base;
+        std::uint8_t* const at = ap + base;
+        int any = 0;
+        if (lp) {
+          std::int32_t* const ln = lp + base;
+          for (int i = lo; i <= hi; ++i) {
+            const bool low = h[i] > hRow;
+            h[i] = low ? hRow : h[i];
+            at[i] = low ? pen : at[i];
+            ln[i] = low ? lineValue : ln[i];
+            any |= low;
+          }
+        } else {
+          for (int i = lo; i <= hi; ++i) {
+            const bool low = h[i] > hRow;
+            h[i] = low ? hRow : h[i];
+            at[i] = low ? pen : at[i];
+            any |= low;
+          }
+        }
+        lowered = any != 0;
+        first = beyondEnd;
+      }
       for (; first != beyondEnd; first += dir) {
         const std::uint64_t idx = base + static_cast<std::uint64_t>(first) * stride;
         if (hp[idx] > hRow) {
