@@ -488,10 +488,18 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
       cRow = std::fabs(vy * dx) / Lxy;
       cylinderRow = std::sqrt(std::max(0.0, 1 - cRow * cRow / R2)) * stretch;
     }
+    // Nowhere on the row does the ball go below this (less a margin for the
+    // rounding): nodes at or under it keep their height.
+    double rowFloor = -1e300;
+    if constexpr (levelRows) {
+      rowFloor = std::min(std::min(zS, zE) - cylinderRow,
+                          zE - std::sqrt(std::max(0.0, Rc2 - cRow * cRow))) -
+                 1e-6;
+    }
     bool hit = false;
     for (int ix = from; ix <= to; ++ix) {
       const float w = row[ix];
-      if (lowest >= w) continue;
+      if (lowest >= w || static_cast<double>(w) <= rowFloor) continue;
       const double x = X[ix];
       const double vx = x - S[0];
       const double t = (vx * dx + vy * dy) / Lxy2;
@@ -533,7 +541,15 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
         if (rho2 > R2) {
           zone = kMiss;
         } else {
-          z = zE - std::sqrt(std::max(0.0, Rc2 - rho2));
+          // Most of the end sphere stands above what the moves before it
+          // left: no root needed to know that.
+          const double rest = std::max(0.0, Rc2 - rho2);
+          const double above = zE - static_cast<double>(w) - 1e-6;
+          if (above > 0 && above * above > rest) {
+            hit = true;
+            continue;
+          }
+          z = zE - std::sqrt(rest);
         }
       }
       if (zone == kMiss) {
