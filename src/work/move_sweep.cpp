@@ -675,6 +675,13 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
   const bool cw = m.motionMode == 2;
   const double swept = m.arcAngle;
   const bool fullCircle = swept >= kTwoPi;
+  // The bounds of the angle from the start, as cosines: the end at the swept
+  // angle, and halfway round the rest of the circle, where the start
+  // footprint begins.  kHair in the cosine is a far wider margin in the
+  // angle than the rounding of either.
+  constexpr double kHair = 1e-9;
+  const bool sweptBeyondHalf = swept >= std::numbers::pi + kHair;
+  const double cosSwept = std::cos(swept), cosMiddle = -std::cos(swept / 2);
   const float tip = static_cast<float>(s.z0);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
@@ -711,23 +718,46 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
           if (hit) break;
           continue;
         }
-        double theta = 0;
-        // Every direction lies within a full circle: no angle to find.
+        // Where the node's direction lies: 0 within the swept angle, 1 by
+        // the end, 2 by the start.  Every direction lies within a full
+        // circle; elsewhere the cosine against the bounds' cosines answers
+        // but within a hair of a bound, where the angle itself decides.
+        int side = 0;
         if (rho > 0 && !fullCircle) {
           const double cs = std::clamp((dy / rho) * arc.u[1] + (dx / rho) * arc.u[0], -1.0, 1.0);
-          theta = std::acos(cs);
           const double cross = (dy / rho) * arc.u[0] - (dx / rho) * arc.u[1];
-          if ((cw && cross > 0) || (!cw && cross < 0)) theta = kTwoPi - theta;
+          const bool beyondHalf = (cw && cross > 0) || (!cw && cross < 0);
+          side = -1;
+          if (!beyondHalf) {
+            // theta = acos(cs) <= pi: by the end when not within.
+            if (sweptBeyondHalf || cs >= cosSwept + kHair) {
+              side = 0;
+            } else if (cs <= cosSwept - kHair) {
+              side = 1;
+            }
+          } else if (sweptBeyondHalf && cs <= cosSwept - kHair) {
+            // theta = 2 pi - acos(cs) > pi: within from 2 pi - swept on.
+            side = 0;
+          } else if (swept <= std::numbers::pi - kHair ||
+                     (sweptBeyondHalf && cs >= cosSwept + kHair)) {
+            if (cs <= cosMiddle - kHair) side = 1;
+            if (cs >= cosMiddle + kHair) side = 2;
+          }
+          if (side < 0) {
+            double theta = std::acos(cs);
+            if (beyondHalf) theta = kTwoPi - theta;
+            side = theta <= swept ? 0 : kTwoPi - theta >= theta - swept ? 1 : 2;
+          }
         }
         float h;
         double d;
         int checks;
-        if (theta <= swept) {
+        if (side == 0) {
           d = wd * wd;
           h = s.P(wd, d);
           bound = h;
           checks = kChecksArc;
-        } else if (kTwoPi - theta >= theta - swept) {
+        } else if (side == 1) {
           d = (x - E[0]) * (x - E[0]) + (y - E[1]) * (y - E[1]);
           if (d > s.f2) {
             if (hit) break;

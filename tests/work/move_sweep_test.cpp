@@ -370,6 +370,7 @@ const ArcCase kArcCases[] = {
     {"SmallerThanTheBall", true, 3, 6, 5, 1.2, 0.4, 1.5 * kPi},
     {"FlatThreeQuartersCw", false, 2, 6, 5, 3, 4.0, 1.5 * kPi},
     {"LeavingTheWork", true, 3, 9, 2, 4, 0.0, kPi},
+    {"NearlyHalfCcw", true, 3, 6, 5, 2.5, 0.3, 0.9 * kPi},
 };
 INSTANTIATE_TEST_SUITE_P(Arcs, XyArcTest, ::testing::ValuesIn(kArcCases),
                          [](const auto& info) { return info.param.name; });
