@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,13 @@ void BM_Run(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetLabel(std::string(program) + (state.range(1) ? " fast" : " stepped"));
+  // A digest of the heights the last run left, to tell a faster kernel that
+  // changed the result from one that did not.
+  std::uint32_t digest = 2166136261u;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(gWorkHeights.current);
+  for (std::uint64_t i = 0; i < gWorkGrid.nodeCount * sizeof(float); ++i)
+    digest = (digest ^ bytes[i]) * 16777619u;
+  state.counters["heights_digest"] = static_cast<double>(digest);
   state.counters["peak_MB"] = static_cast<double>(PeakMemoryKb()) / 1024.0;
 }
 

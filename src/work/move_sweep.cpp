@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "settings/controller/controller_reader.h"
@@ -260,6 +261,13 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     return;
   const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
   if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
+  // The first node past the end point, the same on every line.
+  int beyondEnd = up ? a0 : a1;
+  {
+    const int stop = up ? a1 + 1 : a0 - 1, dir = up ? 1 : -1;
+    while (beyondEnd != stop && !(up ? s.X(beyondEnd) > E[a] : s.X(beyondEnd) < E[a]))
+      beyondEnd += dir;
+  }
   for (int jb = b0; jb <= b1; ++jb) {
     const double q = s.X(jb) - S[b];
     const double q2 = q * q;
@@ -279,20 +287,54 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
                            (watch - base) / stride <= static_cast<std::uint64_t>(lastA);
     if (!alongX && plain && !(q2 > s.g->upperRadiusSq)) {
       // Done row by row already.
-      while ((up ? first <= last : first >= last) && !(up ? s.X(first) > E[a] : s.X(first) < E[a]))
-        first += dir;
+      first = beyondEnd;
     } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2 && !watchHere &&
                !(q2 > s.g->upperRadiusSq)) {
-      for (; up ? first <= last : first >= last; first += dir) {
-        if (up ? s.X(first) > E[a] : s.X(first) < E[a]) break;
-        const std::uint64_t idx = base + static_cast<std::uint64_t>(first) * stride;
-        if (s.heights[idx] > hRow) {
-          s.heights[idx] = hRow;
-          s.attributes[idx] = s.pen;
-          if (s.lines) s.lines[idx] = s.lineValue;
-          s.cut = 1;
-          hit = true;
+      // Local copies: the byte stores would otherwise reload every pointer.
+      float* const hp = s.heights;
+      std::uint8_t* const ap = s.attributes;
+      std::int32_t* const lp = s.lines;
+      const std::uint8_t pen = s.pen;
+      const std::int32_t lineValue = s.lineValue;
+      bool lowered = false;
+      if (alongX) {
+        // The nodes are independent: one forward pass of selects over the row.
+        const int lo = up ? first : beyondEnd + 1, hi = up ? beyondEnd - 1 : first;
+        float* const h = hp + base;
+        std::uint8_t* const at = ap + base;
+        int any = 0;
+        if (lp) {
+          std::int32_t* const ln = lp + base;
+          for (int i = lo; i <= hi; ++i) {
+            const bool low = h[i] > hRow;
+            h[i] = low ? hRow : h[i];
+            at[i] = low ? pen : at[i];
+            ln[i] = low ? lineValue : ln[i];
+            any |= low;
+          }
+        } else {
+          for (int i = lo; i <= hi; ++i) {
+            const bool low = h[i] > hRow;
+            h[i] = low ? hRow : h[i];
+            at[i] = low ? pen : at[i];
+            any |= low;
+          }
         }
+        lowered = any != 0;
+        first = beyondEnd;
+      }
+      for (; first != beyondEnd; first += dir) {
+        const std::uint64_t idx = base + static_cast<std::uint64_t>(first) * stride;
+        if (hp[idx] > hRow) {
+          hp[idx] = hRow;
+          ap[idx] = pen;
+          if (lp) lp[idx] = lineValue;
+          lowered = true;
+        }
+      }
+      if (lowered) {
+        s.cut = 1;
+        hit = true;
       }
     }
     for (int ja = first; up ? ja <= last : ja >= last; ja += dir) {
@@ -424,20 +466,44 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
     return (1 - k * k) * R2;
   };
   enum { kSkip, kMiss, kCylinder, kSphere };
-  for (int iy = r0; iy <= r1; ++iy) {
-    const double y = s.X(iy);
-    const float* row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
+  const double* const X = s.coord;
+  // A row's distance from a line along X, and with it the cylinder's depth
+  // below the path, is the same at every node of the row.
+  const bool plainNodes = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  const std::uint64_t watch = gCutWatchPoint.nodeIndex;
+  std::uint8_t* const attributes = s.attributes;
+  std::int32_t* const lines = s.lines;
+  const std::uint8_t pen = s.pen;
+  const std::int32_t lineValue = s.lineValue;
+  bool lowered = false;
+  auto scanRow = [&](auto levelRows, auto plain, int iy, int from, int to) {
+    const double y = X[iy];
+    const std::uint64_t base = static_cast<std::uint64_t>(iy) * s.nx;
+    float* const row = s.heights + base;
+    std::uint8_t* const rowAttributes = attributes + base;
+    std::int32_t* const rowLines = lines ? lines + base : nullptr;
+    const double vy = y - S[1];
+    double cRow = 0, cylinderRow = 0;
+    if constexpr (levelRows) {
+      cRow = std::fabs(vy * dx) / Lxy;
+      cylinderRow = std::sqrt(std::max(0.0, 1 - cRow * cRow / R2)) * stretch;
+    }
+    // Nowhere on the row does the ball go below this (less a margin for the
+    // rounding): nodes at or under it keep their height.
+    double rowFloor = -1e300;
+    if constexpr (levelRows) {
+      rowFloor = std::min(std::min(zS, zE) - cylinderRow,
+                          zE - std::sqrt(std::max(0.0, Rc2 - cRow * cRow))) -
+                 1e-6;
+    }
     bool hit = false;
-    int from, to;
-    if (!CapsuleRow(s, S, E, R, y, &from, &to)) continue;
-    from = std::max(from, c0);
-    to = std::min(to, c1);
     for (int ix = from; ix <= to; ++ix) {
-      if (lowest >= row[ix]) continue;
-      const double x = s.X(ix);
-      const double vx = x - S[0], vy = y - S[1];
+      const float w = row[ix];
+      if (lowest >= w || static_cast<double>(w) <= rowFloor) continue;
+      const double x = X[ix];
+      const double vx = x - S[0];
       const double t = (vx * dx + vy * dy) / Lxy2;
-      const double c = std::fabs(vx * dy - vy * dx) / Lxy;
+      const double c = levelRows ? cRow : std::fabs(vx * dy - vy * dx) / Lxy;
       const double c2 = c * c;
       int zone;
       if (ascending) {
@@ -475,18 +541,76 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
         if (rho2 > R2) {
           zone = kMiss;
         } else {
-          z = zE - std::sqrt(std::max(0.0, Rc2 - rho2));
+          // Most of the end sphere stands above what the moves before it
+          // left: no root needed to know that.
+          const double rest = std::max(0.0, Rc2 - rho2);
+          const double above = zE - static_cast<double>(w) - 1e-6;
+          if (above > 0 && above * above > rest) {
+            hit = true;
+            continue;
+          }
+          z = zE - std::sqrt(rest);
         }
       }
       if (zone == kMiss) {
         if (hit) break;
         continue;
       }
-      if (zone == kCylinder) z = zS + t * dz - std::sqrt(std::max(0.0, 1 - c2 / R2)) * stretch;
+      if (zone == kCylinder) {
+        const double depth =
+            levelRows ? cylinderRow : std::sqrt(std::max(0.0, 1 - c2 / R2)) * stretch;
+        z = zS + t * dz - depth;
+      }
       hit = true;
-      s.Lower(ix, iy, static_cast<float>(z), c2, true, kChecksNone);
+      const float h = static_cast<float>(z);
+      if constexpr (plain) {
+        // Half the nodes are lowered, at random: selects, not branches.
+        const bool low = w > h;
+        row[ix] = low ? h : w;
+        rowAttributes[ix] = low ? pen : rowAttributes[ix];
+        if (rowLines) rowLines[ix] = low ? lineValue : rowLines[ix];
+        lowered |= low;
+      } else if (w > h) {
+        s.Lower(ix, iy, h, c2, true, kChecksNone);
+      }
+    }
+  };
+  for (int iy = r0; iy <= r1; ++iy) {
+    const double y = X[iy];
+    int from, to;
+    if (!CapsuleRow(s, S, E, R, y, &from, &to)) continue;
+    from = std::max(from, c0);
+    to = std::min(to, c1);
+    if (dx != 0) {
+      // The nodes behind the start that the move leaves alone (t at most 0
+      // rising, below -delta falling); a node of margin keeps the exact test.
+      const double tMin = ascending ? 0.0 : -delta;
+      const double xb = S[0] + (tMin * Lxy2 - (y - S[1]) * dy) / dx;
+      if (dx > 0) {
+        from =
+            std::max(from, static_cast<int>(std::clamp(std::floor(xb / s.pitch) - 1, -1.0, 2e9)));
+      } else {
+        to = std::min(to, static_cast<int>(std::clamp(std::ceil(xb / s.pitch) + 1, -1.0, 2e9)));
+      }
+    }
+    if (from > to) continue;
+    // Nodes that need more than height, pen and line go through Lower.
+    const std::uint64_t base = static_cast<std::uint64_t>(iy) * s.nx;
+    const bool plain = plainNodes && !(watch >= base + static_cast<std::uint64_t>(from) &&
+                                       watch <= base + static_cast<std::uint64_t>(to));
+    if (dy == 0) {
+      if (plain) {
+        scanRow(std::true_type{}, std::true_type{}, iy, from, to);
+      } else {
+        scanRow(std::true_type{}, std::false_type{}, iy, from, to);
+      }
+    } else if (plain) {
+      scanRow(std::false_type{}, std::true_type{}, iy, from, to);
+    } else {
+      scanRow(std::false_type{}, std::false_type{}, iy, from, to);
     }
   }
+  if (lowered) s.cut = 1;
 }
 
 // ---- arcs ----
@@ -550,6 +674,14 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
   }
   const bool cw = m.motionMode == 2;
   const double swept = m.arcAngle;
+  const bool fullCircle = swept >= kTwoPi;
+  // The bounds of the angle from the start, as cosines: the end at the swept
+  // angle, and halfway round the rest of the circle, where the start
+  // footprint begins.  kHair in the cosine is a far wider margin in the
+  // angle than the rounding of either.
+  constexpr double kHair = 1e-9;
+  const bool sweptBeyondHalf = swept >= std::numbers::pi + kHair;
+  const double cosSwept = std::cos(swept), cosMiddle = -std::cos(swept / 2);
   const float tip = static_cast<float>(s.z0);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
@@ -573,10 +705,12 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
     auto run = [&](int from, int to, int dir) {
       float bound = rowBound;
       bool hit = false;
+      const float* const row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
+      const double* const X = s.coord;
       for (int ix = from; dir > 0 ? ix <= to : ix >= to; ix += dir) {
-        const float w = s.heights[static_cast<std::uint64_t>(iy) * s.nx + ix];
+        const float w = row[ix];
         if (bound >= w) continue;
-        const double x = s.X(ix);
+        const double x = X[ix];
         const double dx = x - C[0];
         const double rho = std::sqrt(dx * dx + dy2);
         const double wd = std::fabs(rho - Ra);
@@ -584,22 +718,46 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
           if (hit) break;
           continue;
         }
-        double theta = 0;
-        if (rho > 0) {
+        // Where the node's direction lies: 0 within the swept angle, 1 by
+        // the end, 2 by the start.  Every direction lies within a full
+        // circle; elsewhere the cosine against the bounds' cosines answers
+        // but within a hair of a bound, where the angle itself decides.
+        int side = 0;
+        if (rho > 0 && !fullCircle) {
           const double cs = std::clamp((dy / rho) * arc.u[1] + (dx / rho) * arc.u[0], -1.0, 1.0);
-          theta = std::acos(cs);
           const double cross = (dy / rho) * arc.u[0] - (dx / rho) * arc.u[1];
-          if ((cw && cross > 0) || (!cw && cross < 0)) theta = kTwoPi - theta;
+          const bool beyondHalf = (cw && cross > 0) || (!cw && cross < 0);
+          side = -1;
+          if (!beyondHalf) {
+            // theta = acos(cs) <= pi: by the end when not within.
+            if (sweptBeyondHalf || cs >= cosSwept + kHair) {
+              side = 0;
+            } else if (cs <= cosSwept - kHair) {
+              side = 1;
+            }
+          } else if (sweptBeyondHalf && cs <= cosSwept - kHair) {
+            // theta = 2 pi - acos(cs) > pi: within from 2 pi - swept on.
+            side = 0;
+          } else if (swept <= std::numbers::pi - kHair ||
+                     (sweptBeyondHalf && cs >= cosSwept + kHair)) {
+            if (cs <= cosMiddle - kHair) side = 1;
+            if (cs >= cosMiddle + kHair) side = 2;
+          }
+          if (side < 0) {
+            double theta = std::acos(cs);
+            if (beyondHalf) theta = kTwoPi - theta;
+            side = theta <= swept ? 0 : kTwoPi - theta >= theta - swept ? 1 : 2;
+          }
         }
         float h;
         double d;
         int checks;
-        if (theta <= swept) {
+        if (side == 0) {
           d = wd * wd;
           h = s.P(wd, d);
           bound = h;
           checks = kChecksArc;
-        } else if (kTwoPi - theta >= theta - swept) {
+        } else if (side == 1) {
           d = (x - E[0]) * (x - E[0]) + (y - E[1]) * (y - E[1]);
           if (d > s.f2) {
             if (hit) break;
@@ -612,7 +770,7 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
           continue;  // the start footprint
         }
         hit = true;
-        s.Lower(ix, iy, h, d, false, checks);
+        if (w > h) s.Lower(ix, iy, h, d, false, checks);
       }
     };
     const int crossL = static_cast<int>(std::clamp(std::floor((C[0] - b) / p), -1.0, 1e9));

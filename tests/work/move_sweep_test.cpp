@@ -266,6 +266,51 @@ TEST_P(SlopedLineTest, TheBallsEnvelopeLikeSteppedAtAFinePitch) {
   EXPECT_LE(worst, kStep * kStep / 8 * l3 / lxy + 2e-6);
 }
 
+// Short sloped moves one after another, as a finishing pass over a wave
+// leaves them: each move meets the work the moves before it cut, so the
+// nodes it cannot lower and the end sphere standing above the work matter.
+TEST_F(SweepTest, AChainOfShortRampsOverAWaveLikeStepped) {
+  SetBall(2);
+  std::vector<Move> chain;
+  double prev[3] = {2, 4, 9.6};
+  auto to = [&](double x, double y, double z) {
+    chain.push_back(Line(prev[0], prev[1], prev[2], x, y, z));
+    prev[0] = x, prev[1] = y, prev[2] = z;
+  };
+  for (int pass = 0; pass < 4; ++pass) {
+    const double y = 4 + 0.7 * pass;
+    for (int j = 0; j <= 40; ++j) {
+      const double x = pass % 2 ? 10 - 0.2 * j : 2 + 0.2 * j;
+      to(x, y, 9.3 + 0.4 * std::sin(x) * std::cos(y));
+    }
+    if (pass < 3) to(prev[0], y + 0.7, prev[2]);
+  }
+  StepTo(chain[0].start[0], chain[0].start[1], chain[0].start[2], chain[0].start[0],
+         chain[0].start[1], chain[0].start[2] + 5);
+  const Image before = Take();
+  for (const Move& m : chain) {
+    Publish(m);
+    Step(m, kStep);
+  }
+  const Image stepped = Take();
+  Restore(before);
+  for (const Move& m : chain) {
+    Publish(m);
+    EXPECT_EQ(Sweep(), 0);
+  }
+  const Image swept = Take();
+  double worst = 0;
+  int lowered = 0;
+  for (std::size_t i = 0; i < swept.heights.size(); ++i) {
+    if (swept.heights[i] < before.heights[i]) ++lowered;
+    worst = std::max(worst, std::fabs(double(swept.heights[i]) - stepped.heights[i]));
+  }
+  EXPECT_GT(lowered, 1000);
+  // The steepest ramp here rises 0.4 in 1, which widens the scallop in Z by
+  // less than 1.1.
+  EXPECT_LE(worst, kStep * kStep / 8 * 1.1 + 2e-6);
+}
+
 const SlopedCase kSlopedCases[] = {
     {"Descending", 2, 2, 9.8, 9, 8, 9},      {"Ascending", 9, 3, 9, 2.5, 7.5, 9.9},
     {"SteepDown", 5, 5, 9.9, 5.6, 5.3, 8.2}, {"AlongX", 2, 5, 9.9, 10, 5, 9.1},
@@ -325,6 +370,7 @@ const ArcCase kArcCases[] = {
     {"SmallerThanTheBall", true, 3, 6, 5, 1.2, 0.4, 1.5 * kPi},
     {"FlatThreeQuartersCw", false, 2, 6, 5, 3, 4.0, 1.5 * kPi},
     {"LeavingTheWork", true, 3, 9, 2, 4, 0.0, kPi},
+    {"NearlyHalfCcw", true, 3, 6, 5, 2.5, 0.3, 0.9 * kPi},
 };
 INSTANTIATE_TEST_SUITE_P(Arcs, XyArcTest, ::testing::ValuesIn(kArcCases),
                          [](const auto& info) { return info.param.name; });
