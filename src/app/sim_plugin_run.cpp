@@ -63,28 +63,6 @@ bool Finite(float v) {
   return std::isfinite(v);
 }
 
-// A tool the plug-in handed back is taken only when it is one the system
-// can draw and cut with: a known type and finite, non-negative sizes.
-bool UsableTool(const ToolRecord& t) {
-  switch (t.type) {
-    case kToolGeneral:
-    case kToolBall:
-    case kToolFlat:
-    case kToolBull:
-    case kToolTaperBall:
-    case kToolVertical:
-    case kToolOval:
-    case kToolRadius:
-    case kToolKegaki:
-      break;
-    default:
-      return false;
-  }
-  for (float v : {t.D, t.R, t.e, t.f, t.alpha, t.beta, t.upperDiameter, t.v, t.h})
-    if (!Finite(v)) return false;
-  return t.D >= 0 && t.h >= 0;
-}
-
 // The active tool, its length and its holder to the plug-in, which may
 // change them.  The arrays go through copies with room to spare, so that a
 // plug-in writing past them harms nothing, and what comes back is taken
@@ -105,7 +83,7 @@ void HandOverTool(const PluginSlot& slot, bool derive) {
     std::memcpy(values.words, words, sizeof values.words);
     t.type = code;
     ConvertPluginTool(t, values);
-    if (UsableTool(t)) {
+    if (PluginToolUsable(t)) {
       a.tool = t;
       if (std::isfinite(shift)) a.activeShift = shift;
       if (pen >= 0 && pen < 16) {

@@ -81,31 +81,6 @@ bool IsFinite(float v) {
   return std::isfinite(v);
 }
 
-// A tool the cutting kernels can take: a known shape with finite sizes and a
-// diameter above 0.  Anything else leaves the active tool as it was.
-bool PluginToolUsable(const ToolRecord& t) {
-  switch (t.type) {
-    case kToolGeneral:
-    case kToolBall:
-    case kToolFlat:
-    case kToolBull:
-    case kToolTaperBall:
-    case kToolVertical:
-    case kToolOval:
-    case kToolRadius:
-    case kToolKegaki:
-      break;
-    default:
-      return false;
-  }
-  const float sizes[] = {
-      t.D, t.R, t.secondRadius, t.e, t.f, t.alpha, t.flatCentreDiameter, t.beta, t.upperDiameter,
-      t.v, t.h};
-  for (float v : sizes)
-    if (!IsFinite(v)) return false;
-  return t.D > 0;
-}
-
 bool LengthUsable(const ToolLengthRecord& length) {
   for (float v : length.L)
     if (!IsFinite(v)) return false;
@@ -282,6 +257,31 @@ int ReaderHasTotalBlockHook() {
 }
 
 }  // namespace
+
+// A tool the cutting kernels can take: a known shape with finite sizes and a
+// diameter above 0.  Anything else leaves the active tool as it was.
+bool PluginToolUsable(const ToolRecord& t) {
+  switch (t.type) {
+    case kToolGeneral:
+    case kToolBall:
+    case kToolFlat:
+    case kToolBull:
+    case kToolTaperBall:
+    case kToolVertical:
+    case kToolOval:
+    case kToolRadius:
+    case kToolKegaki:
+      break;
+    default:
+      return false;
+  }
+  const float sizes[] = {
+      t.D, t.R, t.secondRadius, t.e, t.f, t.alpha, t.flatCentreDiameter, t.beta, t.upperDiameter,
+      t.v, t.h};
+  for (float v : sizes)
+    if (!std::isfinite(v)) return false;
+  return t.D > 0;
+}
 
 bool ReaderPluginIsSelected() {
   return SelectedReader() != nullptr;

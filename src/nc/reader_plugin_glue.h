@@ -140,6 +140,9 @@ void ReadReaderBlockForResync(int* result);
 // The plug-in's answer into the record (the type code and the sizes of
 // values); a T-throw tool becomes the flat, ball or bull tool it cuts as.
 void ConvertPluginTool(ToolRecord& tool, const PluginToolValues& values);
+// A tool a plug-in handed back that the cutting kernels can take: a known
+// shape with finite sizes and a diameter above 0.
+bool PluginToolUsable(const ToolRecord& tool);
 // The reverse, for a simulation plug-in's tool entry.
 void ConvertToolToPluginData(const ToolRecord& tool, std::int32_t* code, PluginToolValues* values);
 // The length record's values that the plug-in form carries beside it.
