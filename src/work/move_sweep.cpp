@@ -682,6 +682,7 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
   constexpr double kHair = 1e-9;
   const bool sweptBeyondHalf = swept >= std::numbers::pi + kHair;
   const double cosSwept = std::cos(swept), cosMiddle = -std::cos(swept / 2);
+  const bool gapWithinARun = sweptBeyondHalf;
   const float tip = static_cast<float>(s.z0);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
@@ -701,8 +702,17 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
         if (C[0] + us > bmax[0]) rightOpen = false;
       }
     }
-    // One run from the arc circle's crossing away from it.
+    // One run from the arc circle's crossing away from it.  Along a run the
+    // distance from the arc circle only grows, so a miss beyond the reach
+    // ends it and a height within the swept angle bounds all that follows.
+    // When the gap between the ends is under half a turn one run can hold
+    // all of it, from the band by one end through the end disc and the start
+    // footprint into the band by the other: then a miss by the end disc does
+    // not end the run, and an end disc height bounds what follows only in a
+    // run that turns towards the end, where the band by the end lies no
+    // nearer than the disc's nodes beyond E.
     auto run = [&](int from, int to, int dir) {
+      const bool towardsEnd = cw ? dy * dir < 0 : dy * dir > 0;
       float bound = rowBound;
       bool hit = false;
       const float* const row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
@@ -760,11 +770,11 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
         } else if (side == 1) {
           d = (x - E[0]) * (x - E[0]) + (y - E[1]) * (y - E[1]);
           if (d > s.f2) {
-            if (hit) break;
+            if (hit && !gapWithinARun) break;
             continue;
           }
           h = s.PSq(d);
-          if (dir < 0 ? x < E[0] : x > E[0]) bound = h;
+          if ((dir < 0 ? x < E[0] : x > E[0]) && (!gapWithinARun || towardsEnd)) bound = h;
           checks = kChecksFull;
         } else {
           continue;  // the start footprint

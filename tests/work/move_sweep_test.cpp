@@ -340,11 +340,13 @@ double ArcDistance(const Move& m, double x, double y) {
                   std::hypot(x - m.end[0], y - m.end[1]));
 }
 
+// tool: the tool's radius; depth: how far its tip goes under the stock top.
 struct ArcCase {
   const char* name;
   bool ball;
   int mode;
   double cx, cy, radius, a0, sweep;
+  double tool = 2, depth = 1;
 };
 
 class XyArcTest : public SweepTest, public ::testing::WithParamInterface<ArcCase> {};
@@ -352,15 +354,17 @@ class XyArcTest : public SweepTest, public ::testing::WithParamInterface<ArcCase
 TEST_P(XyArcTest, TheBandLikeSteppedAtAFinePitch) {
   const ArcCase& c = GetParam();
   if (c.ball) {
-    SetBall(2);
+    SetBall(c.tool);
   } else {
-    SetFlat(1.5);
+    SetFlat(c.tool);
   }
   int cut = 0;
-  const Move m = Arc(17, c.mode, c.cx, c.cy, 9, c.radius, c.a0, c.sweep);
+  const Move m = Arc(17, c.mode, c.cx, c.cy, 10 - c.depth, c.radius, c.a0, c.sweep);
   const double worst = Compare(m, c.ball ? 0 : kStep * kStep / 8 + 1e-9, &cut, ArcDistance);
   EXPECT_GT(cut, 100);
-  EXPECT_LE(worst, ArcTolerance(c.radius, 1));
+  // A ball whose centre sinks into the stock cuts, at the top, sections
+  // as small as R - depth across, whose scallop grows as 1 / r'.
+  EXPECT_LE(worst, ArcTolerance(c.radius, c.ball ? 1 / (c.tool - c.depth) : 1));
 }
 
 const ArcCase kArcCases[] = {
@@ -368,9 +372,29 @@ const ArcCase kArcCases[] = {
     {"HalfCw", true, 2, 6, 5, 3.5, 2.5, kPi},
     {"FullCircle", true, 3, 6, 5.5, 3, 1.0, 2 * kPi},
     {"SmallerThanTheBall", true, 3, 6, 5, 1.2, 0.4, 1.5 * kPi},
-    {"FlatThreeQuartersCw", false, 2, 6, 5, 3, 4.0, 1.5 * kPi},
+    {"FlatThreeQuartersCw", false, 2, 6, 5, 3, 4.0, 1.5 * kPi, 1.5},
     {"LeavingTheWork", true, 3, 9, 2, 4, 0.0, kPi},
     {"NearlyHalfCcw", true, 3, 6, 5, 2.5, 0.3, 0.9 * kPi},
+    // Nearly full circles: the gap between the ends is narrower than the
+    // tool, so a row can run from the band by the end through the gap past
+    // the start footprint into the band again.
+    {"NearlyFullCw", true, 2, 6, 5.5, 2.5, 1.0, 1.9 * kPi},
+    {"NearlyFullCcw", true, 3, 6, 5.5, 2.5, 1.0, 1.9 * kPi},
+    {"NearlyFullCwGapAtTheTop", true, 2, 6, 5, 3, 0.5 * kPi - 0.1 * kPi, 1.8 * kPi},
+    {"NearlyFullCcwGapAtTheBottom", true, 3, 6, 5.5, 3, -0.5 * kPi + 0.05 * kPi, 1.9 * kPi},
+    {"NearlyFullCwGapLeft", true, 2, 6, 5.5, 2, kPi - 0.1, 2 * kPi - 0.2},
+    {"NearlyFullSmallBallCw", true, 2, 6, 5.5, 2.5, 1.0, 1.9 * kPi, 1, 0.5},
+    {"NearlyFullSmallBallCcw", true, 3, 6, 5.5, 3.5, 2.2, 1.85 * kPi, 1, 0.5},
+    {"NearlyFullLargeBallCcw", true, 3, 6, 5.5, 2, 4.0, 1.9 * kPi, 3, 2},
+    {"GapFarSmallerThanTheBallCw", true, 2, 6, 5.5, 3, 2.0, 1.99 * kPi, 1.5, 0.5},
+    {"NearlyFullSmallerThanTheBallCcw", true, 3, 6, 5.5, 1.2, 0.4, 1.9 * kPi},
+    // A gap wider than the ball, lying within one row's run from the band's
+    // crossing towards the centre: past the start, the run misses the end
+    // disc before it meets the band again.
+    {"WideGapWithinARunCcw", true, 3, 6, 5.5, 4, 0.5 * kPi + 0.65, 2 * kPi - 0.6, 1, 0.5},
+    {"WideGapWithinARunCw", true, 2, 6, 5.5, 4, 0.5 * kPi + 0.05, 2 * kPi - 0.6, 1, 0.5},
+    {"FlatNearlyFullCcw", false, 3, 6, 5.5, 3, 1.3, 1.9 * kPi, 1.5},
+    {"FlatNearlyFullCw", false, 2, 6, 5.5, 2.5, 5.0, 1.93 * kPi, 1.5},
 };
 INSTANTIATE_TEST_SUITE_P(Arcs, XyArcTest, ::testing::ValuesIn(kArcCases),
                          [](const auto& info) { return info.param.name; });
