@@ -28,6 +28,24 @@ constexpr int kMaxSlices = 256;
 // worker.
 std::atomic<int> gPendingWorkers{0};
 
+// The next slice of the step handed out that nobody has taken yet.  The rows
+// of a footprint differ in work (fresh material on one side, cut grooves on
+// the other), so executors take slices one at a time until none are left
+// rather than a fixed share each.  Every slice still writes only its own
+// record, and the slices are combined in slice order, so who ran which
+// slice never shows in the results.
+std::atomic<int> gNextSlice{0};
+int gSlicesHandedOut = 0;
+
+void RunClaimedSlices() {
+  const int slices = gSlicesHandedOut;
+  for (;;) {
+    const int k = gNextSlice.fetch_add(1, std::memory_order_relaxed);
+    if (k >= slices) return;
+    CutRowsWorker(gCutWorkerPool.records[k]);
+  }
+}
+
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -74,9 +92,7 @@ void WorkerMain(CutWorkerRecord* record) {
       record->state.wait(state, std::memory_order_acquire);
       state = record->state.load(std::memory_order_acquire);
     }
-    for (int k = record->groupFirst; k <= record->groupLast; ++k) {
-      CutRowsWorker(gCutWorkerPool.records[k]);
-    }
+    RunClaimedSlices();
     record->state.store(2, std::memory_order_release);
     record->state.notify_all();
     if (gPendingWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) gPendingWorkers.notify_all();
@@ -239,14 +255,14 @@ void FreeCutThreadBuffers() {
 void StartCutWorkers() {
   CutWorkerPool& pool = gCutWorkerPool;
   if (pool.sliceCount <= 0 || pool.started || !pool.records) return;
+  gSlicesHandedOut = 0;
+  gNextSlice.store(0, std::memory_order_relaxed);
   for (int i = 0; i < pool.sliceCount; ++i) {
     CutWorkerRecord& rec = pool.records[i];
     rec.hasThread = 0;
     rec.state.store(0, std::memory_order_relaxed);
     if (i >= pool.threadCount) continue;
     rec.hasThread = 1;
-    rec.groupFirst = 0;
-    rec.groupLast = -1;
     rec.state.store(1, std::memory_order_relaxed);
     try {
       gWorkerThreadHandles[i] = std::thread(WorkerMain, &rec);
@@ -354,20 +370,16 @@ void RunCutRows(int iy0, int iy1) {
     BeginSlice(rec, s);
   }
   const auto started = std::chrono::steady_clock::now();
-  // used workers and the calling thread share the slices in contiguous
-  // groups; the calling thread's group holds the last slice.
-  const int executors = used + 1;
-  int groupStart = 0;
+  // used workers and the calling thread take the slices between them.
+  gSlicesHandedOut = slices;
+  gNextSlice.store(0, std::memory_order_relaxed);
   gPendingWorkers.store(used, std::memory_order_relaxed);
   for (int e = 0; e < used; ++e) {
     CutWorkerRecord& rec = pool.records[helpers[e]];
-    rec.groupFirst = groupStart;
-    rec.groupLast = static_cast<int>(static_cast<long long>(e + 1) * slices / executors) - 1;
-    groupStart = rec.groupLast + 1;
     rec.state.store(1, std::memory_order_release);
     rec.state.notify_one();
   }
-  for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
+  RunClaimedSlices();
   int pending;
   while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
     if (SpinWhile(gPendingWorkers, pending) != pending) continue;
