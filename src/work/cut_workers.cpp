@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -23,26 +24,39 @@ namespace {
 // any footprint only add hand-offs.
 constexpr int kMaxSlices = 256;
 
-// Workers still running the step handed out; the last one to finish wakes
-// the calling thread, so that it parks once per step rather than once per
-// worker.
-std::atomic<int> gPendingWorkers{0};
-
-// The next slice of the step handed out that nobody has taken yet.  The rows
-// of a footprint differ in work (fresh material on one side, cut grooves on
-// the other), so executors take slices one at a time until none are left
+// The claim word of the step handed out: the step's number in the high
+// half, the next slice nobody has taken yet in the low half.  The rows of a
+// footprint differ in work (fresh material on one side, cut grooves on the
+// other), so the executors take slices one at a time until none are left
 // rather than a fixed share each.  Every slice still writes only its own
 // record, and the slices are combined in slice order, so who ran which
-// slice never shows in the results.
-std::atomic<int> gNextSlice{0};
-int gSlicesHandedOut = 0;
+// slice never shows in the results.  A worker that wakes only after its
+// step has ended finds another step's number and takes nothing.
+std::atomic<std::uint64_t> gClaim{0};
+std::uint32_t gStepNumber = 0;
 
-void RunClaimedSlices() {
-  const int slices = gSlicesHandedOut;
+// Slices of the step handed out that are finished; the calling thread waits
+// for all of them, not for every worker it woke.
+std::atomic<int> gSlicesDone{0};
+
+// Takes the next slice of step `step` of `slices`; -1 when none is left or
+// the step is over.
+int ClaimSlice(std::uint32_t step, int slices) {
+  std::uint64_t v = gClaim.load(std::memory_order_acquire);
   for (;;) {
-    const int k = gNextSlice.fetch_add(1, std::memory_order_relaxed);
-    if (k >= slices) return;
+    if (static_cast<std::uint32_t>(v >> 32) != step) return -1;
+    const int k = static_cast<int>(v & 0xffffffffu);
+    if (k >= slices) return -1;
+    if (gClaim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+      return k;
+  }
+}
+
+void RunClaimedSlices(std::uint32_t step, int slices) {
+  for (int k; (k = ClaimSlice(step, slices)) >= 0;) {
     CutRowsWorker(gCutWorkerPool.records[k]);
+    if (gSlicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == slices) gSlicesDone.notify_all();
   }
 }
 
@@ -92,10 +106,10 @@ void WorkerMain(CutWorkerRecord* record) {
       record->state.wait(state, std::memory_order_acquire);
       state = record->state.load(std::memory_order_acquire);
     }
-    RunClaimedSlices();
-    record->state.store(2, std::memory_order_release);
-    record->state.notify_all();
-    if (gPendingWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) gPendingWorkers.notify_all();
+    RunClaimedSlices(record->handedStep, record->handedSlices);
+    // A stop that came meanwhile stays.
+    int expected = 1;
+    record->state.compare_exchange_strong(expected, 2, std::memory_order_acq_rel);
   }
 }
 
@@ -255,8 +269,6 @@ void FreeCutThreadBuffers() {
 void StartCutWorkers() {
   CutWorkerPool& pool = gCutWorkerPool;
   if (pool.sliceCount <= 0 || pool.started || !pool.records) return;
-  gSlicesHandedOut = 0;
-  gNextSlice.store(0, std::memory_order_relaxed);
   for (int i = 0; i < pool.sliceCount; ++i) {
     CutWorkerRecord& rec = pool.records[i];
     rec.hasThread = 0;
@@ -344,12 +356,14 @@ void RunCutRows(int iy0, int iy1) {
   }
   const long columns = static_cast<long>(s.step.lastColumn) - s.step.firstColumn + 1;
   const long nodes = (static_cast<long>(iy1) - iy0 + 1) * std::max(columns, 0L);
-  // Workers that have a thread, in slice order.
+  // Workers that have a thread and are not still on an earlier step they
+  // woke too late for, in slice order.
   int helpers[kMaxSlices];
   int available = 0;
   if (pool.started) {
     for (int i = 0; i < pool.threadCount; ++i) {
-      if (pool.records[i].hasThread) helpers[available++] = i;
+      if (pool.records[i].hasThread && pool.records[i].state.load(std::memory_order_acquire) != 1)
+        helpers[available++] = i;
     }
   }
   const int used = static_cast<int>(std::min<long>(available, nodes / kNodesPerWorker));
@@ -371,21 +385,22 @@ void RunCutRows(int iy0, int iy1) {
   }
   const auto started = std::chrono::steady_clock::now();
   // used workers and the calling thread take the slices between them.
-  gSlicesHandedOut = slices;
-  gNextSlice.store(0, std::memory_order_relaxed);
-  gPendingWorkers.store(used, std::memory_order_relaxed);
+  const std::uint32_t step = ++gStepNumber;
+  gSlicesDone.store(0, std::memory_order_relaxed);
+  gClaim.store(static_cast<std::uint64_t>(step) << 32, std::memory_order_release);
   for (int e = 0; e < used; ++e) {
     CutWorkerRecord& rec = pool.records[helpers[e]];
+    rec.handedStep = step;
+    rec.handedSlices = slices;
     rec.state.store(1, std::memory_order_release);
     rec.state.notify_one();
   }
-  RunClaimedSlices();
-  int pending;
-  while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
-    if (SpinWhile(gPendingWorkers, pending) != pending) continue;
-    gPendingWorkers.wait(pending, std::memory_order_acquire);
+  RunClaimedSlices(step, slices);
+  int done;
+  while ((done = gSlicesDone.load(std::memory_order_acquire)) != slices) {
+    if (SpinWhile(gSlicesDone, done) != done) continue;
+    gSlicesDone.wait(done, std::memory_order_acquire);
   }
-  for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
   CombineSlices(pool.records.get(), slices, true);
   const long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - started)

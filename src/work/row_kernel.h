@@ -89,6 +89,9 @@ struct CutWorkerRecord {
   int hasThread = 0;
   // 1 when marks outside the band are deferred (more than one slice).
   int deferMarks = 0;
+  // The step handed to this record's thread and its slice count.
+  std::uint32_t handedStep = 0;
+  int handedSlices = 0;
   SlicePartialResults partial;
 };
 
