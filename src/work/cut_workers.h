@@ -1,6 +1,6 @@
-// The cut worker pool: worker threads that live for a cutting run and take
-// one band (slice) of the footprint's rows at every tool position, while the
-// calling thread takes the last slice.  Idle workers watch their own state
+// The cut worker pool: worker threads that live for a cutting run and, with
+// the calling thread, take the bands (slices) of the footprint's rows at
+// every tool position one at a time.  Idle workers watch their own state
 // word for a little longer than a step takes, then park on it; they never
 // sleep or get terminated.
 #pragma once
