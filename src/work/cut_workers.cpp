@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -23,10 +24,41 @@ namespace {
 // any footprint only add hand-offs.
 constexpr int kMaxSlices = 256;
 
-// Workers still running the step handed out; the last one to finish wakes
-// the calling thread, so that it parks once per step rather than once per
-// worker.
-std::atomic<int> gPendingWorkers{0};
+// The claim word of the step handed out: the step's number in the high
+// half, the next slice nobody has taken yet in the low half.  The rows of a
+// footprint differ in work (fresh material on one side, cut grooves on the
+// other), so the executors take slices one at a time until none are left
+// rather than a fixed share each.  Every slice still writes only its own
+// record, and the slices are combined in slice order, so who ran which
+// slice never shows in the results.  A worker that wakes only after its
+// step has ended finds another step's number and takes nothing.
+std::atomic<std::uint64_t> gClaim{0};
+std::uint32_t gStepNumber = 0;
+
+// Slices of the step handed out that are finished; the calling thread waits
+// for all of them, not for every worker it woke.
+std::atomic<int> gSlicesDone{0};
+
+// Takes the next slice of step `step` of `slices`; -1 when none is left or
+// the step is over.
+int ClaimSlice(std::uint32_t step, int slices) {
+  std::uint64_t v = gClaim.load(std::memory_order_acquire);
+  for (;;) {
+    if (static_cast<std::uint32_t>(v >> 32) != step) return -1;
+    const int k = static_cast<int>(v & 0xffffffffu);
+    if (k >= slices) return -1;
+    if (gClaim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+      return k;
+  }
+}
+
+void RunClaimedSlices(std::uint32_t step, int slices) {
+  for (int k; (k = ClaimSlice(step, slices)) >= 0;) {
+    CutRowsWorker(gCutWorkerPool.records[k]);
+    if (gSlicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == slices) gSlicesDone.notify_all();
+  }
+}
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -74,12 +106,10 @@ void WorkerMain(CutWorkerRecord* record) {
       record->state.wait(state, std::memory_order_acquire);
       state = record->state.load(std::memory_order_acquire);
     }
-    for (int k = record->groupFirst; k <= record->groupLast; ++k) {
-      CutRowsWorker(gCutWorkerPool.records[k]);
-    }
-    record->state.store(2, std::memory_order_release);
-    record->state.notify_all();
-    if (gPendingWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) gPendingWorkers.notify_all();
+    RunClaimedSlices(record->handedStep, record->handedSlices);
+    // A stop that came meanwhile stays.
+    int expected = 1;
+    record->state.compare_exchange_strong(expected, 2, std::memory_order_acq_rel);
   }
 }
 
@@ -245,8 +275,6 @@ void StartCutWorkers() {
     rec.state.store(0, std::memory_order_relaxed);
     if (i >= pool.threadCount) continue;
     rec.hasThread = 1;
-    rec.groupFirst = 0;
-    rec.groupLast = -1;
     rec.state.store(1, std::memory_order_relaxed);
     try {
       gWorkerThreadHandles[i] = std::thread(WorkerMain, &rec);
@@ -328,12 +356,14 @@ void RunCutRows(int iy0, int iy1) {
   }
   const long columns = static_cast<long>(s.step.lastColumn) - s.step.firstColumn + 1;
   const long nodes = (static_cast<long>(iy1) - iy0 + 1) * std::max(columns, 0L);
-  // Workers that have a thread, in slice order.
+  // Workers that have a thread and are not still on an earlier step they
+  // woke too late for, in slice order.
   int helpers[kMaxSlices];
   int available = 0;
   if (pool.started) {
     for (int i = 0; i < pool.threadCount; ++i) {
-      if (pool.records[i].hasThread) helpers[available++] = i;
+      if (pool.records[i].hasThread && pool.records[i].state.load(std::memory_order_acquire) != 1)
+        helpers[available++] = i;
     }
   }
   const int used = static_cast<int>(std::min<long>(available, nodes / kNodesPerWorker));
@@ -354,26 +384,23 @@ void RunCutRows(int iy0, int iy1) {
     BeginSlice(rec, s);
   }
   const auto started = std::chrono::steady_clock::now();
-  // used workers and the calling thread share the slices in contiguous
-  // groups; the calling thread's group holds the last slice.
-  const int executors = used + 1;
-  int groupStart = 0;
-  gPendingWorkers.store(used, std::memory_order_relaxed);
+  // used workers and the calling thread take the slices between them.
+  const std::uint32_t step = ++gStepNumber;
+  gSlicesDone.store(0, std::memory_order_relaxed);
+  gClaim.store(static_cast<std::uint64_t>(step) << 32, std::memory_order_release);
   for (int e = 0; e < used; ++e) {
     CutWorkerRecord& rec = pool.records[helpers[e]];
-    rec.groupFirst = groupStart;
-    rec.groupLast = static_cast<int>(static_cast<long long>(e + 1) * slices / executors) - 1;
-    groupStart = rec.groupLast + 1;
+    rec.handedStep = step;
+    rec.handedSlices = slices;
     rec.state.store(1, std::memory_order_release);
     rec.state.notify_one();
   }
-  for (int k = groupStart; k < slices; ++k) CutRowsWorker(pool.records[k]);
-  int pending;
-  while ((pending = gPendingWorkers.load(std::memory_order_acquire)) != 0) {
-    if (SpinWhile(gPendingWorkers, pending) != pending) continue;
-    gPendingWorkers.wait(pending, std::memory_order_acquire);
+  RunClaimedSlices(step, slices);
+  int done;
+  while ((done = gSlicesDone.load(std::memory_order_acquire)) != slices) {
+    if (SpinWhile(gSlicesDone, done) != done) continue;
+    gSlicesDone.wait(done, std::memory_order_acquire);
   }
-  for (int e = 0; e < used; ++e) WaitDone(pool.records[helpers[e]]);
   CombineSlices(pool.records.get(), slices, true);
   const long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - started)

@@ -1,6 +1,6 @@
-// The cut worker pool: worker threads that live for a cutting run and take
-// one band (slice) of the footprint's rows at every tool position, while the
-// calling thread takes the last slice.  Idle workers watch their own state
+// The cut worker pool: worker threads that live for a cutting run and, with
+// the calling thread, take the bands (slices) of the footprint's rows at
+// every tool position one at a time.  Idle workers watch their own state
 // word for a little longer than a step takes, then park on it; they never
 // sleep or get terminated.
 #pragma once
@@ -32,9 +32,9 @@ extern std::vector<int> gWorkerExitStatuses;
 // A hand-off costs about a microsecond to a worker that is awake and tens of
 // microseconds to a parked one, so a step hands out one worker per this many
 // footprint nodes at most; a small footprint is cut
-// slice by slice on the calling thread alone.  A worker then runs a
-// contiguous group of slices, the calling thread the group with the last
-// slice.  The slices and their combination are the same whoever runs them.
+// slice by slice on the calling thread alone.  The workers handed the step
+// and the calling thread then take its slices one at a time until none are
+// left.  The slices and their combination are the same whoever runs them.
 inline constexpr long kNodesPerWorker = 6000;
 
 // At start-up after the settings are read (slice count from

@@ -89,9 +89,9 @@ struct CutWorkerRecord {
   int hasThread = 0;
   // 1 when marks outside the band are deferred (more than one slice).
   int deferMarks = 0;
-  // The slices (indices of the pool's records) this record's thread runs in
-  // the step handed out.
-  int groupFirst = 0, groupLast = -1;
+  // The step handed to this record's thread and its slice count.
+  std::uint32_t handedStep = 0;
+  int handedSlices = 0;
   SlicePartialResults partial;
 };
 
