@@ -1,8 +1,6 @@
 #include "app/shell_hooks.h"
 
 #include "app/command_ids.h"
-#include "app/dialogs/pitch_setting_dialog.h"
-#include "app/dialogs/pitch_setting_model.h"
 #include "app/editor_link.h"
 #include "app/info_panel_buttons.h"
 #include "app/keyboard.h"
@@ -19,7 +17,6 @@
 #include "app/sounds.h"
 #include "app/title.h"
 #include "app/tool_window.h"
-#include "app/view_commands.h"
 #include "app/view_wiring.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
@@ -225,11 +222,6 @@ void InstallAppServices() {
   InstallRunServices();
   InstallWorkEditServices();
   InstallMouseToolServices();
-  gViewCommandHooks.settingsDialog = [](WindowHandle owner, int id) -> int {
-    if (id != IDM_OPTION_PITCH) return 0;
-    PitchSettingModel m = PitchSettingModel::FromSettings();
-    return ShowPitchSettingDialog(owner, m);
-  };
   InstallToolWindowServices();
   gMouseToolHooks.panelPress = &InfoPanelPress;
   gMouseToolHooks.endJog = &InfoPanelRelease;

@@ -8,10 +8,9 @@
 #include "app/batch_thread.h"
 #include "app/command_line.h"
 #include "app/dialogs/work_dialog_settings.h"
-#include "app/embedded_resources.h"
-#include "app/keyboard.h"
 #include "app/editor_link.h"
 #include "app/embedded_resources.h"
+#include "app/keyboard.h"
 #include "app/macro_file.h"
 #include "app/main_window.h"
 #include "app/message_file.h"
@@ -110,7 +109,6 @@ void ResetAllSubsystems() {
   ResetShellState();
   ResetMouseTools();
   ResetKeyboard();
-  ResetViewCommands();
   ResetRunState();
   ResetRunLists();
   ResetSimPluginRun();

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/command_ids.h"
+#include "app/dialogs/pitch_setting_dialog.h"
 #include "app/dialogs/pitch_setting_model.h"
 #include "app/main_window.h"
 #include "app/menu_state.h"
@@ -17,6 +18,7 @@
 #include "settings/services/view_services.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
+#include "view/info_panel.h"
 #include "view/main_dc.h"
 #include "view/nc_motion.h"
 #include "view/view_state.h"
@@ -24,8 +26,6 @@
 #include "work/work_model.h"
 
 namespace korvel {
-
-ViewCommandHooks gViewCommandHooks;
 
 namespace {
 
@@ -35,10 +35,6 @@ bool HasWork() {
 
 MenuHandle Menu() {
   return gShellWindows.mainMenu;
-}
-
-int SettingsDialog(WindowHandle window, int id) {
-  return gViewCommandHooks.settingsDialog ? gViewCommandHooks.settingsDialog(window, id) : 0;
 }
 
 void RedrawView(WindowHandle window) {
@@ -132,21 +128,11 @@ void Sound() {
 }
 
 void Pitch(WindowHandle window) {
-  // The dialog stores what OK accepts in the pitch settings.
-  const int ok = SettingsDialog(window, IDM_OPTION_PITCH);
-  // With a work the grid keeps its pitch until the work is made again.
-  if (ok == 1 && gWorkState != 0 && gPitchSettings.configuredPitch != gWorkGrid.gridPitch)
-    ShowMessageBox(window,
-                   UiText("被切削材の精度は、再定義時に反映されます。",
-                          "Work pitch is reflected, When redefining work."),
-                   "KORVELMK2", kMbTopmost);
-  AcquireMainDc();
-  // Without a work the grid and the tool follow the new pitch at once.
-  if (ok == 1)
-    ApplyPitchWithoutWork();
+  PitchSettingModel m = PitchSettingModel::FromSettings();
+  if (ShowPitchSettingDialog(window, m) == 1)
+    AfterPitchSettingFromMenu(window);
   else
-    DrawInfoPanel();
-  ReleaseMainDc();
+    ViewDrawInfoPanel();
 }
 
 }  // namespace
@@ -215,10 +201,6 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
       break;
   }
   return 0;
-}
-
-void ResetViewCommands() {
-  gViewCommandHooks = ViewCommandHooks{};
 }
 
 }  // namespace korvel
