@@ -169,12 +169,6 @@ void StopModeButton(WindowHandle window, int mode) {
   }
 }
 
-void EscapeButton(WindowHandle window) {
-  if (!gRunPaused || gRunState.externalWaitActive) return;
-  OnEscField(window);
-  gRunState.resumePoint = {};
-}
-
 double Increment() {
   const int u = gControllerSettings.unitResolution;
   return u > 0 ? 1.0 / u : 0.001;
@@ -298,7 +292,7 @@ int InfoPanelPress(WindowHandle window, int x, int y) {
     return 1;
   }
   if (Hit(panel::RunEscape(), x, y)) {
-    EscapeButton(window);
+    OnEscField(window);
     return 1;
   }
   const InfoPanelFields& f = gInfoPanelFields;
