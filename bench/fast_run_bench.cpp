@@ -22,6 +22,7 @@
 #include "app/shell_state.h"
 #include "app/startup.h"
 #include "platform/ui/window.h"
+#include "run_bench_support.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/run_state.h"
@@ -145,30 +146,7 @@ struct Bench {
     fs::remove_all(dir);
   }
 
-  void FreshWork(const char* program) {
-    SetWorkGrid(2001, 2001, kPitch);
-    gWorkBox.originX = gWorkBox.originY = 0;
-    gWorkBox.bottomZ = -20;
-    gWorkBox.topZ = 0;
-    gWorkBox.maxX = gWorkBox.maxY = 100;
-    AllocateWorkArrays(1);
-    gWorkArraysAllocated = 1;
-    gWorkState = 0;
-    ResetWorkHeights();
-    ClearCutLineNumbers();
-    ClearWorkAttributes();
-    gPitchSettings.movePitch = kPitch;
-    gControllerSettings.endOfRecordChar = '%';
-    gCurrentToolNumber = 1;
-    SelectCurrentTool(1, 1, 0.0);
-    SelectCurrentTool(1, 0, kPitch);
-    gToolPosition.controlPoint[0] = gToolPosition.controlPoint[1] = 0;
-    gToolPosition.controlPoint[2] = 50;
-    gShellFiles.ncFilePath = (dir / program).string();
-    gShellShared.noDisplayMode = 1;
-    gCutRunState.mainWindowIconic = 1;
-    gCommandLineBatch.runMode = 5;
-  }
+  void FreshWork(const char* program) { bench::FreshRunWork((dir / program).string(), kPitch); }
 };
 
 Bench& TheBench() {

@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/window.h"
+#include "run_bench_support.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/run_state.h"
@@ -99,28 +100,7 @@ void BM_SurfaceRun(benchmark::State& state) {
 
   for (auto _ : state) {
     state.PauseTiming();
-    SetWorkGrid(2001, 2001, kPitch);
-    gWorkBox.originX = gWorkBox.originY = 0;
-    gWorkBox.bottomZ = -20;
-    gWorkBox.topZ = 0;
-    gWorkBox.maxX = gWorkBox.maxY = 100;
-    AllocateWorkArrays(1);
-    gWorkArraysAllocated = 1;
-    gWorkState = 0;
-    ResetWorkHeights();
-    ClearCutLineNumbers();
-    ClearWorkAttributes();
-    gPitchSettings.movePitch = kPitch;
-    gControllerSettings.endOfRecordChar = '%';
-    gCurrentToolNumber = 1;
-    SelectCurrentTool(1, 1, 0.0);
-    SelectCurrentTool(1, 0, kPitch);
-    gToolPosition.controlPoint[0] = gToolPosition.controlPoint[1] = 0;
-    gToolPosition.controlPoint[2] = 50;
-    gShellFiles.ncFilePath = (dir / "surface.nc").string();
-    gShellShared.noDisplayMode = 1;
-    gCutRunState.mainWindowIconic = 1;
-    gCommandLineBatch.runMode = 5;
+    bench::FreshRunWork((dir / "surface.nc").string(), kPitch);
     state.ResumeTiming();
     SendMessage(window, kWmCommand, IDM_RUN_RESULT, 0);
     state.PauseTiming();
