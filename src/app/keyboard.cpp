@@ -658,10 +658,7 @@ void OnMainKeyDown(WindowHandle window, int vk) {
     return;
   }
   if (FunctionKey(window, vk)) return;
-  if ((ch == 'G' || vk == gDefineSettings.stopGoKey) && !gRunState.externalWaitActive) {
-    OnRunStopGoKey(window, ch == 'G');
-    return;
-  }
+  if ((ch == 'G' || vk == gDefineSettings.stopGoKey) && OnRunStopGoKey(window, ch == 'G')) return;
   if (vk == gDefineSettings.abortKey && OnRunAbortKey(window)) return;
   if (ch == 'L' || ch == '+' || ch == '-') {
     DifferenceKey(window, ch);
