@@ -36,18 +36,12 @@ bool ReadFlatHeight(std::FILE* stream, const RotatedSourceGrid& s, float* h) {
   return true;
 }
 
-// Reads one file row (or the one height of a flat file, for every node) with
-// nodes without material standing at the lowest Z.
+// Reads one row of a file that is not flat, with nodes without material
+// standing at the lowest Z.
 bool ReadRow(std::FILE* stream, const RotatedSourceGrid& s, std::vector<std::uint8_t>& bytes,
              std::vector<float>& row) {
   const std::size_t nx = static_cast<std::size_t>(s.nx);
   row.resize(nx);
-  if (s.flat) {
-    float h;
-    if (!ReadFlatHeight(stream, s, &h)) return false;
-    std::fill(row.begin(), row.end(), h);
-    return true;
-  }
   bytes.resize(nx * 4);
   if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return false;
   for (std::size_t i = 0; i < nx; ++i) {
@@ -86,13 +80,18 @@ void RasteriseStep(double uA, double zA, double uB, double zB, double p, float* 
   }
 }
 
+bool InsideSourcePlan(const RotatedSourceGrid& s, double x, double y) {
+  const double fx = (x - s.origin[0]) / s.pitch, fy = (y - s.origin[1]) / s.pitch;
+  return fx >= 0 && fy >= 0 && fx <= s.nx - 1 && fy <= s.ny - 1;
+}
+
 // The height of the file's surface at (x, y) of the file's grid, by two
 // triangles per cell; false outside it.
 bool SampleSurface(const std::vector<float>& m, const RotatedSourceGrid& s, double x, double y,
                    float* out) {
   const double p = s.pitch;
+  if (!InsideSourcePlan(s, x, y)) return false;
   const double fx = (x - s.origin[0]) / p, fy = (y - s.origin[1]) / p;
-  if (!(fx >= 0 && fy >= 0 && fx <= s.nx - 1 && fy <= s.ny - 1)) return false;
   const std::int32_t c = std::min(static_cast<std::int32_t>(fx), s.nx - 2);
   const std::int32_t r = std::min(static_cast<std::int32_t>(fy), s.ny - 2);
   const double dx = fx - c, dy = fy - r;
@@ -239,13 +238,35 @@ int ReadRotatedDmfBody(DmfFile& f) {
   const char* readError = "The DMF file could not be read to its end.";
   std::vector<std::uint8_t> bytes;
   std::vector<float> row, previous;
-  auto readRow = [&](std::int32_t r) {
-    // A flat file has one height for all rows.
-    if (s.flat && r > 0) return true;
-    return ReadRow(stream, s, bytes, row);
+  // A flat file's counts are not bounded by its length, so its one height
+  // stands for every node and nothing is sized by the counts.
+  float flatHeight = 0;
+  if (s.flat && !ReadFlatHeight(stream, s, &flatHeight)) {
+    f.problem = readError;
+    return 0;
+  }
+  auto readRow = [&](std::int32_t) { return s.flat || ReadRow(stream, s, bytes, row); };
+  auto height = [&](const std::vector<float>& v, std::int32_t c) {
+    return s.flat ? flatHeight : v[static_cast<std::size_t>(c)];
   };
 
-  if (gModelRotation.axis == 1) {
+  if (s.flat && gModelRotation.axis == 1) {
+    // The section of a flat file is its rectangle, the same for every row.
+    const double x1 = x0 + (s.nx - 1) * p;
+    const double section[4][2] = {{x0, zl}, {x0, flatHeight}, {x1, flatHeight}, {x1, zl}};
+    double us[4], zs[4];
+    for (std::int32_t r = 0; r < s.ny && r < rows; ++r) {
+      const double y = y0 + r * p;
+      for (int k = 0; k < 4; ++k) {
+        double q[3] = {section[k][0], y, section[k][1]};
+        RotatePointAboutAxis(q);
+        us[k] = q[0] - mx;
+        zs[k] = q[2];
+      }
+      float* line = H + static_cast<std::uint64_t>(r) * columns;
+      for (int k = 1; k < 4; ++k) RasteriseStep(us[k - 1], zs[k - 1], us[k], zs[k], p, line, columns, 1);
+    }
+  } else if (gModelRotation.axis == 1) {
     std::vector<double> us(static_cast<std::size_t>(s.nx) + 2), zs(us.size());
     for (std::int32_t r = 0; r < s.ny && r < rows; ++r) {
       if (!readRow(r)) {
@@ -269,7 +290,7 @@ int ReadRotatedDmfBody(DmfFile& f) {
     }
   } else if (gModelRotation.axis == 0) {
     for (std::int32_t r = 0; r <= s.ny; ++r) {
-      previous = row;
+      if (!s.flat) previous = row;
       if (r < s.ny && !readRow(r)) {
         f.problem = readError;
         return 0;
@@ -280,15 +301,15 @@ int ReadRotatedDmfBody(DmfFile& f) {
           ya = y0;
           za = zl;
           yb = y0;
-          zb = row[c];
+          zb = height(row, c);
         } else if (r < s.ny) {
           ya = y0 + (r - 1) * p;
-          za = previous[c];
+          za = height(previous, c);
           yb = y0 + r * p;
-          zb = row[c];
+          zb = height(row, c);
         } else {
           ya = yb = y0 + (s.ny - 1) * p;
-          za = previous[c];
+          za = height(previous, c);
           zb = zl;
         }
         double a[3] = {0, ya, za}, b[3] = {0, yb, zb};
@@ -301,23 +322,24 @@ int ReadRotatedDmfBody(DmfFile& f) {
     // About Z: the plan turns, the heights stay; each new node takes the
     // file's surface where it came from.
     std::vector<float> model;
-    // A flat file is short whatever grid its header claims.
-    if (!WorkGridFitsInMemory(s.nx, s.ny)) {
-      f.problem = "Memory over! Try again!";
-      return 0;
-    }
-    try {
-      model.resize(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny));
-    } catch (const std::bad_alloc&) {
-      f.problem = "Memory over! Try again!";
-      return 0;
-    }
-    for (std::int32_t r = 0; r < s.ny; ++r) {
-      if (!readRow(r)) {
-        f.problem = readError;
+    if (!s.flat) {
+      if (!WorkGridFitsInMemory(s.nx, s.ny)) {
+        f.problem = "Memory over! Try again!";
         return 0;
       }
-      std::copy(row.begin(), row.end(), model.begin() + static_cast<std::ptrdiff_t>(r) * s.nx);
+      try {
+        model.resize(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny));
+      } catch (const std::bad_alloc&) {
+        f.problem = "Memory over! Try again!";
+        return 0;
+      }
+      for (std::int32_t r = 0; r < s.ny; ++r) {
+        if (!readRow(r)) {
+          f.problem = readError;
+          return 0;
+        }
+        std::copy(row.begin(), row.end(), model.begin() + static_cast<std::ptrdiff_t>(r) * s.nx);
+      }
     }
     const ModelRotation& rot = gModelRotation;
     for (std::int32_t j = 0; j < rows; ++j) {
@@ -325,8 +347,9 @@ int ReadRotatedDmfBody(DmfFile& f) {
         const double X = mx + i * p - rot.pivot[0], Y = my + j * p - rot.pivot[1];
         const double x = rot.pivot[0] + X * rot.cosine + Y * rot.sine;
         const double y = rot.pivot[1] - X * rot.sine + Y * rot.cosine;
-        float h;
-        if (SampleSurface(model, s, x, y, &h)) H[static_cast<std::uint64_t>(j) * columns + i] = h;
+        float h = flatHeight;
+        if (s.flat ? InsideSourcePlan(s, x, y) : SampleSurface(model, s, x, y, &h))
+          H[static_cast<std::uint64_t>(j) * columns + i] = h;
       }
     }
   }

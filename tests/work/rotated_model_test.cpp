@@ -176,6 +176,69 @@ TEST_F(RotatedModelTest, AFlatFileOfHugeCountsAndATinyPitchTurnedAboutZIsRefused
   EXPECT_EQ(result, 0);
 }
 
+TEST_F(RotatedModelTest, AFlatFileTurnsAsTheSameBlockWrittenHeightByHeight) {
+  // The flat file's one height stands for every node: each turn must give
+  // what the block gives when every node is in the file.
+  DefineWork(12, 9, 0.5, 6, -10);
+  ASSERT_EQ(gWorkState, 1);
+  const std::string flat = Save("flat.dmf");
+  MakeWork(12, 9, 0.5, [](int, int) { return 6.0f; });
+  gWorkBox.topZ = 6;
+  const std::string full = Save("full.dmf");
+  ASSERT_LT(ReadWholeFile(flat).size(), ReadWholeFile(full).size());
+  for (const auto& [axis, degrees] : std::vector<std::pair<int, double>>{
+           {0, 17}, {0, -40}, {1, 23}, {1, 90}, {2, 30}, {2, 135}}) {
+    Restart();
+    Turn(axis, degrees);
+    ASSERT_EQ(LoadRotatedDmfWork(full), 1);
+    const std::vector<float> expected = Heights();
+    const std::int32_t nx = gWorkGrid.nx, ny = gWorkGrid.ny;
+    Restart();
+    Turn(axis, degrees);
+    ASSERT_EQ(LoadRotatedDmfWork(flat), 1);
+    ASSERT_EQ(gWorkGrid.nx, nx) << axis << " " << degrees;
+    ASSERT_EQ(gWorkGrid.ny, ny) << axis << " " << degrees;
+    const std::vector<float> now = Heights();
+    for (std::size_t i = 0; i < now.size(); ++i)
+      ASSERT_NEAR(now[i], expected[i], 1e-4) << axis << " " << degrees << " node " << i;
+  }
+}
+
+TEST_F(RotatedModelTest, AFlatFileWhoseCountsVanishBesideItsOriginTurnsWithoutMemoryForThem) {
+  // At so fine a pitch 2^27 columns add nothing to the plan beside the
+  // origin: the turned grid is tiny, and nothing may be sized by the file's
+  // 670 million nodes.
+  DefineWork(4, 5, 1.0, 4, 0);
+  gWorkBox.originX = 2e6;
+  gWorkBox.maxX = gWorkBox.originX + 3;
+  std::string bytes = ReadWholeFile(Save("fine.dmf"));
+  ASSERT_EQ(bytes.size(), 172u);
+  const std::uint32_t n = 1u << 27;
+  for (int i = 0; i < 4; ++i) bytes[112 + i] = static_cast<char>(n >> (8 * i));
+  double pitch = 1e-300;
+  std::uint64_t bits;
+  std::memcpy(&bits, &pitch, 8);
+  for (int i = 0; i < 8; ++i) bytes[132 + i] = static_cast<char>(bits >> (8 * i));
+  const std::string path = dir.Write("fine-huge.dmf", bytes);
+  // About X or Y the block's height spans countless such pitches: refused
+  // for memory.  About Z the plan stays a sliver.
+  for (int axis = 0; axis < 3; ++axis) {
+    const int result = RunInChild([&] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // Far less than the file's grid of heights would take.
+      const rlimit limit{1ull << 30, 1ull << 30};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+#endif
+      Turn(axis, 30);
+      const int r = LoadRotatedDmfWork(path);
+      if (axis < 2) return r == -9 ? 0 : 1;
+      if (r != 1) return 1;
+      return gWorkGrid.nodeCount < 100 ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0) << axis;
+  }
+}
+
 TEST_F(RotatedModelTest, AWorkMadeFromAModelIsTurnedThroughAPrivateFile) {
   MakeWork(5, 5, 1.0, [](int ix, int) { return static_cast<float>(ix); });
   ScopedCurrentDir here(dir.path());
