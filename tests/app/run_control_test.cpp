@@ -82,15 +82,6 @@ TEST_F(RunControl, TheFastRunResumesWithItsOwnCommands) {
 // STOP at every block and GO each time cuts the same work as a run that
 // never stops.
 TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
-#if defined(__SANITIZE_THREAD__)
-  // Each stop repaints the view, and the thread checker's book-keeping of
-  // the toolkit's painter threads grows with every repaint until a stop
-  // costs seconds.  Under the checker the run draws nothing; the stops and
-  // the cut workers' hand-overs are the same.
-  const bool drawing = false;
-#else
-  const bool drawing = true;
-#endif
   // Short moves: every step becomes a stop, and each stop repaints the view.
   const std::string program =
       "G90 G00 X5. Y5. Z35.\nG01 Z28. F800.\nX17.\nY9.\nX5.\nG02 X13. Y9. I4. J0.\n"
@@ -98,7 +89,6 @@ TEST_F(RunControl, StopAtEveryBlockWithGoEachTimeEqualsANonStopRun) {
   for (int id : {IDM_RUN_RESULT, IDM_RUN_FAST_RESULT}) {
     WorkSnapshot nonStop = RunProgram(id, false, program);
     StartWithWork(121, 121, 0.5, 30);
-    if (!drawing) gShellShared.noDisplayMode = 1;
     Program("raster.nc", program);
     // Slice breaks before every move and step, each one turned into a stop.
     SliceEverything();
