@@ -1,5 +1,7 @@
 #include "work/sweep_bands.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,13 +23,15 @@ constexpr int kMaxBands = 256;
 // programs).
 constexpr long kDefaultMinNodes = 12000;
 
+// Bands per thread: narrow bands, each thread taking every so many, spread
+// the work of a window whose rows differ (cut on one side, fresh on the
+// other) evenly over the threads.
+constexpr int kBandsPerThread = 4;
+
 // How long an idle thread watches its word before it parks: a little more
 // than the steps and air moves between two swept moves take, so that a run
 // finds its threads awake and a finished or paused run lets them park soon.
 constexpr auto kSpin = std::chrono::microseconds(250);
-
-// The low half of the claim word while a job is replaced: no band to take.
-constexpr std::uint32_t kClosed = 0xffffffffu;
 
 int gTestBands = 0;
 long gTestMinNodes = -1;
@@ -49,50 +53,80 @@ bool SpinWhileEqual(const std::atomic<T>& word, T from,
       CpuRelax();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
-    // On a busy machine the thread waited for may need this core.
+    // On a busy machine the thread waited for may need this core; a yield
+    // is a system call, so not at every look.
     std::this_thread::yield();
   }
 }
 
+// One band's words, on a line of their own: the number of the last job that
+// took the band and of the last that finished it.
+struct alignas(64) BandWords {
+  std::atomic<std::uint32_t> taken{0};
+  std::atomic<std::uint32_t> done{0};
+};
+
 struct Pool {
   std::vector<std::thread> threads;
-  // The job's number in the high half, the next band nobody has taken in the
-  // low half.  A thread takes a band only by moving this word from the value
-  // it read the job under, so one that woke too late for a job takes nothing
-  // of the next.
-  std::atomic<std::uint64_t> claim{0};
+  // The job handed out: its number (idle threads watch and park on it), what
+  // to run, how many bands and how many threads take them.  The values are
+  // bracketed by the number of the job they belong to, 0 while they are
+  // rewritten: a thread that woke late reads the next job's values only with
+  // another number and takes nothing.  A thread takes band k of job J only by
+  // raising that band's taken word to J, so no band runs twice.
+  std::atomic<std::uint32_t> wake{0};
+  std::atomic<std::uint32_t> valuesJob{0};
   std::atomic<void (*)(void*, int)> band{nullptr};
   std::atomic<void*> context{nullptr};
   std::atomic<int> count{0};
-  std::atomic<int> done{0};
-  std::atomic<std::uint32_t> wake{0};  // the job's number; idle threads park on it
+  std::atomic<int> takers{1};
+  BandWords words[kMaxBands];
+  // The caller parks on finished when the bands take long.
   std::atomic<int> parked{0};
   std::atomic<int> callerParked{0};
+  std::atomic<std::uint32_t> finished{0};
   std::atomic<bool> stop{false};
   std::uint32_t job = 0;
 
   ~Pool() { Stop(); }
 
-  void RunClaimed() {
-    std::uint64_t v = claim.load(std::memory_order_acquire);
-    for (;;) {
-      const std::uint32_t k = static_cast<std::uint32_t>(v);
-      void (*const fn)(void*, int) = band.load(std::memory_order_acquire);
-      void* const ctx = context.load(std::memory_order_acquire);
-      const int n = count.load(std::memory_order_acquire);
-      if (k == kClosed || k >= static_cast<std::uint32_t>(n)) return;
-      if (!claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
-                                       std::memory_order_acquire))
-        continue;
-      fn(ctx, static_cast<int>(k));
-      if (done.fetch_add(1, std::memory_order_seq_cst) + 1 == n &&
-          callerParked.load(std::memory_order_seq_cst))
-        done.notify_all();
-      v = claim.load(std::memory_order_acquire);
+  bool Claim(int k, std::uint32_t j) {
+    std::atomic<std::uint32_t>& w = words[k].taken;
+    std::uint32_t v = w.load(std::memory_order_acquire);
+    while (static_cast<std::int32_t>(v - j) < 0) {
+      if (w.compare_exchange_weak(v, j, std::memory_order_acq_rel, std::memory_order_acquire))
+        return true;
     }
+    return false;
   }
 
-  void Worker(std::uint32_t seen) {
+  // Runs the bands of job j that nobody has taken, the own bands first:
+  // every takers-th band from the own index, so that the rows of a band go
+  // to the same thread move after move (its cache still holds them) and
+  // each thread has rows from all over the window (fresh stock lies on one
+  // side of a path).  Then whatever is left.
+  void RunClaimed(std::uint32_t j, int own) {
+    if (valuesJob.load(std::memory_order_seq_cst) != j) return;
+    void (*const fn)(void*, int) = band.load(std::memory_order_seq_cst);
+    void* const ctx = context.load(std::memory_order_seq_cst);
+    const int n = count.load(std::memory_order_seq_cst);
+    const int t = std::max(takers.load(std::memory_order_seq_cst), 1);
+    if (valuesJob.load(std::memory_order_seq_cst) != j) return;
+    auto take = [&](int k) {
+      if (words[k].taken.load(std::memory_order_relaxed) == j || !Claim(k, j)) return;
+      fn(ctx, k);
+      words[k].done.store(j, std::memory_order_seq_cst);
+      if (callerParked.load(std::memory_order_seq_cst)) {
+        finished.fetch_add(1, std::memory_order_seq_cst);
+        finished.notify_all();
+      }
+    };
+    for (int k = own; k < n; k += t) take(k);
+    for (int k = 0; k < n; ++k) take(k);
+  }
+
+  void Worker(int own, std::uint32_t seen) {
+    pthread_setname_np(pthread_self(), "korvel-bands");
     for (;;) {
       if (!SpinWhileEqual(wake, seen, std::chrono::steady_clock::now() + kSpin)) {
         parked.fetch_add(1, std::memory_order_seq_cst);
@@ -102,7 +136,7 @@ struct Pool {
       }
       if (stop.load(std::memory_order_acquire)) return;
       seen = wake.load(std::memory_order_acquire);
-      RunClaimed();
+      RunClaimed(seen, own);
     }
   }
 
@@ -110,32 +144,47 @@ struct Pool {
     helpers = std::clamp(helpers, 0, kMaxBands - 1);
     while (static_cast<int>(threads.size()) < helpers) {
       try {
+        const int own = static_cast<int>(threads.size()) + 1;
         const std::uint32_t seen = wake.load(std::memory_order_acquire);
-        threads.emplace_back([this, seen] { Worker(seen); });
+        threads.emplace_back([this, own, seen] { Worker(own, seen); });
       } catch (const std::system_error&) {
         return;  // the bands left over run on the calling thread
       }
     }
   }
 
+  bool AllDone(std::uint32_t j, int n, int* from) const {
+    for (; *from < n; ++*from) {
+      if (words[*from].done.load(std::memory_order_seq_cst) != j) return false;
+    }
+    return true;
+  }
+
   void Run(int n, void (*fn)(void*, int), void* ctx) {
     const std::uint32_t id = ++job;
-    const std::uint64_t base = static_cast<std::uint64_t>(id) << 32;
-    claim.store(base | kClosed, std::memory_order_seq_cst);
-    band.store(fn, std::memory_order_relaxed);
-    context.store(ctx, std::memory_order_relaxed);
-    count.store(n, std::memory_order_relaxed);
-    done.store(0, std::memory_order_relaxed);
-    claim.store(base, std::memory_order_seq_cst);
+    valuesJob.store(0, std::memory_order_seq_cst);
+    band.store(fn, std::memory_order_seq_cst);
+    context.store(ctx, std::memory_order_seq_cst);
+    count.store(n, std::memory_order_seq_cst);
+    takers.store(static_cast<int>(threads.size()) + 1, std::memory_order_seq_cst);
+    valuesJob.store(id, std::memory_order_seq_cst);
     wake.store(id, std::memory_order_seq_cst);
     if (parked.load(std::memory_order_seq_cst) > 0) wake.notify_all();
-    RunClaimed();
-    int d;
-    while ((d = done.load(std::memory_order_acquire)) != n) {
-      if (SpinWhileEqual(done, d, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)))
+    RunClaimed(id, 0);
+    // Each band's own word says when it is finished: no counter that every
+    // thread would have to write.
+    int next = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (!AllDone(id, n, &next)) {
+      if (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64 && words[next].done.load(std::memory_order_acquire) != id; ++i)
+          CpuRelax();
+        std::this_thread::yield();
         continue;
+      }
       callerParked.store(1, std::memory_order_seq_cst);
-      if (done.load(std::memory_order_seq_cst) == d) done.wait(d, std::memory_order_acquire);
+      const std::uint32_t seen = finished.load(std::memory_order_seq_cst);
+      if (!AllDone(id, n, &next)) finished.wait(seen, std::memory_order_acquire);
       callerParked.store(0, std::memory_order_seq_cst);
     }
   }
@@ -144,6 +193,7 @@ struct Pool {
     if (threads.empty()) return;
     stop.store(true, std::memory_order_seq_cst);
     wake.fetch_add(1, std::memory_order_seq_cst);
+    ++job;
     wake.notify_all();
     for (std::thread& t : threads) {
       if (t.joinable()) t.join();
@@ -158,11 +208,18 @@ Pool& ThePool() {
   return pool;
 }
 
+// The threads that may take bands, the caller's included.
+int ThreadLimit() {
+  if (gTestBands > 0) return std::min(gTestBands, kMaxBands);
+  return std::clamp(gCutWorkerPool.sliceCount, 1, kMaxBands);
+}
+
 }  // namespace
 
 int SweepBandLimit() {
   if (gTestBands > 0) return std::min(gTestBands, kMaxBands);
-  return std::clamp(gCutWorkerPool.sliceCount, 1, kMaxBands);
+  const int threads = ThreadLimit();
+  return threads <= 1 ? 1 : std::min(threads * kBandsPerThread, kMaxBands);
 }
 
 long SweepBandMinNodes() {
@@ -172,7 +229,7 @@ long SweepBandMinNodes() {
 void RunSweepBands(int count, void (*band)(void* context, int k), void* context) {
   if (count > 1) {
     Pool& pool = ThePool();
-    pool.Ensure(std::min(count, SweepBandLimit()) - 1);
+    pool.Ensure(std::min(count, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
       pool.Run(count, band, context);
       return;
