@@ -48,6 +48,18 @@ struct BandScratch {
   std::vector<float> firstRow;
 };
 
+// What a band leaves beside the nodes, on a cache line of its own: combined
+// into the shared results after the bands in row order.
+struct alignas(64) BandResults {
+  int cut = 0;
+  int result = 0;
+  int stopRequest = 0, lastStopLine = 0;
+  int taperFlag = 0, holderFlag = 0, marksRaised = 0;
+  int extentRecorded = 0;
+  double smallestDistance = 1e300, smallestHeight = 0;
+  double largestDistance = -1e300, largestHeight = 0;
+};
+
 struct Sweep {
   float* heights = nullptr;
   std::uint8_t* attributes = nullptr;
@@ -75,24 +87,15 @@ struct Sweep {
   // when the move is split.  Marks beyond them go to the scratch.
   int bandLo = 0, bandHi = 0;
   BandScratch* scratch = nullptr;
-  // The results, kept here and combined into the shared ones after the
-  // bands in row order.
-  int cut = 0;
-  int result = 0;
-  int lastStopLine = 0;
-  int stopRequest = 0;
-  int taperFlag = 0, holderFlag = 0, marksRaised = 0;
-  int extentRecorded = 0;
-  double smallestDistance = 1e300, smallestHeight = 0;
-  double largestDistance = -1e300, largestHeight = 0;
+  BandResults out;
 
   double X(int ix) const { return coord[ix]; }
 
-  [[gnu::always_inline]] inline float P(double r, double d) const {
+  [[gnu::always_inline, gnu::flatten]] inline float P(double r, double d) const {
     return static_cast<float>(
         AssemblyProfileHeight(shape, *g, recessHeight, z0, zc, d, [r] { return r; }));
   }
-  [[gnu::always_inline]] inline float PSq(double d) const {
+  [[gnu::always_inline, gnu::flatten]] inline float PSq(double d) const {
     return static_cast<float>(
         AssemblyProfileHeight(shape, *g, recessHeight, z0, zc, d, [d] { return std::sqrt(d); }));
   }
@@ -126,14 +129,14 @@ struct Sweep {
 
   void RecordExtent(double d, double h) {
     const double r = std::sqrt(d);
-    extentRecorded = 1;
-    if (r < smallestDistance) {
-      smallestDistance = r;
-      smallestHeight = h - z0;
+    out.extentRecorded = 1;
+    if (r < out.smallestDistance) {
+      out.smallestDistance = r;
+      out.smallestHeight = h - z0;
     }
-    if (r > largestDistance) {
-      largestDistance = r;
-      largestHeight = h - z0;
+    if (r > out.largestDistance) {
+      out.largestDistance = r;
+      out.largestHeight = h - z0;
     }
   }
 
@@ -158,9 +161,9 @@ struct Sweep {
     if (!(w > h)) return;
     const CutWatchPoint& wp = gCutWatchPoint;
     if (idx == wp.nodeIndex && !iconic && (!wp.firstCutOnly || w == wp.pickedHeight) &&
-        mainFileLine != lastStopLine) {
-      stopRequest = 1;
-      lastStopLine = mainFileLine;
+        mainFileLine != out.lastStopLine) {
+      out.stopRequest = 1;
+      out.lastStopLine = mainFileLine;
     }
     heights[idx] = h;
     if (cuttingMode == 2) GrowDamageRectForCell(ix, iy, idx, h);
@@ -168,22 +171,22 @@ struct Sweep {
     if (lines) lines[idx] = lineValue;
     if (radiusPaint) MarkAround(ix, iy);
     if (rapidPaint && rapidCheck) MarkAround(ix, iy);
-    cut = 1;
+    out.cut = 1;
     if (checks == kChecksNone || !(d > g->upperRadiusSq)) return;
     const bool cuttingShank = kind == kLength2A || kind == kLength3A;
     const double rs2 = g->shankRadiusSq, ro2 = g->outerRadiusSq;
     auto contact = [&] {
       MarkAround(ix, iy);
-      marksRaised = 1;
+      out.marksRaised = 1;
       RecordExtent(d, h);
     };
     if (checks == kChecksFull && rapidCheck && d <= rs2 && cuttingShank) contact();
     if (arborMode >= 3) {
       if (d <= rs2 && !cuttingShank) {
-        taperFlag = 1;
+        out.taperFlag = 1;
         contact();
       } else if (rs2 < d && d <= ro2) {
-        holderFlag = 1;
+        out.holderFlag = 1;
         contact();
       }
     } else if (d > rs2 || !cuttingShank) {
@@ -319,7 +322,7 @@ void SweepBeforeTheEndAlongY(Sweep& s, const double S[3], const double E[3], int
       s.heights[idx] = h;
       s.attributes[idx] = s.pen;
       if (s.lines) s.lines[idx] = s.lineValue;
-      s.cut = 1;
+      s.out.cut = 1;
     }
   }
 }
@@ -418,7 +421,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
         first = beyondEnd;
       }
       if (lowered) {
-        s.cut = 1;
+        s.out.cut = 1;
         hit = true;
       }
     }
@@ -703,7 +706,7 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
       scanRow(std::false_type{}, std::false_type{}, iy, from, to);
     }
   }
-  if (lowered) s.cut = 1;
+  if (lowered) s.out.cut = 1;
 }
 
 // ---- arcs ----
@@ -1019,8 +1022,20 @@ struct BandJob {
   const double* O = nullptr;
   bool arc = false;
   int normal = 2;
-  Sweep* sweeps = nullptr;
-  int lo[kMaxBands] = {}, hi[kMaxBands] = {};
+  // Every band starts from this sweep, read by all, and writes its own
+  // results only.
+  const Sweep* base = nullptr;
+  BandResults* results = nullptr;
+  // count bands share out rows first .. first + rows - 1; the first band
+  // reaches down to row 0 and the last up to the last row.
+  int count = 1, first = 0, rows = 0, lastRow = 0;
+
+  void Rows(int k, int* lo, int* hi) const {
+    *lo = k == 0 ? 0 : first + static_cast<int>(static_cast<long long>(k) * rows / count);
+    *hi = k == count - 1
+              ? lastRow
+              : first + static_cast<int>(static_cast<long long>(k + 1) * rows / count) - 1;
+  }
 };
 
 std::vector<BandScratch>& BandScratches() {
@@ -1028,9 +1043,9 @@ std::vector<BandScratch>& BandScratches() {
   return scratches;
 }
 
-std::vector<Sweep>& BandSweeps() {
-  static std::vector<Sweep> sweeps(kMaxBands);
-  return sweeps;
+BandResults* BandResultSlots() {
+  static std::vector<BandResults> results(kMaxBands);
+  return results.data();
 }
 
 int SweepBranch(Sweep& s, const BandJob& j) {
@@ -1050,12 +1065,16 @@ int SweepBranch(Sweep& s, const BandJob& j) {
 }
 
 void RunBand(void* context, int k) {
-  BandJob& j = *static_cast<BandJob*>(context);
-  j.sweeps[k].result = SweepBranch(j.sweeps[k], j);
+  const BandJob& j = *static_cast<const BandJob*>(context);
+  Sweep s = *j.base;
+  j.Rows(k, &s.bandLo, &s.bandHi);
+  s.scratch = &BandScratches()[k];
+  s.out.result = SweepBranch(s, j);
+  j.results[k] = s.out;
 }
 
-// How many bands of rows the move is split into (1: not split), with their
-// rows in job.lo and job.hi.  Bands are contiguous and cover every row, so
+// How many bands of rows the move is split into (1: not split), their rows
+// set in job.  Bands are contiguous and cover every row, so
 // each node belongs to exactly one.  A move is split only when its node
 // updates reach no shared state but through the band results combined
 // afterwards: the screen damage of mode 2 is kept on one thread, and the
@@ -1106,13 +1125,10 @@ int PlanBands(const Sweep& s, BandJob& job) {
   // row's heights before the move.
   std::vector<BandScratch>& scratch = BandScratches();
   const std::size_t nx = static_cast<std::size_t>(s.nx);
-  const int first = static_cast<int>(r0), n = static_cast<int>(rows);
-  for (int k = 0; k < count; ++k) {
-    job.lo[k] = k == 0 ? 0 : first + static_cast<int>(static_cast<long long>(k) * n / count);
-    job.hi[k] = k == count - 1
-                    ? s.lastRow
-                    : first + static_cast<int>(static_cast<long long>(k + 1) * n / count) - 1;
-  }
+  job.count = count;
+  job.first = static_cast<int>(r0);
+  job.rows = static_cast<int>(rows);
+  job.lastRow = s.lastRow;
   if (marks) {
     try {
       for (int k = 0; k < count; ++k) {
@@ -1124,7 +1140,9 @@ int PlanBands(const Sweep& s, BandJob& job) {
         b.belowMin = b.aboveMin = 0;
         b.belowMax = b.aboveMax = -1;
         b.firstRow.resize(nx);
-        const float* row = s.heights + static_cast<std::uint64_t>(job.lo[k]) * nx;
+        int lo, hi;
+        job.Rows(k, &lo, &hi);
+        const float* row = s.heights + static_cast<std::uint64_t>(lo) * nx;
         std::copy(row, row + nx, b.firstRow.begin());
       }
     } catch (const std::bad_alloc&) {
@@ -1136,12 +1154,13 @@ int PlanBands(const Sweep& s, BandJob& job) {
 
 // Folds the bands' results into the shared ones in row order, as one pass
 // over all rows would have left them.
-void CombineBands(Sweep* bands, int count) {
+void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results) {
   CutStepResults& res = gCutStepResults;
   InterferenceExtent& ext = gInterferenceExtent;
+  const int count = job.count;
   int cut = 0;
   for (int k = 0; k < count; ++k) {
-    Sweep& b = bands[k];
+    const BandResults& b = results[k];
     cut |= b.cut;
     if (b.stopRequest) {
       gCutRunState.cutStopRequest = 1;
@@ -1163,11 +1182,13 @@ void CombineBands(Sweep* bands, int count) {
       std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, ext.position);
     }
     if (count <= 1) continue;
-    BandScratch& sc = *b.scratch;
-    const std::uint64_t nx = static_cast<std::uint64_t>(b.nx);
+    BandScratch& sc = BandScratches()[k];
+    int bandLo, bandHi;
+    job.Rows(k, &bandLo, &bandHi);
+    const std::uint64_t nx = static_cast<std::uint64_t>(s.nx);
     // The row below the band was done before the band began: the marks stay.
     if (sc.belowMax >= sc.belowMin) {
-      std::uint8_t* row = b.attributes + static_cast<std::uint64_t>(b.bandLo - 1) * nx;
+      std::uint8_t* row = s.attributes + static_cast<std::uint64_t>(bandLo - 1) * nx;
       for (int c = sc.belowMin; c <= sc.belowMax; ++c) {
         if (sc.markBelow[c]) row[c] |= 1;
         sc.markBelow[c] = 0;
@@ -1177,12 +1198,12 @@ void CombineBands(Sweep* bands, int count) {
     // The row above was marked before the next band cut it: a node that band
     // lowered took the pen over the mark.
     if (sc.aboveMax >= sc.aboveMin) {
-      const std::uint64_t base = static_cast<std::uint64_t>(b.bandHi + 1) * nx;
-      const std::vector<float>& before = bands[k + 1].scratch->firstRow;
+      const std::uint64_t base = static_cast<std::uint64_t>(bandHi + 1) * nx;
+      const std::vector<float>& before = BandScratches()[k + 1].firstRow;
       for (int c = sc.aboveMin; c <= sc.aboveMax; ++c) {
-        if (sc.markAbove[c] && std::bit_cast<std::uint32_t>(b.heights[base + c]) ==
+        if (sc.markAbove[c] && std::bit_cast<std::uint32_t>(s.heights[base + c]) ==
                                    std::bit_cast<std::uint32_t>(before[c]))
-          b.attributes[base + c] |= 1;
+          s.attributes[base + c] |= 1;
         sc.markAbove[c] = 0;
       }
       sc.aboveMax = -1;
@@ -1269,7 +1290,7 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   }
   s.bandLo = 0;
   s.bandHi = s.lastRow;
-  s.lastStopLine = gCutWatchPoint.lastStopLine;
+  s.out.lastStopLine = gCutWatchPoint.lastStopLine;
 
   BandJob job;
   job.S = S;
@@ -1277,24 +1298,20 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   job.O = O;
   job.arc = arc;
   job.normal = normal;
-  const int count = PlanBands(s, job);
-  std::vector<Sweep>& sweeps = BandSweeps();
-  if (count <= 1) {
+  job.count = PlanBands(s, job);
+  BandResults* results = BandResultSlots();
+  if (job.count <= 1) {
+    job.count = 1;
     s.scratch = &BandScratches()[0];
-    s.result = SweepBranch(s, job);
-    CombineBands(&s, 1);
+    s.out.result = SweepBranch(s, job);
+    results[0] = s.out;
   } else {
-    for (int k = 0; k < count; ++k) {
-      sweeps[k] = s;
-      sweeps[k].bandLo = job.lo[k];
-      sweeps[k].bandHi = job.hi[k];
-      sweeps[k].scratch = &BandScratches()[k];
-    }
-    job.sweeps = sweeps.data();
-    RunSweepBands(count, RunBand, &job);
-    CombineBands(sweeps.data(), count);
+    job.base = &s;
+    job.results = results;
+    RunSweepBands(job.count, RunBand, &job);
   }
-  return count <= 1 ? s.result : sweeps[0].result;
+  CombineBands(s, job, results);
+  return results[0].result;
 }
 
 int FastRunSweepsMove() {
