@@ -1029,6 +1029,7 @@ struct BandJob {
   // count bands share out rows first .. first + rows - 1; the first band
   // reaches down to row 0 and the last up to the last row.
   int count = 1, first = 0, rows = 0, lastRow = 0;
+  int threads = 1;
 
   void Rows(int k, int* lo, int* hi) const {
     *lo = k == 0 ? 0 : first + static_cast<int>(static_cast<long long>(k) * rows / count);
@@ -1081,8 +1082,7 @@ void RunBand(void* context, int k) {
 // paint marks of a scan down the columns land on rows whose order the bands
 // would change.
 int PlanBands(const Sweep& s, BandJob& job) {
-  const int limit = std::min(SweepBandLimit(), kMaxBands);
-  if (limit <= 1 || s.cuttingMode == 2) return 1;
+  if (s.cuttingMode == 2) return 1;
   const double* S = job.S;
   const double* E = job.E;
   const bool marks =
@@ -1118,9 +1118,10 @@ int PlanBands(const Sweep& s, BandJob& job) {
   const double r1 = std::min(std::floor(hi[1] / p), static_cast<double>(s.lastRow));
   if (!(c0 <= c1 && r0 <= r1)) return 1;
   const double rows = r1 - r0 + 1;
-  if ((c1 - c0 + 1) * rows < static_cast<double>(SweepBandMinNodes())) return 1;
-  const int count = static_cast<int>(std::min(static_cast<double>(limit), rows));
-  if (count <= 1) return 1;
+  const SweepBandPlan plan = PlanSweepBands((c1 - c0 + 1) * rows, rows);
+  const int count = std::min(plan.bands, kMaxBands);
+  if (plan.threads <= 1 || count <= 1) return 1;
+  job.threads = plan.threads;
   // Marks on the rows next to a band need the rows' memory and the first
   // row's heights before the move.
   std::vector<BandScratch>& scratch = BandScratches();
@@ -1308,7 +1309,7 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   } else {
     job.base = &s;
     job.results = results;
-    RunSweepBands(job.count, RunBand, &job);
+    RunSweepBands(job.threads, job.count, RunBand, &job);
   }
   CombineBands(s, job, results);
   return results[0].result;

@@ -18,10 +18,11 @@ namespace {
 
 constexpr int kMaxBands = 256;
 
-// Below this many window nodes a move takes less than waking the threads
-// and waiting for the last of them costs (measured on the benchmark
-// programs).
-constexpr long kDefaultMinNodes = 12000;
+// A thread more for every so many window nodes: each one the caller waits
+// for costs it about as much as this many nodes take (measured on the
+// benchmark programs on a shared machine), so a window of fewer than twice
+// as many is not split at all.
+constexpr double kNodesPerThread = 2500;
 
 // Bands per thread: narrow bands, each thread taking every so many, spread
 // the work of a window whose rows differ (cut on one side, fresh on the
@@ -34,7 +35,7 @@ constexpr int kBandsPerThread = 4;
 constexpr auto kSpin = std::chrono::microseconds(250);
 
 int gTestBands = 0;
-long gTestMinNodes = -1;
+long gTestMinNodes = 0;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -104,14 +105,15 @@ struct Pool {
   // every takers-th band from the own index, so that the rows of a band go
   // to the same thread move after move (its cache still holds them) and
   // each thread has rows from all over the window (fresh stock lies on one
-  // side of a path).  Then whatever is left.
+  // side of a path).  Then whatever is left.  Threads beyond the takers stay
+  // out of the job.
   void RunClaimed(std::uint32_t j, int own) {
     if (valuesJob.load(std::memory_order_seq_cst) != j) return;
     void (*const fn)(void*, int) = band.load(std::memory_order_seq_cst);
     void* const ctx = context.load(std::memory_order_seq_cst);
     const int n = count.load(std::memory_order_seq_cst);
     const int t = std::max(takers.load(std::memory_order_seq_cst), 1);
-    if (valuesJob.load(std::memory_order_seq_cst) != j) return;
+    if (valuesJob.load(std::memory_order_seq_cst) != j || own >= t) return;
     auto take = [&](int k) {
       if (words[k].taken.load(std::memory_order_relaxed) == j || !Claim(k, j)) return;
       fn(ctx, k);
@@ -160,13 +162,13 @@ struct Pool {
     return true;
   }
 
-  void Run(int n, void (*fn)(void*, int), void* ctx) {
+  void Run(int t, int n, void (*fn)(void*, int), void* ctx) {
     const std::uint32_t id = ++job;
     valuesJob.store(0, std::memory_order_seq_cst);
     band.store(fn, std::memory_order_seq_cst);
     context.store(ctx, std::memory_order_seq_cst);
     count.store(n, std::memory_order_seq_cst);
-    takers.store(static_cast<int>(threads.size()) + 1, std::memory_order_seq_cst);
+    takers.store(std::min(t, static_cast<int>(threads.size()) + 1), std::memory_order_seq_cst);
     valuesJob.store(id, std::memory_order_seq_cst);
     wake.store(id, std::memory_order_seq_cst);
     if (parked.load(std::memory_order_seq_cst) > 0) wake.notify_all();
@@ -216,26 +218,33 @@ int ThreadLimit() {
 
 }  // namespace
 
-int SweepBandLimit() {
-  if (gTestBands > 0) return std::min(gTestBands, kMaxBands);
-  const int threads = ThreadLimit();
-  return threads <= 1 ? 1 : std::min(threads * kBandsPerThread, kMaxBands);
+SweepBandPlan PlanSweepBands(double nodes, double rows) {
+  SweepBandPlan plan;
+  if (!(nodes >= 1) || !(rows >= 2)) return plan;
+  if (gTestBands > 0) {
+    if (nodes < static_cast<double>(gTestMinNodes)) return plan;
+    plan.threads = plan.bands = static_cast<int>(std::min(static_cast<double>(gTestBands), rows));
+    return plan;
+  }
+  const double threads =
+      std::min(static_cast<double>(ThreadLimit()), std::floor(nodes / kNodesPerThread));
+  if (threads < 2) return plan;
+  plan.threads = static_cast<int>(threads);
+  plan.bands = static_cast<int>(
+      std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxBands))));
+  return plan;
 }
 
-long SweepBandMinNodes() {
-  return gTestMinNodes >= 0 ? gTestMinNodes : kDefaultMinNodes;
-}
-
-void RunSweepBands(int count, void (*band)(void* context, int k), void* context) {
-  if (count > 1) {
+void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), void* context) {
+  if (threads > 1 && bands > 1) {
     Pool& pool = ThePool();
-    pool.Ensure(std::min(count, ThreadLimit()) - 1);
+    pool.Ensure(std::min(threads, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
-      pool.Run(count, band, context);
+      pool.Run(threads, bands, band, context);
       return;
     }
   }
-  for (int k = 0; k < count; ++k) band(context, k);
+  for (int k = 0; k < bands; ++k) band(context, k);
 }
 
 void StopSweepBands() {
@@ -244,7 +253,7 @@ void StopSweepBands() {
 
 void SetSweepBandsForTesting(int bands, long minNodes) {
   gTestBands = std::max(bands, 0);
-  gTestMinNodes = bands > 0 ? std::max(minNodes, 0L) : -1;
+  gTestMinNodes = std::max(minNodes, 0L);
 }
 
 }  // namespace korvel
