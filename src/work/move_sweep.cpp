@@ -87,6 +87,7 @@ struct Sweep {
   // when the move is split.  Marks beyond them go to the scratch.
   int bandLo = 0, bandHi = 0;
   BandScratch* scratch = nullptr;
+  bool columnScans = true;  // the column scans of a level line along Y
   BandResults out;
 
   double X(int ix) const { return coord[ix]; }
@@ -137,18 +138,6 @@ struct Sweep {
     if (r > out.largestDistance) {
       out.largestDistance = r;
       out.largestHeight = h - z0;
-    }
-  }
-
-  // Narrows a scan of rows from `from` towards `to` (dir 1 or -1) to the
-  // band's rows.
-  void ClampScan(int* from, int* to, int dir) const {
-    if (dir > 0) {
-      *from = std::max(*from, bandLo);
-      *to = std::min(*to, bandHi);
-    } else {
-      *from = std::min(*from, bandHi);
-      *to = std::max(*to, bandLo);
     }
   }
 
@@ -340,6 +329,10 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     return;
   const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
   if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
+  // The column scans below reach only nodes the rows above leave alone (past
+  // the end point, or in columns the rows pass over): split into bands, one
+  // band takes all of them, each column from its start as on one thread.
+  if (!alongX && !s.columnScans) return;
   // The first node past the end point, the same on every line.
   int beyondEnd = up ? a0 : a1;
   {
@@ -406,28 +399,21 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
         lowered = any != 0;
         first = beyondEnd;
       }
-      if (first != beyondEnd) {
-        int from = first, to = beyondEnd - dir;
-        s.ClampScan(&from, &to, dir);
-        for (int ja = from; dir > 0 ? ja <= to : ja >= to; ja += dir) {
-          const std::uint64_t idx = base + static_cast<std::uint64_t>(ja) * stride;
-          if (hp[idx] > hRow) {
-            hp[idx] = hRow;
-            ap[idx] = pen;
-            if (lp) lp[idx] = lineValue;
-            lowered = true;
-          }
+      for (; first != beyondEnd; first += dir) {
+        const std::uint64_t idx = base + static_cast<std::uint64_t>(first) * stride;
+        if (hp[idx] > hRow) {
+          hp[idx] = hRow;
+          ap[idx] = pen;
+          if (lp) lp[idx] = lineValue;
+          lowered = true;
         }
-        first = beyondEnd;
       }
       if (lowered) {
         s.out.cut = 1;
         hit = true;
       }
     }
-    int to = last;
-    if (!alongX) s.ClampScan(&first, &to, dir);
-    for (int ja = first; up ? ja <= to : ja >= to; ja += dir) {
+    for (int ja = first; up ? ja <= last : ja >= last; ja += dir) {
       const int ix = alongX ? ja : jb, iy = alongX ? jb : ja;
       const float w = s.heights[static_cast<std::uint64_t>(iy) * s.nx + ix];
       if (cand >= w) continue;
@@ -1070,6 +1056,7 @@ void RunBand(void* context, int k) {
   Sweep s = *j.base;
   j.Rows(k, &s.bandLo, &s.bandHi);
   s.scratch = &BandScratches()[k];
+  s.columnScans = k == 0;
   s.out.result = SweepBranch(s, j);
   j.results[k] = s.out;
 }
