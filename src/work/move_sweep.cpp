@@ -1062,12 +1062,12 @@ void RunBand(void* context, int k) {
 }
 
 // How many bands of rows the move is split into (1: not split), their rows
-// set in job.  Bands are contiguous and cover every row, so
-// each node belongs to exactly one.  A move is split only when its node
-// updates reach no shared state but through the band results combined
-// afterwards: the screen damage of mode 2 is kept on one thread, and the
-// paint marks of a scan down the columns land on rows whose order the bands
-// would change.
+// set in job.  Bands are contiguous and cover every row, so each node
+// belongs to exactly one.  What a node update writes beyond its own node
+// goes to the band's results and, for the paint marks on the rows next to
+// the band, to its scratch, both combined in row order afterwards; the
+// screen damage of mode 2 stays on one thread, and so do the marks of a scan
+// down the columns, whose order the bands would change.
 int PlanBands(const Sweep& s, BandJob& job) {
   if (s.cuttingMode == 2) return 1;
   const double* S = job.S;

@@ -54,8 +54,7 @@ bool SpinWhileEqual(const std::atomic<T>& word, T from,
       CpuRelax();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
-    // On a busy machine the thread waited for may need this core; a yield
-    // is a system call, so not at every look.
+    // On a busy machine the thread waited for may need this core.
     std::this_thread::yield();
   }
 }
@@ -163,7 +162,9 @@ struct Pool {
   }
 
   void Run(int t, int n, void (*fn)(void*, int), void* ctx) {
-    const std::uint32_t id = ++job;
+    // 0 marks values being rewritten: no job has that number.
+    if (++job == 0) ++job;
+    const std::uint32_t id = job;
     valuesJob.store(0, std::memory_order_seq_cst);
     band.store(fn, std::memory_order_seq_cst);
     context.store(ctx, std::memory_order_seq_cst);
@@ -194,8 +195,8 @@ struct Pool {
   void Stop() {
     if (threads.empty()) return;
     stop.store(true, std::memory_order_seq_cst);
-    wake.fetch_add(1, std::memory_order_seq_cst);
-    ++job;
+    if (++job == 0) ++job;
+    wake.store(job, std::memory_order_seq_cst);
     wake.notify_all();
     for (std::thread& t : threads) {
       if (t.joinable()) t.join();
