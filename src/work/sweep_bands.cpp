@@ -22,7 +22,7 @@ constexpr int kMaxBands = 256;
 // for costs it about as much as this many nodes take (measured on the
 // benchmark programs on a shared machine), so a window of fewer than twice
 // as many is not split at all.
-constexpr double kNodesPerThread = 2500;
+constexpr double kNodesPerThread = 1000;
 
 // Bands per thread: narrow bands, each thread taking every so many, spread
 // the work of a window whose rows differ (cut on one side, fresh on the
