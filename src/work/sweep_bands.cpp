@@ -59,11 +59,12 @@ bool SpinWhileEqual(const std::atomic<T>& word, T from,
   }
 }
 
-// One band's words, on a line of their own: the number of the last job that
-// took the band and of the last that finished it.
-struct alignas(64) BandWords {
-  std::atomic<std::uint32_t> taken{0};
-  std::atomic<std::uint32_t> done{0};
+// One taker's share of a job's bands, on a line of its own: the job's
+// number in the high half of each word, in the low half the next band of
+// the share nobody has taken and the bands that are done.
+struct alignas(64) ShareWords {
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<std::uint64_t> done{0};
 };
 
 struct Pool {
@@ -72,15 +73,16 @@ struct Pool {
   // to run, how many bands and how many threads take them.  The values are
   // bracketed by the number of the job they belong to, 0 while they are
   // rewritten: a thread that woke late reads the next job's values only with
-  // another number and takes nothing.  A thread takes band k of job J only by
-  // raising that band's taken word to J, so no band runs twice.
+  // another number and takes nothing.  The bands fall into one share per
+  // taker; a thread takes a band of a share only by moving the share's next
+  // word on from a value with the job's number, so no band runs twice.
   std::atomic<std::uint32_t> wake{0};
   std::atomic<std::uint32_t> valuesJob{0};
   std::atomic<void (*)(void*, int)> band{nullptr};
   std::atomic<void*> context{nullptr};
   std::atomic<int> count{0};
   std::atomic<int> takers{1};
-  BandWords words[kMaxBands];
+  ShareWords words[kMaxBands];
   // The caller parks on finished when the bands take long.
   std::atomic<int> parked{0};
   std::atomic<int> callerParked{0};
@@ -90,22 +92,13 @@ struct Pool {
 
   ~Pool() { Stop(); }
 
-  bool Claim(int k, std::uint32_t j) {
-    std::atomic<std::uint32_t>& w = words[k].taken;
-    std::uint32_t v = w.load(std::memory_order_acquire);
-    while (static_cast<std::int32_t>(v - j) < 0) {
-      if (w.compare_exchange_weak(v, j, std::memory_order_acq_rel, std::memory_order_acquire))
-        return true;
-    }
-    return false;
-  }
-
-  // Runs the bands of job j that nobody has taken, the own bands first:
-  // every takers-th band from the own index, so that the rows of a band go
-  // to the same thread move after move (its cache still holds them) and
-  // each thread has rows from all over the window (fresh stock lies on one
-  // side of a path).  Then whatever is left.  Threads beyond the takers stay
-  // out of the job.
+  // Runs the bands of job j that nobody has taken, the own share first.
+  // Share s is every takers-th band from band s, so that the rows of a band
+  // go to the same thread move after move (its cache still holds them) and
+  // each share has rows from all over the window (fresh stock lies on one
+  // side of a path).  Then what is left of the other shares: a thread looks
+  // at one word per share, not per band.  Threads beyond the takers stay out
+  // of the job.
   void RunClaimed(std::uint32_t j, int own) {
     if (valuesJob.load(std::memory_order_seq_cst) != j) return;
     void (*const fn)(void*, int) = band.load(std::memory_order_seq_cst);
@@ -113,17 +106,27 @@ struct Pool {
     const int n = count.load(std::memory_order_seq_cst);
     const int t = std::max(takers.load(std::memory_order_seq_cst), 1);
     if (valuesJob.load(std::memory_order_seq_cst) != j || own >= t) return;
-    auto take = [&](int k) {
-      if (words[k].taken.load(std::memory_order_relaxed) == j || !Claim(k, j)) return;
-      fn(ctx, k);
-      words[k].done.store(j, std::memory_order_seq_cst);
-      if (callerParked.load(std::memory_order_seq_cst)) {
-        finished.fetch_add(1, std::memory_order_seq_cst);
-        finished.notify_all();
+    const std::uint64_t tag = static_cast<std::uint64_t>(j) << 32;
+    auto take = [&](int share) {
+      std::atomic<std::uint64_t>& next = words[share].next;
+      const std::uint64_t bands = static_cast<std::uint64_t>(BandsOf(share, t, n));
+      std::uint64_t v = next.load(std::memory_order_acquire);
+      for (;;) {
+        if ((v & ~0xffffffffull) != tag || (v & 0xffffffffull) >= bands) return;
+        if (!next.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+          continue;
+        fn(ctx, share + static_cast<int>(v & 0xffffffffull) * t);
+        words[share].done.fetch_add(1, std::memory_order_seq_cst);
+        if (callerParked.load(std::memory_order_seq_cst)) {
+          finished.fetch_add(1, std::memory_order_seq_cst);
+          finished.notify_all();
+        }
+        v = next.load(std::memory_order_acquire);
       }
     };
-    for (int k = own; k < n; k += t) take(k);
-    for (int k = 0; k < n; ++k) take(k);
+    take(own);
+    for (int i = 1; i < t; ++i) take((own + i) % t);
   }
 
   void Worker(int own, std::uint32_t seen) {
@@ -154,9 +157,13 @@ struct Pool {
     }
   }
 
-  bool AllDone(std::uint32_t j, int n, int* from) const {
-    for (; *from < n; ++*from) {
-      if (words[*from].done.load(std::memory_order_seq_cst) != j) return false;
+  static int BandsOf(int share, int takers, int n) { return (n - share + takers - 1) / takers; }
+
+  bool AllDone(std::uint32_t j, int t, int n, int* from) const {
+    const std::uint64_t tag = static_cast<std::uint64_t>(j) << 32;
+    for (; *from < t; ++*from) {
+      const std::uint64_t want = tag | static_cast<std::uint64_t>(BandsOf(*from, t, n));
+      if (words[*from].done.load(std::memory_order_seq_cst) != want) return false;
     }
     return true;
   }
@@ -169,25 +176,32 @@ struct Pool {
     band.store(fn, std::memory_order_seq_cst);
     context.store(ctx, std::memory_order_seq_cst);
     count.store(n, std::memory_order_seq_cst);
-    takers.store(std::min(t, static_cast<int>(threads.size()) + 1), std::memory_order_seq_cst);
+    const int shares = std::clamp(std::min(t, static_cast<int>(threads.size()) + 1), 1, n);
+    takers.store(shares, std::memory_order_seq_cst);
+    const std::uint64_t tag = static_cast<std::uint64_t>(id) << 32;
+    for (int i = 0; i < shares; ++i) {
+      words[i].next.store(tag, std::memory_order_seq_cst);
+      words[i].done.store(tag, std::memory_order_seq_cst);
+    }
     valuesJob.store(id, std::memory_order_seq_cst);
     wake.store(id, std::memory_order_seq_cst);
     if (parked.load(std::memory_order_seq_cst) > 0) wake.notify_all();
     RunClaimed(id, 0);
-    // Each band's own word says when it is finished: no counter that every
+    // Each share's own word says when it is finished: no counter that every
     // thread would have to write.
     int next = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (!AllDone(id, n, &next)) {
+    while (!AllDone(id, shares, n, &next)) {
       if (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 64 && words[next].done.load(std::memory_order_acquire) != id; ++i)
+        const std::uint64_t want = tag | static_cast<std::uint64_t>(BandsOf(next, shares, n));
+        for (int i = 0; i < 64 && words[next].done.load(std::memory_order_acquire) != want; ++i)
           CpuRelax();
         std::this_thread::yield();
         continue;
       }
       callerParked.store(1, std::memory_order_seq_cst);
       const std::uint32_t seen = finished.load(std::memory_order_seq_cst);
-      if (!AllDone(id, n, &next)) finished.wait(seen, std::memory_order_acquire);
+      if (!AllDone(id, shares, n, &next)) finished.wait(seen, std::memory_order_acquire);
       callerParked.store(0, std::memory_order_seq_cst);
     }
   }
