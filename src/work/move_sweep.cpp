@@ -92,11 +92,11 @@ struct Sweep {
 
   double X(int ix) const { return coord[ix]; }
 
-  [[gnu::always_inline, gnu::flatten]] inline float P(double r, double d) const {
+  float P(double r, double d) const {
     return static_cast<float>(
         AssemblyProfileHeight(shape, *g, recessHeight, z0, zc, d, [r] { return r; }));
   }
-  [[gnu::always_inline, gnu::flatten]] inline float PSq(double d) const {
+  float PSq(double d) const {
     return static_cast<float>(
         AssemblyProfileHeight(shape, *g, recessHeight, z0, zc, d, [d] { return std::sqrt(d); }));
   }
