@@ -6,11 +6,14 @@
 // attribute bits and lines), so the bands meet nodes in every state.
 #include "work/sweep_bands.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cut_fixture.h"
@@ -281,6 +284,47 @@ TEST_P(SweepBandsTest, EveryBandCountLeavesWhatOneThreadLeaves) {
     restore();
     ExpectSame(Run(bands, mode), one);
   }
+}
+
+// Every band runs exactly once, whatever the threads and bands, and job
+// after job: a thread that comes late for one job takes nothing of the next.
+TEST(SweepBandThreads, RunEveryBandOnceJobAfterJob) {
+  struct Job {
+    std::atomic<int> runs[64];
+  };
+  for (int threads : {1, 2, 3, 8}) {
+    SetSweepBandsForTesting(threads, 0);
+    for (int round = 0; round < 200; ++round) {
+      const int bands = 1 + (round * 7) % 40;
+      Job job;
+      for (auto& r : job.runs) r.store(0);
+      RunSweepBands(
+          threads, bands,
+          [](void* context, int k) { static_cast<Job*>(context)->runs[k].fetch_add(1); }, &job);
+      for (int k = 0; k < 64; ++k) ASSERT_EQ(job.runs[k].load(), k < bands ? 1 : 0) << k;
+    }
+  }
+  SetSweepBandsForTesting(0, 0);
+  StopSweepBands();
+}
+
+// Between moves the threads park once they have watched long enough; the
+// next move wakes them and leaves what one thread leaves.
+TEST_F(SweepBandsTest, ParkedThreadsWakeForTheNextMove) {
+  Apply(kPlain, false);
+  Roughen();
+  auto cutAll = [&](int bands) {
+    Roughen();
+    Outcome last;
+    for (int i : {0, 4, 8}) {
+      PublishMove(kMoves[i]);
+      last = Run(bands, 3);
+      if (bands > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return last;
+  };
+  const Outcome one = cutAll(1);
+  ExpectSame(cutAll(5), one);
 }
 
 INSTANTIATE_TEST_SUITE_P(
