@@ -1,6 +1,7 @@
 #include "work/move_sweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -51,6 +52,7 @@ struct BandScratch {
 // What a band leaves beside the nodes, on a cache line of its own: combined
 // into the shared results after the bands in row order.
 struct alignas(64) BandResults {
+  std::uint32_t job = 0;  // the split move that wrote it
   int cut = 0;
   int result = 0;
   int stopRequest = 0, lastStopLine = 0;
@@ -1016,6 +1018,11 @@ struct BandJob {
   // reaches down to row 0 and the last up to the last row.
   int count = 1, first = 0, rows = 0, lastRow = 0;
   int threads = 1;
+  // Most bands have nothing to say but whether they cut: they leave only
+  // that, here, and write their results (stamped with id) only when they
+  // hold more.  Band 0 always writes them.
+  std::uint32_t id = 0;
+  mutable std::atomic<int> anyCut{0};
 
   void Rows(int k, int* lo, int* hi) const {
     *lo = k == 0 ? 0 : first + static_cast<int>(static_cast<long long>(k) * rows / count);
@@ -1058,7 +1065,13 @@ void RunBand(void* context, int k) {
   s.scratch = &BandScratches()[k];
   s.columnScans = k == 0;
   s.out.result = SweepBranch(s, j);
-  j.results[k] = s.out;
+  const BandResults& o = s.out;
+  if (o.cut && !j.anyCut.load(std::memory_order_relaxed))
+    j.anyCut.store(1, std::memory_order_relaxed);
+  if (k == 0 || o.stopRequest || o.taperFlag || o.holderFlag || o.marksRaised || o.extentRecorded) {
+    j.results[k] = o;
+    j.results[k].job = j.id;
+  }
 }
 
 // How many bands of rows the move is split into (1: not split), their rows
@@ -1146,28 +1159,30 @@ void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results
   CutStepResults& res = gCutStepResults;
   InterferenceExtent& ext = gInterferenceExtent;
   const int count = job.count;
-  int cut = 0;
+  int cut = count > 1 ? job.anyCut.load(std::memory_order_relaxed) : 0;
   for (int k = 0; k < count; ++k) {
     const BandResults& b = results[k];
-    cut |= b.cut;
-    if (b.stopRequest) {
-      gCutRunState.cutStopRequest = 1;
-      gCutWatchPoint.lastStopLine = b.lastStopLine;
-    }
-    res.taperFlag |= b.taperFlag;
-    res.holderFlag |= b.holderFlag;
-    if (b.marksRaised) gWorkMarksState = 2;
-    if (b.extentRecorded) {
-      ext.toolNumber = gCurrentToolNumber;
-      if (b.smallestDistance < ext.smallestDistance) {
-        ext.smallestDistance = b.smallestDistance;
-        ext.smallestHeight = b.smallestHeight;
+    if (count <= 1 || b.job == job.id) {
+      cut |= b.cut;
+      if (b.stopRequest) {
+        gCutRunState.cutStopRequest = 1;
+        gCutWatchPoint.lastStopLine = b.lastStopLine;
       }
-      if (b.largestDistance > ext.largestDistance) {
-        ext.largestDistance = b.largestDistance;
-        ext.largestHeight = b.largestHeight;
+      res.taperFlag |= b.taperFlag;
+      res.holderFlag |= b.holderFlag;
+      if (b.marksRaised) gWorkMarksState = 2;
+      if (b.extentRecorded) {
+        ext.toolNumber = gCurrentToolNumber;
+        if (b.smallestDistance < ext.smallestDistance) {
+          ext.smallestDistance = b.smallestDistance;
+          ext.smallestHeight = b.smallestHeight;
+        }
+        if (b.largestDistance > ext.largestDistance) {
+          ext.largestDistance = b.largestDistance;
+          ext.largestHeight = b.largestHeight;
+        }
+        std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, ext.position);
       }
-      std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, ext.position);
     }
     if (count <= 1) continue;
     BandScratch& sc = BandScratches()[k];
@@ -1294,6 +1309,9 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
     s.out.result = SweepBranch(s, job);
     results[0] = s.out;
   } else {
+    static std::uint32_t splitMoves = 0;
+    if (++splitMoves == 0) ++splitMoves;
+    job.id = splitMoves;
     job.base = &s;
     job.results = results;
     RunSweepBands(job.threads, job.count, RunBand, &job);

@@ -126,7 +126,17 @@ struct Pool {
       }
     };
     take(own);
-    for (int i = 1; i < t; ++i) take((own + i) % t);
+    // The other shares' words were written by their threads a moment ago:
+    // read them all at once (the reads overlap) and go only where bands are
+    // left.
+    std::uint64_t seen[kMaxBands];
+    for (int i = 0; i < t; ++i) seen[i] = words[i].next.load(std::memory_order_relaxed);
+    for (int i = 1; i < t; ++i) {
+      const int share = (own + i) % t;
+      if ((seen[share] & ~0xffffffffull) == tag &&
+          (seen[share] & 0xffffffffull) < static_cast<std::uint64_t>(BandsOf(share, t, n)))
+        take(share);
+    }
   }
 
   void Worker(int own, std::uint32_t seen) {
