@@ -578,17 +578,37 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
                           zE - std::sqrt(std::max(0.0, Rc2 - cRow * cRow))) -
                  1e-6;
     }
+    // The nodes whose t lies well within the end sphere's own stretch, from
+    // the end of the cylinder (1 + delta rising, 1 falling) to tFar: their
+    // zone is the sphere's whatever the rounding of t, which they need not
+    // compute.  A margin in t far wider than its rounding and a node each
+    // side keep the nodes near the bounds to the exact test.
+    int sphereFrom = 1, sphereTo = 0;
+    if (dx != 0) {
+      const double eps = 1e-8 * (1 + std::fabs(tFar));
+      const double tLo = (ascending ? 1 + delta : 1.0) + eps, tHi = tFar - eps;
+      if (tLo < tHi) {
+        const double xa = S[0] + (tLo * Lxy2 - vy * dy) / dx;
+        const double xb = S[0] + (tHi * Lxy2 - vy * dy) / dx;
+        sphereFrom =
+            static_cast<int>(std::clamp(std::ceil(std::min(xa, xb) / s.pitch) + 1, -1.0, 2e9));
+        sphereTo =
+            static_cast<int>(std::clamp(std::floor(std::max(xa, xb) / s.pitch) - 1, -2.0, 2e9));
+      }
+    }
     bool hit = false;
     for (int ix = from; ix <= to; ++ix) {
       const float w = row[ix];
       if (lowest >= w || static_cast<double>(w) <= rowFloor) continue;
       const double x = X[ix];
       const double vx = x - S[0];
-      const double t = (vx * dx + vy * dy) / Lxy2;
       const double c = levelRows ? cRow : std::fabs(vx * dy - vy * dx) / Lxy;
       const double c2 = c * c;
+      double t = 0;
       int zone;
-      if (ascending) {
+      if (ix >= sphereFrom && ix <= sphereTo) {
+        zone = kSphere;
+      } else if ((t = (vx * dx + vy * dy) / Lxy2), ascending) {
         if (t <= 0) {
           zone = kSkip;
         } else if (t <= delta) {
