@@ -30,6 +30,7 @@
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "work/run_shared.h"
+#include "work/sweep_bands.h"
 #include "work/work_model.h"
 
 namespace {
@@ -184,6 +185,20 @@ void BM_Run(benchmark::State& state) {
 // Program index, then 1 fast / 0 stepped.
 BENCHMARK(BM_Run)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The fast run with its whole-move sweep on the calling thread alone, to set
+// beside the fast run above, whose large moves are split over threads.
+void BM_FastRunOneThread(benchmark::State& state) {
+  SetSweepBandsForTesting(1, 0);
+  BM_Run(state);
+  SetSweepBandsForTesting(0, 0);
+}
+
+BENCHMARK(BM_FastRunOneThread)
+    ->ArgsProduct({{0, 1, 2}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -10,6 +10,7 @@
 
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "work/sweep_bands.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -257,6 +258,7 @@ int AllocateCutThreadBuffers() {
 
 void FreeCutThreadBuffers() {
   StopCutWorkers();
+  StopSweepBands();
   CutWorkerPool& pool = gCutWorkerPool;
   pool.records.reset();
   pool.sliceCount = 0;

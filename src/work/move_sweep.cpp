@@ -1,6 +1,8 @@
 #include "work/move_sweep.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -12,10 +14,12 @@
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/nc_shared.h"
+#include "settings/services/run_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "work/cut_step.h"
 #include "work/run_shared.h"
+#include "work/sweep_bands.h"
 #include "work/tool_profile_zones.h"
 #include "work/work_model.h"
 
@@ -30,6 +34,32 @@ enum NodeChecks : int {
   kChecksNone = 0,  // sloped ball lines, ZX and YZ arcs
   kChecksArc = 1,   // XY arc, within the swept angle: holder and shank checks
   kChecksFull = 2,  // level lines, the XY arc's end disc: with the rapid shank check
+};
+
+// What one band keeps of its own: the column tables of a level line along
+// Y, and the paint marks its nodes put on the rows next to the band, which
+// are applied once every band is done.
+struct BandScratch {
+  std::vector<float> columnHeight;
+  std::vector<std::uint8_t> columnPlain;
+  std::vector<std::uint8_t> markBelow, markAbove;  // rows bandLo - 1 and bandHi + 1
+  int belowMin = 0, belowMax = -1, aboveMin = 0, aboveMax = -1;
+  // The heights of the band's first row before the move, to tell which of
+  // its nodes the move lowered.
+  std::vector<float> firstRow;
+};
+
+// What a band leaves beside the nodes, on a cache line of its own: combined
+// into the shared results after the bands in row order.
+struct alignas(64) BandResults {
+  std::uint32_t job = 0;  // the split move that wrote it
+  int cut = 0;
+  int result = 0;
+  int stopRequest = 0, lastStopLine = 0;
+  int taperFlag = 0, holderFlag = 0, marksRaised = 0;
+  int extentRecorded = 0;
+  double smallestDistance = 1e300, smallestHeight = 0;
+  double largestDistance = -1e300, largestHeight = 0;
 };
 
 struct Sweep {
@@ -55,7 +85,12 @@ struct Sweep {
   int rapidCheck = 0;
   int iconic = 0;
   double z0 = 0, zc = 0;  // tip and corner-centre height of a level move
-  int cut = 0;
+  // The rows this sweep may change: all of them on one thread, its band's
+  // when the move is split.  Marks beyond them go to the scratch.
+  int bandLo = 0, bandHi = 0;
+  BandScratch* scratch = nullptr;
+  bool columnScans = true;  // the column scans of a level line along Y
+  BandResults out;
 
   double X(int ix) const { return coord[ix]; }
 
@@ -69,9 +104,42 @@ struct Sweep {
   }
 
   void MarkAround(int ix, int iy) {
+    const int x0 = std::max(ix - 1, 0), x1 = std::min(ix + 1, lastColumn);
     for (int jy = std::max(iy - 1, 0); jy <= std::min(iy + 1, lastRow); ++jy) {
+      if (jy < bandLo || jy > bandHi) {
+        DeferMarks(jy < bandLo, x0, x1);
+        continue;
+      }
       std::uint8_t* row = attributes + static_cast<std::uint64_t>(jy) * nx;
-      for (int jx = std::max(ix - 1, 0); jx <= std::min(ix + 1, lastColumn); ++jx) row[jx] |= 1;
+      for (int jx = x0; jx <= x1; ++jx) row[jx] |= 1;
+    }
+  }
+
+  void DeferMarks(bool below, int x0, int x1) {
+    BandScratch& b = *scratch;
+    std::uint8_t* marks = below ? b.markBelow.data() : b.markAbove.data();
+    int& lo = below ? b.belowMin : b.aboveMin;
+    int& hi = below ? b.belowMax : b.aboveMax;
+    for (int jx = x0; jx <= x1; ++jx) marks[jx] = 1;
+    if (hi < lo) {
+      lo = x0;
+      hi = x1;
+    } else {
+      lo = std::min(lo, x0);
+      hi = std::max(hi, x1);
+    }
+  }
+
+  void RecordExtent(double d, double h) {
+    const double r = std::sqrt(d);
+    out.extentRecorded = 1;
+    if (r < out.smallestDistance) {
+      out.smallestDistance = r;
+      out.smallestHeight = h - z0;
+    }
+    if (r > out.largestDistance) {
+      out.largestDistance = r;
+      out.largestHeight = h - z0;
     }
   }
 
@@ -82,11 +150,11 @@ struct Sweep {
     const std::uint64_t idx = static_cast<std::uint64_t>(iy) * nx + ix;
     const float w = heights[idx];
     if (!(w > h)) return;
-    CutWatchPoint& wp = gCutWatchPoint;
+    const CutWatchPoint& wp = gCutWatchPoint;
     if (idx == wp.nodeIndex && !iconic && (!wp.firstCutOnly || w == wp.pickedHeight) &&
-        mainFileLine != wp.lastStopLine) {
-      gCutRunState.cutStopRequest = 1;
-      wp.lastStopLine = mainFileLine;
+        mainFileLine != out.lastStopLine) {
+      out.stopRequest = 1;
+      out.lastStopLine = mainFileLine;
     }
     heights[idx] = h;
     if (cuttingMode == 2) GrowDamageRectForCell(ix, iy, idx, h);
@@ -94,22 +162,22 @@ struct Sweep {
     if (lines) lines[idx] = lineValue;
     if (radiusPaint) MarkAround(ix, iy);
     if (rapidPaint && rapidCheck) MarkAround(ix, iy);
-    cut = 1;
+    out.cut = 1;
     if (checks == kChecksNone || !(d > g->upperRadiusSq)) return;
     const bool cuttingShank = kind == kLength2A || kind == kLength3A;
     const double rs2 = g->shankRadiusSq, ro2 = g->outerRadiusSq;
     auto contact = [&] {
       MarkAround(ix, iy);
-      gWorkMarksState = 2;
-      RecordInterferenceExtent(d, h, z0);
+      out.marksRaised = 1;
+      RecordExtent(d, h);
     };
     if (checks == kChecksFull && rapidCheck && d <= rs2 && cuttingShank) contact();
     if (arborMode >= 3) {
       if (d <= rs2 && !cuttingShank) {
-        gCutStepResults.taperFlag = 1;
+        out.taperFlag = 1;
         contact();
       } else if (rs2 < d && d <= ro2) {
-        gCutStepResults.holderFlag = 1;
+        out.holderFlag = 1;
         contact();
       }
     } else if (d > rs2 || !cuttingShank) {
@@ -210,8 +278,8 @@ bool CapsuleRow(const Sweep& s, const double S[3], const double E[3], double r, 
 // beyond the cutter) are left to the column scan.
 void SweepBeforeTheEndAlongY(Sweep& s, const double S[3], const double E[3], int c0, int c1, int r0,
                              int r1, bool up) {
-  static std::vector<float> columnHeight;
-  static std::vector<std::uint8_t> columnPlain;
+  std::vector<float>& columnHeight = s.scratch->columnHeight;
+  std::vector<std::uint8_t>& columnPlain = s.scratch->columnPlain;
   const std::size_t n = static_cast<std::size_t>(c1 - c0 + 1);
   try {
     if (columnHeight.size() < n) {
@@ -227,6 +295,8 @@ void SweepBeforeTheEndAlongY(Sweep& s, const double S[3], const double E[3], int
     if (columnPlain[ix - c0]) columnHeight[ix - c0] = s.P(std::fabs(q), q2);
   }
   const std::uint64_t watch = gCutWatchPoint.nodeIndex;
+  r0 = std::max(r0, s.bandLo);
+  r1 = std::min(r1, s.bandHi);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
     if (up ? y > E[1] : y < E[1]) continue;
@@ -243,7 +313,7 @@ void SweepBeforeTheEndAlongY(Sweep& s, const double S[3], const double E[3], int
       s.heights[idx] = h;
       s.attributes[idx] = s.pen;
       if (s.lines) s.lines[idx] = s.lineValue;
-      s.cut = 1;
+      s.out.cut = 1;
     }
   }
 }
@@ -261,12 +331,20 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     return;
   const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
   if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
+  // The column scans below reach only nodes the rows above leave alone (past
+  // the end point, or in columns the rows pass over): split into bands, one
+  // band takes all of them, each column from its start as on one thread.
+  if (!alongX && !s.columnScans) return;
   // The first node past the end point, the same on every line.
   int beyondEnd = up ? a0 : a1;
   {
     const int stop = up ? a1 + 1 : a0 - 1, dir = up ? 1 : -1;
     while (beyondEnd != stop && !(up ? s.X(beyondEnd) > E[a] : s.X(beyondEnd) < E[a]))
       beyondEnd += dir;
+  }
+  if (alongX) {
+    b0 = std::max(b0, s.bandLo);
+    b1 = std::min(b1, s.bandHi);
   }
   for (int jb = b0; jb <= b1; ++jb) {
     const double q = s.X(jb) - S[b];
@@ -333,7 +411,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
         }
       }
       if (lowered) {
-        s.cut = 1;
+        s.out.cut = 1;
         hit = true;
       }
     }
@@ -382,6 +460,8 @@ void SweepLevelLine(Sweep& s, const double S[3], const double E[3]) {
   if (!s.Window(xl, xh, s.lastColumn, &c0, &c1) || !s.Window(yl, yh, s.lastRow, &r0, &r1)) return;
   const float tip = static_cast<float>(s.z0);
   const double tEnd = (L + f) / L;
+  r0 = std::max(r0, s.bandLo);
+  r1 = std::min(r1, s.bandHi);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
     const float* row = s.heights + static_cast<std::uint64_t>(iy) * s.nx;
@@ -439,6 +519,8 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
     if (!s.Window(E[0] - R, E[0] + R, s.lastColumn, &c0, &c1) ||
         !s.Window(E[1] - R, E[1] + R, s.lastRow, &r0, &r1))
       return;
+    r0 = std::max(r0, s.bandLo);
+    r1 = std::min(r1, s.bandHi);
     for (int iy = r0; iy <= r1; ++iy) {
       for (int ix = c0; ix <= c1; ++ix) {
         const double rho2 =
@@ -496,17 +578,37 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
                           zE - std::sqrt(std::max(0.0, Rc2 - cRow * cRow))) -
                  1e-6;
     }
+    // The nodes whose t lies well within the end sphere's own stretch, from
+    // the end of the cylinder (1 + delta rising, 1 falling) to tFar: their
+    // zone is the sphere's whatever the rounding of t, which they need not
+    // compute.  A margin in t far wider than its rounding and a node each
+    // side keep the nodes near the bounds to the exact test.
+    int sphereFrom = 1, sphereTo = 0;
+    if (dx != 0) {
+      const double eps = 1e-8 * (1 + std::fabs(tFar));
+      const double tLo = (ascending ? 1 + delta : 1.0) + eps, tHi = tFar - eps;
+      if (tLo < tHi) {
+        const double xa = S[0] + (tLo * Lxy2 - vy * dy) / dx;
+        const double xb = S[0] + (tHi * Lxy2 - vy * dy) / dx;
+        sphereFrom =
+            static_cast<int>(std::clamp(std::ceil(std::min(xa, xb) / s.pitch) + 1, -1.0, 2e9));
+        sphereTo =
+            static_cast<int>(std::clamp(std::floor(std::max(xa, xb) / s.pitch) - 1, -2.0, 2e9));
+      }
+    }
     bool hit = false;
     for (int ix = from; ix <= to; ++ix) {
       const float w = row[ix];
       if (lowest >= w || static_cast<double>(w) <= rowFloor) continue;
       const double x = X[ix];
       const double vx = x - S[0];
-      const double t = (vx * dx + vy * dy) / Lxy2;
       const double c = levelRows ? cRow : std::fabs(vx * dy - vy * dx) / Lxy;
       const double c2 = c * c;
+      double t = 0;
       int zone;
-      if (ascending) {
+      if (ix >= sphereFrom && ix <= sphereTo) {
+        zone = kSphere;
+      } else if ((t = (vx * dx + vy * dy) / Lxy2), ascending) {
         if (t <= 0) {
           zone = kSkip;
         } else if (t <= delta) {
@@ -575,6 +677,8 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
       }
     }
   };
+  r0 = std::max(r0, s.bandLo);
+  r1 = std::min(r1, s.bandHi);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = X[iy];
     int from, to;
@@ -610,7 +714,7 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
       scanRow(std::false_type{}, std::false_type{}, iy, from, to);
     }
   }
-  if (lowered) s.cut = 1;
+  if (lowered) s.out.cut = 1;
 }
 
 // ---- arcs ----
@@ -684,6 +788,8 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
   const double cosSwept = std::cos(swept), cosMiddle = -std::cos(swept / 2);
   const bool gapWithinARun = sweptBeyondHalf;
   const float tip = static_cast<float>(s.z0);
+  r0 = std::max(r0, s.bandLo);
+  r1 = std::min(r1, s.bandHi);
   for (int iy = r0; iy <= r1; ++iy) {
     const double y = s.X(iy);
     const double dy = y - C[1], dy2 = dy * dy;
@@ -867,14 +973,17 @@ int SweepBallArc(Sweep& s, const double S[3], const double E[3], const double O[
     return -1;
   s.z0 = bmin[2];
   const float lowest = static_cast<float>(bmin[2]);
-  for (int jv = v0; jv <= v1; ++jv) {
+  // The band's rows: along v in the ZX plane, along u in the YZ plane.
+  const int jv0 = u == 0 ? std::max(v0, s.bandLo) : v0, jv1 = u == 0 ? std::min(v1, s.bandHi) : v1;
+  const int ju0 = u == 1 ? std::max(u0, s.bandLo) : u0, ju1 = u == 1 ? std::min(u1, s.bandHi) : u1;
+  for (int jv = jv0; jv <= jv1; ++jv) {
     const double q = std::fabs(s.X(jv) - S[v]);
     if (q > R) continue;
     const double r = std::sqrt(R2 - q * q), r2 = r * r;
     const double um = tangent(mU, am, gm, r), ul = tangent(lU, al, gl, r);
     const double band = orientation > 0 ? (Ra - r) * (Ra - r) : (Ra + r) * (Ra + r);
     bool hit = false;
-    for (int ju = u0; ju <= u1; ++ju) {
+    for (int ju = ju0; ju <= ju1; ++ju) {
       const int ix = u == 0 ? ju : jv, iy = u == 0 ? jv : ju;
       if (lowest >= s.heights[static_cast<std::uint64_t>(iy) * s.nx + ix]) continue;
       const double x = s.X(ju);
@@ -908,6 +1017,224 @@ int PlaneNormal() {
       return 0;
     default:
       return 2;
+  }
+}
+
+// ---- bands ----
+
+constexpr int kMaxBands = 256;
+
+struct BandJob {
+  const double* S = nullptr;
+  const double* E = nullptr;
+  const double* O = nullptr;
+  bool arc = false;
+  int normal = 2;
+  // Every band starts from this sweep, read by all, and writes its own
+  // results only.
+  const Sweep* base = nullptr;
+  BandResults* results = nullptr;
+  // count bands share out rows first .. first + rows - 1; the first band
+  // reaches down to row 0 and the last up to the last row.
+  int count = 1, first = 0, rows = 0, lastRow = 0;
+  int threads = 1;
+  // Most bands have nothing to say but whether they cut: they leave only
+  // that, here, and write their results (stamped with id) only when they
+  // hold more.  Band 0 always writes them.
+  std::uint32_t id = 0;
+  mutable std::atomic<int> anyCut{0};
+
+  void Rows(int k, int* lo, int* hi) const {
+    *lo = k == 0 ? 0 : first + static_cast<int>(static_cast<long long>(k) * rows / count);
+    *hi = k == count - 1
+              ? lastRow
+              : first + static_cast<int>(static_cast<long long>(k + 1) * rows / count) - 1;
+  }
+};
+
+std::vector<BandScratch>& BandScratches() {
+  static std::vector<BandScratch> scratches(kMaxBands);
+  return scratches;
+}
+
+BandResults* BandResultSlots() {
+  static std::vector<BandResults> results(kMaxBands);
+  return results.data();
+}
+
+int SweepBranch(Sweep& s, const BandJob& j) {
+  if (!j.arc) {
+    if (j.S[2] == j.E[2]) {
+      SweepLevelLine(s, j.S, j.E);
+    } else {
+      SweepSlopedBallLine(s, j.S, j.E);
+    }
+    return 0;
+  }
+  if (j.normal == 2) {
+    SweepXyArc(s, j.E, j.O);
+    return 0;
+  }
+  return SweepBallArc(s, j.S, j.E, j.O, j.normal);
+}
+
+void RunBand(void* context, int k) {
+  const BandJob& j = *static_cast<const BandJob*>(context);
+  Sweep s = *j.base;
+  j.Rows(k, &s.bandLo, &s.bandHi);
+  s.scratch = &BandScratches()[k];
+  s.columnScans = k == 0;
+  s.out.result = SweepBranch(s, j);
+  const BandResults& o = s.out;
+  if (o.cut && !j.anyCut.load(std::memory_order_relaxed))
+    j.anyCut.store(1, std::memory_order_relaxed);
+  if (k == 0 || o.stopRequest || o.taperFlag || o.holderFlag || o.marksRaised || o.extentRecorded) {
+    j.results[k] = o;
+    j.results[k].job = j.id;
+  }
+}
+
+// How many bands of rows the move is split into (1: not split), their rows
+// set in job.  Bands are contiguous and cover every row, so each node
+// belongs to exactly one.  What a node update writes beyond its own node
+// goes to the band's results and, for the paint marks on the rows next to
+// the band, to its scratch, both combined in row order afterwards; the
+// screen damage of mode 2 stays on one thread, and so do the marks of a scan
+// down the columns, whose order the bands would change.
+int PlanBands(const Sweep& s, BandJob& job) {
+  if (s.cuttingMode == 2) return 1;
+  const double* S = job.S;
+  const double* E = job.E;
+  const bool marks =
+      s.radiusPaint || s.rapidCheck || (s.arborMode >= 3 && s.f2 > s.g->upperRadiusSq);
+  const bool downColumns =
+      (!job.arc && S[2] == E[2] && E[0] == S[0] && E[1] != S[1]) || (job.arc && job.normal == 0);
+  if (marks && downColumns) return 1;
+  // A window that holds the one the branch scans.
+  const double reach = std::max(s.f, s.g->upperRadius);
+  double lo[2], hi[2];
+  if (!job.arc) {
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = std::min(S[a], E[a]) - reach;
+      hi[a] = std::max(S[a], E[a]) + reach;
+    }
+  } else {
+    const CurrentMove& m = gCurrentMove;
+    const double Ra = std::fabs(m.startRadius);
+    for (int a = 0; a < 2; ++a) {
+      // The arc's own axes reach its radius round the centre; the plane's
+      // normal stays at the start.
+      const bool inPlane = job.normal == 2 || (job.normal == 1 ? a == 0 : a == 1);
+      const double c = inPlane ? m.arcCentre[a] + job.O[a] : S[a];
+      const double w = (inPlane ? Ra : 0.0) + reach;
+      lo[a] = std::min({c - w, S[a] - reach, E[a] - reach});
+      hi[a] = std::max({c + w, S[a] + reach, E[a] + reach});
+    }
+  }
+  const double p = s.pitch;
+  const double c0 = std::max(std::ceil(lo[0] / p), 0.0);
+  const double c1 = std::min(std::floor(hi[0] / p), static_cast<double>(s.lastColumn));
+  const double r0 = std::max(std::ceil(lo[1] / p), 0.0);
+  const double r1 = std::min(std::floor(hi[1] / p), static_cast<double>(s.lastRow));
+  if (!(c0 <= c1 && r0 <= r1)) return 1;
+  const double rows = r1 - r0 + 1;
+  const SweepBandPlan plan = PlanSweepBands((c1 - c0 + 1) * rows, rows);
+  const int count = std::min(plan.bands, kMaxBands);
+  if (plan.threads <= 1 || count <= 1) return 1;
+  job.threads = plan.threads;
+  // Marks on the rows next to a band need the rows' memory and the first
+  // row's heights before the move.
+  std::vector<BandScratch>& scratch = BandScratches();
+  const std::size_t nx = static_cast<std::size_t>(s.nx);
+  job.count = count;
+  job.first = static_cast<int>(r0);
+  job.rows = static_cast<int>(rows);
+  job.lastRow = s.lastRow;
+  if (marks) {
+    try {
+      for (int k = 0; k < count; ++k) {
+        BandScratch& b = scratch[k];
+        if (b.markBelow.size() < nx) {
+          b.markBelow.assign(nx, 0);
+          b.markAbove.assign(nx, 0);
+        }
+        b.belowMin = b.aboveMin = 0;
+        b.belowMax = b.aboveMax = -1;
+        b.firstRow.resize(nx);
+        int lo, hi;
+        job.Rows(k, &lo, &hi);
+        const float* row = s.heights + static_cast<std::uint64_t>(lo) * nx;
+        std::copy(row, row + nx, b.firstRow.begin());
+      }
+    } catch (const std::bad_alloc&) {
+      return 1;
+    }
+  }
+  return count;
+}
+
+// Folds the bands' results into the shared ones in row order, as one pass
+// over all rows would have left them.
+void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results) {
+  CutStepResults& res = gCutStepResults;
+  InterferenceExtent& ext = gInterferenceExtent;
+  const int count = job.count;
+  int cut = count > 1 ? job.anyCut.load(std::memory_order_relaxed) : 0;
+  for (int k = 0; k < count; ++k) {
+    const BandResults& b = results[k];
+    if (count <= 1 || b.job == job.id) {
+      cut |= b.cut;
+      if (b.stopRequest) {
+        gCutRunState.cutStopRequest = 1;
+        gCutWatchPoint.lastStopLine = b.lastStopLine;
+      }
+      res.taperFlag |= b.taperFlag;
+      res.holderFlag |= b.holderFlag;
+      if (b.marksRaised) gWorkMarksState = 2;
+      if (b.extentRecorded) {
+        ext.toolNumber = gCurrentToolNumber;
+        if (b.smallestDistance < ext.smallestDistance) {
+          ext.smallestDistance = b.smallestDistance;
+          ext.smallestHeight = b.smallestHeight;
+        }
+        if (b.largestDistance > ext.largestDistance) {
+          ext.largestDistance = b.largestDistance;
+          ext.largestHeight = b.largestHeight;
+        }
+        std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, ext.position);
+      }
+    }
+    if (count <= 1) continue;
+    BandScratch& sc = BandScratches()[k];
+    int bandLo, bandHi;
+    job.Rows(k, &bandLo, &bandHi);
+    const std::uint64_t nx = static_cast<std::uint64_t>(s.nx);
+    // The row below the band was done before the band began: the marks stay.
+    if (sc.belowMax >= sc.belowMin) {
+      std::uint8_t* row = s.attributes + static_cast<std::uint64_t>(bandLo - 1) * nx;
+      for (int c = sc.belowMin; c <= sc.belowMax; ++c) {
+        if (sc.markBelow[c]) row[c] |= 1;
+        sc.markBelow[c] = 0;
+      }
+      sc.belowMax = -1;
+    }
+    // The row above was marked before the next band cut it: a node that band
+    // lowered took the pen over the mark.
+    if (sc.aboveMax >= sc.aboveMin) {
+      const std::uint64_t base = static_cast<std::uint64_t>(bandHi + 1) * nx;
+      const std::vector<float>& before = BandScratches()[k + 1].firstRow;
+      for (int c = sc.aboveMin; c <= sc.aboveMax; ++c) {
+        if (sc.markAbove[c] && std::bit_cast<std::uint32_t>(s.heights[base + c]) ==
+                                   std::bit_cast<std::uint32_t>(before[c]))
+          s.attributes[base + c] |= 1;
+        sc.markAbove[c] = 0;
+      }
+      sc.aboveMax = -1;
+    }
+  }
+  if (cut) {
+    res.somethingCut = 1;
+    gWorkState = 2;
   }
 }
 
@@ -978,26 +1305,39 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
     s.f = ReachRadius(S[2]);
     s.f2 = s.f * s.f;
   }
-  int result = 0;
   if (!arc) {
     if (m.motionMode != 0 && m.motionMode != 1) return 0;
     if (AboveTop(S[2]) && AboveTop(E[2])) return 0;
-    if (S[2] == E[2]) {
-      SweepLevelLine(s, S, E);
-    } else {
-      SweepSlopedBallLine(s, S, E);
-    }
   } else if (normal == 2) {
     if (AboveTop(S[2])) return 0;
-    SweepXyArc(s, E, O);
+  }
+  s.bandLo = 0;
+  s.bandHi = s.lastRow;
+  s.out.lastStopLine = gCutWatchPoint.lastStopLine;
+
+  BandJob job;
+  job.S = S;
+  job.E = E;
+  job.O = O;
+  job.arc = arc;
+  job.normal = normal;
+  job.count = PlanBands(s, job);
+  BandResults* results = BandResultSlots();
+  if (job.count <= 1) {
+    job.count = 1;
+    s.scratch = &BandScratches()[0];
+    s.out.result = SweepBranch(s, job);
+    results[0] = s.out;
   } else {
-    result = SweepBallArc(s, S, E, O, normal);
+    static std::uint32_t splitMoves = 0;
+    if (++splitMoves == 0) ++splitMoves;
+    job.id = splitMoves;
+    job.base = &s;
+    job.results = results;
+    RunSweepBands(job.threads, job.count, RunBand, &job);
   }
-  if (s.cut) {
-    res.somethingCut = 1;
-    gWorkState = 2;
-  }
-  return result;
+  CombineBands(s, job, results);
+  return results[0].result;
 }
 
 int FastRunSweepsMove() {
