@@ -24,19 +24,6 @@ inline void GrowRect(ScreenDamageRect& r, int x, int y) {
   if (y < r.minY) r.minY = y;
 }
 
-inline void RecordExtent(SlicePartialResults& p, double d, double z, double z0) {
-  double r = std::sqrt(d);
-  p.extentRecorded = 1;
-  if (r < p.smallestDistance) {
-    p.smallestDistance = r;
-    p.smallestHeight = z - z0;
-  }
-  if (r > p.largestDistance) {
-    p.largestDistance = r;
-    p.largestHeight = z - z0;
-  }
-}
-
 // The band being cut, with what the per-node code needs beside the snapshot.
 // Every band reads the published snapshot: naming it here, rather than
 // holding a reference, tells the compiler that the walk's stores leave the
@@ -228,7 +215,7 @@ inline void MarkCut(Band& b, std::uint64_t idx, int ix, int iy, double dx, doubl
 inline void Contact(Band& b, int ix, int iy, double d, double zf) {
   MarkAround(b, ix, iy);
   b.part.marksRaised = 1;
-  RecordExtent(b.part, d, zf, b.s.step.toolPoint[2]);
+  RecordPartialExtent(b.part, d, zf, b.s.step.toolPoint[2]);
 }
 
 // The reactions to a cut by the neck, shank, holder or attachment.

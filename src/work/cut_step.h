@@ -3,6 +3,7 @@
 // for the run loop.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace korvel {
@@ -111,6 +112,34 @@ void MarkPaintAround(std::uint64_t index, int column, int row);
 
 // Records a contact at squared radial distance d, surface z over the tip z0.
 void RecordInterferenceExtent(double d, double z, double z0);
+
+// The same for the part of a step one thread cuts (a slice, a band): its own
+// nearest and farthest contact, folded into gInterferenceExtent in row order
+// afterwards, so the extent is the one a single pass would have left.
+template <class Partial>
+inline void RecordPartialExtent(Partial& p, double d, double z, double z0) {
+  const double r = std::sqrt(d);
+  p.extentRecorded = 1;
+  if (r < p.smallestDistance) {
+    p.smallestDistance = r;
+    p.smallestHeight = z - z0;
+  }
+  if (r > p.largestDistance) {
+    p.largestDistance = r;
+    p.largestHeight = z - z0;
+  }
+}
+template <class Partial>
+inline void FoldPartialExtent(InterferenceExtent& e, const Partial& p) {
+  if (p.smallestDistance < e.smallestDistance) {
+    e.smallestDistance = p.smallestDistance;
+    e.smallestHeight = p.smallestHeight;
+  }
+  if (p.largestDistance > e.largestDistance) {
+    e.largestDistance = p.largestDistance;
+    e.largestHeight = p.largestHeight;
+  }
+}
 // The extent no longer belongs to any tool (-1): the tool table was read anew.
 void ForgetInterferenceTool();
 

@@ -194,14 +194,7 @@ void CombineSlices(CutWorkerRecord* records, int count, bool deferred) {
     if (p.extentRecorded) {
       ext.toolNumber = s.toolNumber;
       std::copy(s.controlPoint, s.controlPoint + 3, ext.position);
-      if (p.smallestDistance < ext.smallestDistance) {
-        ext.smallestDistance = p.smallestDistance;
-        ext.smallestHeight = p.smallestHeight;
-      }
-      if (p.largestDistance > ext.largestDistance) {
-        ext.largestDistance = p.largestDistance;
-        ext.largestHeight = p.largestHeight;
-      }
+      FoldPartialExtent(ext, p);
     }
     const ToolLengthReport& pr = p.report;
     rep.protrusion = std::max(rep.protrusion, pr.protrusion);

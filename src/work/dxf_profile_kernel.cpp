@@ -172,7 +172,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         } else if (s.optimizeCutActive && w > static_cast<double>(zt) - 0.1) {
           res.clearanceContactFlag = 2;
         }
-        if (res.clearanceContactFlag > 0) RecordExtent(part, d, zt, z0);
+        if (res.clearanceContactFlag > 0) RecordPartialExtent(part, d, zt, z0);
       }
     } else {
       if (prune && p >= w) {

@@ -130,19 +130,6 @@ struct Sweep {
     }
   }
 
-  void RecordExtent(double d, double h) {
-    const double r = std::sqrt(d);
-    out.extentRecorded = 1;
-    if (r < out.smallestDistance) {
-      out.smallestDistance = r;
-      out.smallestHeight = h - z0;
-    }
-    if (r > out.largestDistance) {
-      out.largestDistance = r;
-      out.largestHeight = h - z0;
-    }
-  }
-
   // Lowers node (ix, iy) to h when it stands above it.  d is the squared
   // horizontal distance from the path that gave h.
   [[gnu::always_inline]] inline void Lower(int ix, int iy, float h, double d, bool rapidPaint,
@@ -169,7 +156,7 @@ struct Sweep {
     auto contact = [&] {
       MarkAround(ix, iy);
       out.marksRaised = 1;
-      RecordExtent(d, h);
+      RecordPartialExtent(out, d, h, z0);
     };
     if (checks == kChecksFull && rapidCheck && d <= rs2 && cuttingShank) contact();
     if (arborMode >= 3) {
@@ -1193,14 +1180,7 @@ void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results
       if (b.marksRaised) gWorkMarksState = 2;
       if (b.extentRecorded) {
         ext.toolNumber = gCurrentToolNumber;
-        if (b.smallestDistance < ext.smallestDistance) {
-          ext.smallestDistance = b.smallestDistance;
-          ext.smallestHeight = b.smallestHeight;
-        }
-        if (b.largestDistance > ext.largestDistance) {
-          ext.largestDistance = b.largestDistance;
-          ext.largestHeight = b.largestHeight;
-        }
+        FoldPartialExtent(ext, b);
         std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, ext.position);
       }
     }

@@ -99,7 +99,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         } else if (s.optimizeCutActive && w > static_cast<double>(ztf) - 0.1) {
           res.clearanceContactFlag = 2;
         }
-        if (res.clearanceContactFlag > 0) RecordExtent(part, d, ztf, z0);
+        if (res.clearanceContactFlag > 0) RecordPartialExtent(part, d, ztf, z0);
       }
     }
     // Inside the circle of centres the lip falls towards the tip, so the

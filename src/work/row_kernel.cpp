@@ -105,7 +105,7 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
         } else if (s.optimizeCutActive && w > static_cast<double>(svf) - 0.1) {
           res.clearanceContactFlag = 2;
         }
-        if (res.clearanceContactFlag > 0) RecordExtent(part, d, svf, z0);
+        if (res.clearanceContactFlag > 0) RecordPartialExtent(part, d, svf, z0);
       }
     }
     if (w <= p) {
