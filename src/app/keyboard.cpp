@@ -14,6 +14,7 @@
 #include "app/run_state.h"
 #include "app/shell_state.h"
 #include "app/title.h"
+#include "app/view_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
@@ -279,30 +280,10 @@ void RestoreNodeRange(const SavedDetail& s) {
 // triad drawn into the back buffer.
 void DetailQuestion(WindowHandle window) {
   gViewRedrawRequest = 0;
-  if (gDisplayGrid.stepOfLastRender > 1 && !gViewRenderFlags.meshModeOfLastRender &&
-      AskDetailDisplay(window) == 1) {
-    ShowViewCursor(kCursorWait);
-    const int mesh = gDefineSettings.meshMode;
-    gDefineSettings.meshMode = 0;
-    UpdateDisplayStep(0);
-    const SavedDetail range = SaveNodeRange();
-    ProjectWorkToScreen();
-    gViewJustChanged = gViewRedrawRequest = 1;
-    InvalidateRect(window, &gShellLayout.viewRect, true);
-    UpdateWindow(window);
-    gDefineSettings.meshMode = mesh;
-    UpdateDisplayStep(1);
-    RestoreNodeRange(range);
-    UpdateVisibleCellRange();
-  } else {
-    ShowViewCursor(kCursorWait);
-  }
-  if (gDefineSettings.toolDisplay && HasWork()) {
-    const double* p = gToolPosition.controlPoint;
-    ProjectToolMesh(p[0], p[1], p[2]);
-    DrawToolOutline(gViewBackBuffer);
-  }
-  ViewDrawScreenAxisTriad(gViewBackBuffer);
+  const bool everyNode = WantsViewWithEveryNode(window);
+  ShowViewCursor(kCursorWait);
+  if (everyNode) PaintViewWithEveryNode(window);
+  DrawToolAndTriadIntoBackBuffer();
 }
 
 void CopyViewToClipboard() {

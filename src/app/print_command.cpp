@@ -2,6 +2,7 @@
 
 #include "app/shell_state.h"
 #include "app/title.h"
+#include "app/view_commands.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print.h"
 #include "settings/ini/define_settings.h"
@@ -41,27 +42,9 @@ void WaitCursor() {
 // the back buffer the page is made from holds the whole work; the screen
 // keeps its faster step afterwards.
 void PaintWithEveryNode(WindowHandle window) {
-  if (gDisplayGrid.stepOfLastRender <= 1 || gViewRenderFlags.meshModeOfLastRender) return;
-  if (AskDetailDisplay(window) != 1) return;
+  if (!WantsViewWithEveryNode(window)) return;
   WaitCursor();
-  const int mesh = gDefineSettings.meshMode;
-  gDefineSettings.meshMode = 0;
-  UpdateDisplayStep(0);
-  DisplayGrid& g = gDisplayGrid;
-  const int range[4] = {g.minColumn, g.maxColumn, g.minRow, g.maxRow};
-  ProjectWorkToScreen();
-  gViewJustChanged = 1;
-  gViewRedrawRequest = 1;
-  gShellRunState.viewRedrawRequest = 1;
-  InvalidateRect(window, &gShellLayout.viewRect, false);
-  UpdateWindow(window);
-  gDefineSettings.meshMode = mesh;
-  UpdateDisplayStep(1);
-  g.minColumn = range[0];
-  g.maxColumn = range[1];
-  g.minRow = range[2];
-  g.maxRow = range[3];
-  UpdateVisibleCellRange();
+  PaintViewWithEveryNode(window);
 }
 
 }  // namespace

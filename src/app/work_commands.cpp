@@ -15,6 +15,7 @@
 #include "app/shell_state.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/view_commands.h"
 #include "app/work_edit_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
@@ -371,34 +372,9 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
 
 LResult SaveImageCommand(WindowHandle window, int, LParam) {
   gViewRedrawRequest = gShellRunState.viewRedrawRequest = 0;
-  DisplayGrid& g = gDisplayGrid;
-  if (!gShellShared.noDisplayMode && g.stepOfLastRender > 1 &&
-      !gViewRenderFlags.meshModeOfLastRender && AskDetailDisplay(window) == 1) {
-    // One render with every node, so that the image holds the whole work.
-    const int mesh = gDefineSettings.meshMode;
-    gDefineSettings.meshMode = 0;
-    UpdateDisplayStep(0);
-    const int range[4] = {g.minColumn, g.maxColumn, g.minRow, g.maxRow};
-    ProjectWorkToScreen();
-    gViewJustChanged = gViewRedrawRequest = 1;
-    const CanvasRect v = ViewRect();
-    const Rect view{v.left, v.top, v.right, v.bottom};
-    InvalidateRect(window, &view, false);
-    UpdateWindow(window);
-    gDefineSettings.meshMode = mesh;
-    UpdateDisplayStep(1);
-    g.minColumn = range[0];
-    g.maxColumn = range[1];
-    g.minRow = range[2];
-    g.maxRow = range[3];
-    UpdateVisibleCellRange();
-  }
-  if (gDefineSettings.toolDisplay && gWorkState > 0) {
-    const double* p = gToolPosition.controlPoint;
-    ProjectToolMesh(p[0], p[1], p[2]);
-    DrawToolOutline(gViewBackBuffer);
-  }
-  ViewDrawScreenAxisTriad(gViewBackBuffer);
+  // The image holds the whole work.
+  if (!gShellShared.noDisplayMode && WantsViewWithEveryNode(window)) PaintViewWithEveryNode(window);
+  DrawToolAndTriadIntoBackBuffer();
 
   std::string path;
   if (gMacroState.macroFileGiven) {
