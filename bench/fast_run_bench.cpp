@@ -100,20 +100,6 @@ std::string Surface() {
   return Join(l);
 }
 
-long PeakMemoryKb() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  while (f >> key) {
-    if (key == "VmHWM:") {
-      long kb = 0;
-      f >> kb;
-      return kb;
-    }
-    std::getline(f, key);
-  }
-  return 0;
-}
-
 // One korvel for all the benchmarks, in a folder of its own.
 struct Bench {
   fs::path dir;
@@ -179,7 +165,7 @@ void BM_Run(benchmark::State& state) {
   for (std::uint64_t i = 0; i < gWorkGrid.nodeCount * sizeof(float); ++i)
     digest = (digest ^ bytes[i]) * 16777619u;
   state.counters["heights_digest"] = static_cast<double>(digest);
-  state.counters["peak_MB"] = static_cast<double>(PeakMemoryKb()) / 1024.0;
+  state.counters["peak_MB"] = static_cast<double>(bench::PeakMemoryKb()) / 1024.0;
 }
 
 // Program index, then 1 fast / 0 stepped.

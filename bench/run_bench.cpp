@@ -62,20 +62,6 @@ std::string SurfaceProgram(long long* steps) {
   return out + "G0 Z5.\nM5\nM30\n%\n";
 }
 
-long PeakMemoryKb() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  while (f >> key) {
-    if (key == "VmHWM:") {
-      long kb = 0;
-      f >> kb;
-      return kb;
-    }
-    std::getline(f, key);
-  }
-  return 0;
-}
-
 void BM_SurfaceRun(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   fs::path dir = fs::temp_directory_path() / ("korvel_run_bench_" + std::to_string(::getpid()));
@@ -111,7 +97,7 @@ void BM_SurfaceRun(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps);
   state.counters["steps_per_s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak_MB"] = static_cast<double>(PeakMemoryKb()) / 1024.0;
+  state.counters["peak_MB"] = static_cast<double>(bench::PeakMemoryKb()) / 1024.0;
   state.counters["threads"] = threads;
   ShutdownKorvel(0);
   fs::current_path(previous);

@@ -3,6 +3,7 @@
 // the run silent without display.
 #pragma once
 
+#include <fstream>
 #include <string>
 
 #include "app/command_line.h"
@@ -17,6 +18,22 @@
 #include "work/work_model.h"
 
 namespace korvel::bench {
+
+// The process's peak resident memory so far, in kB (its high-water mark:
+// it grows over the benchmarks run before in the same process).
+inline long PeakMemoryKb() {
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  while (f >> key) {
+    if (key == "VmHWM:") {
+      long kb = 0;
+      f >> kb;
+      return kb;
+    }
+    std::getline(f, key);
+  }
+  return 0;
+}
 
 inline void FreshRunWork(const std::string& programPath, double pitch) {
   SetWorkGrid(2001, 2001, pitch);
