@@ -1009,8 +1009,6 @@ int PlaneNormal() {
 
 // ---- bands ----
 
-constexpr int kMaxBands = 256;
-
 struct BandJob {
   const double* S = nullptr;
   const double* E = nullptr;
@@ -1040,12 +1038,12 @@ struct BandJob {
 };
 
 std::vector<BandScratch>& BandScratches() {
-  static std::vector<BandScratch> scratches(kMaxBands);
+  static std::vector<BandScratch> scratches(kMaxSweepBands);
   return scratches;
 }
 
 BandResults* BandResultSlots() {
-  static std::vector<BandResults> results(kMaxBands);
+  static std::vector<BandResults> results(kMaxSweepBands);
   return results.data();
 }
 
@@ -1126,7 +1124,7 @@ int PlanBands(const Sweep& s, BandJob& job) {
   if (!(c0 <= c1 && r0 <= r1)) return 1;
   const double rows = r1 - r0 + 1;
   const SweepBandPlan plan = PlanSweepBands((c1 - c0 + 1) * rows, rows);
-  const int count = std::min(plan.bands, kMaxBands);
+  const int count = std::min(plan.bands, kMaxSweepBands);
   if (plan.threads <= 1 || count <= 1) return 1;
   job.threads = plan.threads;
   // Marks on the rows next to a band need the rows' memory and the first

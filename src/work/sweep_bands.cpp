@@ -16,8 +16,6 @@ namespace korvel {
 
 namespace {
 
-constexpr int kMaxBands = 256;
-
 // A thread more for every so many window nodes: each one the caller waits
 // for costs it about as much as this many nodes take (measured on the
 // benchmark programs on a shared machine), so a window of fewer than twice
@@ -82,7 +80,7 @@ struct Pool {
   std::atomic<void*> context{nullptr};
   std::atomic<int> count{0};
   std::atomic<int> takers{1};
-  ShareWords words[kMaxBands];
+  ShareWords words[kMaxSweepBands];
   // The caller parks on finished when the bands take long.
   std::atomic<int> parked{0};
   std::atomic<int> callerParked{0};
@@ -129,7 +127,7 @@ struct Pool {
     // The other shares' words were written by their threads a moment ago:
     // read them all at once (the reads overlap) and go only where bands are
     // left.
-    std::uint64_t seen[kMaxBands];
+    std::uint64_t seen[kMaxSweepBands];
     for (int i = 0; i < t; ++i) seen[i] = words[i].next.load(std::memory_order_relaxed);
     for (int i = 1; i < t; ++i) {
       const int share = (own + i) % t;
@@ -155,7 +153,7 @@ struct Pool {
   }
 
   void Ensure(int helpers) {
-    helpers = std::clamp(helpers, 0, kMaxBands - 1);
+    helpers = std::clamp(helpers, 0, kMaxSweepBands - 1);
     while (static_cast<int>(threads.size()) < helpers) {
       try {
         const int own = static_cast<int>(threads.size()) + 1;
@@ -237,8 +235,8 @@ Pool& ThePool() {
 
 // The threads that may take bands, the caller's included.
 int ThreadLimit() {
-  if (gTestBands > 0) return std::min(gTestBands, kMaxBands);
-  return std::clamp(gCutWorkerPool.sliceCount, 1, kMaxBands);
+  if (gTestBands > 0) return std::min(gTestBands, kMaxSweepBands);
+  return std::clamp(gCutWorkerPool.sliceCount, 1, kMaxSweepBands);
 }
 
 }  // namespace
@@ -248,7 +246,8 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
   if (!(nodes >= 1) || !(rows >= 2)) return plan;
   if (gTestBands > 0) {
     if (nodes < static_cast<double>(gTestMinNodes)) return plan;
-    plan.threads = plan.bands = static_cast<int>(std::min(static_cast<double>(gTestBands), rows));
+    plan.threads = plan.bands =
+        static_cast<int>(std::min(static_cast<double>(ThreadLimit()), rows));
     return plan;
   }
   const double threads =
@@ -256,7 +255,7 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
   if (threads < 2) return plan;
   plan.threads = static_cast<int>(threads);
   plan.bands = static_cast<int>(
-      std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxBands))));
+      std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxSweepBands))));
   return plan;
 }
 

@@ -14,6 +14,7 @@ namespace korvel {
 // bands.  Threads come from the slices of the cut worker pool (threadnc),
 // one per so many nodes, so that a small window does not wait for more
 // threads than its work is worth; every thread gets a few narrow bands.
+inline constexpr int kMaxSweepBands = 256;  // the plan never gives more
 struct SweepBandPlan {
   int threads = 1;
   int bands = 1;
