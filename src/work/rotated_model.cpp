@@ -250,24 +250,12 @@ int ReadRotatedDmfBody(DmfFile& f) {
     return s.flat ? flatHeight : v[static_cast<std::size_t>(c)];
   };
 
-  if (s.flat && gModelRotation.axis == 1) {
-    // The section of a flat file is its rectangle, the same for every row.
+  if (gModelRotation.axis == 1) {
+    // Each row's section, down to the lowest Z at its ends; a flat file's
+    // is its rectangle.
+    const std::size_t points = s.flat ? 4 : static_cast<std::size_t>(s.nx) + 2;
+    std::vector<double> us(points), zs(points);
     const double x1 = x0 + (s.nx - 1) * p;
-    const double section[4][2] = {{x0, zl}, {x0, flatHeight}, {x1, flatHeight}, {x1, zl}};
-    double us[4], zs[4];
-    for (std::int32_t r = 0; r < s.ny && r < rows; ++r) {
-      const double y = y0 + r * p;
-      for (int k = 0; k < 4; ++k) {
-        double q[3] = {section[k][0], y, section[k][1]};
-        RotatePointAboutAxis(q);
-        us[k] = q[0] - mx;
-        zs[k] = q[2];
-      }
-      float* line = H + static_cast<std::uint64_t>(r) * columns;
-      for (int k = 1; k < 4; ++k) RasteriseStep(us[k - 1], zs[k - 1], us[k], zs[k], p, line, columns, 1);
-    }
-  } else if (gModelRotation.axis == 1) {
-    std::vector<double> us(static_cast<std::size_t>(s.nx) + 2), zs(us.size());
     for (std::int32_t r = 0; r < s.ny && r < rows; ++r) {
       if (!readRow(r)) {
         f.problem = readError;
@@ -281,11 +269,16 @@ int ReadRotatedDmfBody(DmfFile& f) {
         zs[at] = q[2];
       };
       turn(0, x0, zl);
-      for (std::int32_t c = 0; c < s.nx; ++c)
-        turn(static_cast<std::size_t>(c) + 1, x0 + c * p, row[c]);
-      turn(us.size() - 1, x0 + (s.nx - 1) * p, zl);
+      if (s.flat) {
+        turn(1, x0, flatHeight);
+        turn(2, x1, flatHeight);
+      } else {
+        for (std::int32_t c = 0; c < s.nx; ++c)
+          turn(static_cast<std::size_t>(c) + 1, x0 + c * p, row[c]);
+      }
+      turn(points - 1, x1, zl);
       float* line = H + static_cast<std::uint64_t>(r) * columns;
-      for (std::size_t k = 1; k < us.size(); ++k)
+      for (std::size_t k = 1; k < points; ++k)
         RasteriseStep(us[k - 1], zs[k - 1], us[k], zs[k], p, line, columns, 1);
     }
   } else if (gModelRotation.axis == 0) {
