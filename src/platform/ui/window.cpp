@@ -5,8 +5,6 @@
 // windows go through one queue that the user-interface thread drains.
 #include "platform/ui/window.h"
 
-#include <clocale>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -601,6 +600,12 @@ class ClientWidget : public QWidget {
 
   WindowHandle frame_;
 };
+
+// The widget a window's client coordinates refer to: a frame's client area
+// below its menu bar, else the window itself.
+QWidget* ClientArea(const WindowObject* w) {
+  return w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+}
 
 class FrameWidget : public QWidget {
  public:
@@ -1168,7 +1173,7 @@ void UpdateWindow(WindowHandle h) {
 void InvalidateRect(WindowHandle h, const Rect* rect, bool) {
   WindowObject* w = FindAlive(h);
   if (!w) return;
-  QWidget* target = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* target = ClientArea(w);
   if (!target) return;
   w->pendingPaint = true;
   if (rect)
@@ -1209,7 +1214,7 @@ std::string GetWindowClassName(WindowHandle h) {
 bool GetClientRect(WindowHandle h, Rect* out) {
   WindowObject* w = FindAlive(h);
   if (!w || !out) return false;
-  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* area = ClientArea(w);
   if (!area) return false;
   *out = {0, 0, area->width(), area->height()};
   return true;
@@ -1288,7 +1293,7 @@ void SetForegroundWindow(WindowHandle h) {
 void SetFocus(WindowHandle h) {
   WindowObject* w = FindAlive(h);
   if (!w) return;
-  QWidget* target = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* target = ClientArea(w);
   if (target) target->setFocus();
 }
 
@@ -2004,7 +2009,7 @@ bool SetCursorPos(int x, int y) {
 bool ClientToScreen(WindowHandle h, Point* point) {
   WindowObject* w = FindAlive(h);
   if (!w || !point) return false;
-  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* area = ClientArea(w);
   if (!area) return false;
   QPoint g = area->mapToGlobal(QPoint(point->x, point->y));
   *point = {g.x(), g.y()};
@@ -2014,7 +2019,7 @@ bool ClientToScreen(WindowHandle h, Point* point) {
 bool ScreenToClient(WindowHandle h, Point* point) {
   WindowObject* w = FindAlive(h);
   if (!w || !point) return false;
-  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* area = ClientArea(w);
   if (!area) return false;
   QPoint c = area->mapFromGlobal(QPoint(point->x, point->y));
   *point = {c.x(), c.y()};
@@ -2055,7 +2060,7 @@ void SetWindowCursorImage(WindowHandle h, const std::uint32_t* pixels, int width
                           int hotX, int hotY) {
   WindowObject* w = FindAlive(h);
   if (!w || !pixels || width <= 0 || height <= 0) return;
-  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* area = ClientArea(w);
   if (!area) return;
   QImage image(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y)
@@ -2068,7 +2073,7 @@ void SetWindowCursorImage(WindowHandle h, const std::uint32_t* pixels, int width
 void SetWindowCursorShape(WindowHandle h, int shape) {
   WindowObject* w = FindAlive(h);
   if (!w) return;
-  QWidget* area = w->client ? static_cast<QWidget*>(w->client) : w->widget.data();
+  QWidget* area = ClientArea(w);
   if (area) area->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
