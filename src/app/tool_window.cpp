@@ -310,10 +310,7 @@ void ToggleEnlarged(WindowHandle window) {
     SetCursorScreenPos(x + (width + frameWidth) / 2, y + (height + frameHeight) / 2);
   } else {
     d.enlarged = 0;
-    s.textScale = 1.0;
-    s.rowHeight = 15;
-    s.fieldWidth = 80;
-    s.alternateFont = 0;
+    SetToolDisplayNormalScale();
     width = d.normalClientWidth;
     height = d.normalClientHeight;
     ResizeClient(window, width, height);
@@ -328,10 +325,7 @@ void ToggleEnlarged(WindowHandle window) {
 void OnCreate(WindowHandle window) {
   ToolDisplayDialog& d = gToolDisplayDialog;
   ToolDisplayState& s = gToolDisplay;
-  s.textScale = 1.0;
-  s.rowHeight = 15;
-  s.fieldWidth = 80;
-  s.alternateFont = 0;
+  SetToolDisplayNormalScale();
   s.pictureHeightMode = 0;
   d.arrowHeld = 0;
   d.arrowTicks = 0;

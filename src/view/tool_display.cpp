@@ -651,13 +651,18 @@ void PresentToolDisplay(const CanvasRect* part) {
   gToolDisplayHooks.present(gToolDisplay.canvas, part ? *part : gToolDisplay.canvas.bounds());
 }
 
+void SetToolDisplayNormalScale() {
+  ToolDisplayState& s = gToolDisplay;
+  s.textScale = 1.0;
+  s.rowHeight = 15;
+  s.fieldWidth = 80;
+  s.alternateFont = 0;
+}
+
 void ResetToolDisplay() {
   ToolDisplayState& s = gToolDisplay;
   s.layout = ToolDisplayLayout{};
-  s.rowHeight = 15;
-  s.fieldWidth = 80;
-  s.textScale = 1.0;
-  s.alternateFont = 0;
+  SetToolDisplayNormalScale();
   s.alternateFontHeight = 12;
   s.pictureHeightMode = 0;
   s.shownMagazine = 0;

@@ -99,6 +99,8 @@ void DrawProfileRightHalf(Canvas& c, CanvasPoint base, int count, const CanvasPo
 // The whole surface shown in the window.
 void PresentToolDisplay(const CanvasRect* part = nullptr);
 
+// The panel's text and fields at their normal size (not enlarged).
+void SetToolDisplayNormalScale();
 void ResetToolDisplay();
 
 }  // namespace korvel
