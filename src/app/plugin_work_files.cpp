@@ -10,6 +10,7 @@
 #include "app/command_ids.h"
 #include "app/run_state.h"
 #include "app/shell_state.h"
+#include "app/work_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
@@ -144,15 +145,9 @@ int LoadPluginWork(WindowHandle, int slot, const std::string& path) {
   gPitchSettings.gridPitch = loadedPitch;
   if (gPitchSettings.movePitchAuto)
     gPitchSettings.movePitch = gPitchSettings.movePitchFactor * loadedPitch;
-  SetWorkGrid(columns, rows, loadedPitch);
-  SelectCurrentTool(gCurrentToolNumber, 0, loadedPitch);
-  gWorkBox.originX = box.minX;
-  gWorkBox.originY = box.minY;
-  gWorkBox.bottomZ = box.minZ;
-  gWorkBox.maxX = gWorkDefinitionBox.maxX = box.minX + (columns - 1) * loadedPitch;
-  gWorkBox.maxY = gWorkDefinitionBox.maxY = box.minY + (rows - 1) * loadedPitch;
-  gWorkBox.topZ = box.maxZ;
-  gShellFiles.differenceMarksPresent = 0;
+  TakeWorkGrid(columns, rows, loadedPitch, box.minX, box.minY, box.minZ, box.maxZ);
+  gWorkDefinitionBox.maxX = gWorkBox.maxX;
+  gWorkDefinitionBox.maxY = gWorkBox.maxY;
   if (!AllocateWorkArrays(1)) {
     ShowMessageBox(gShellWindows.mainWindow, "Memory over! Try again!", "Work Size",
                    kMbOk | kMbTopmost);

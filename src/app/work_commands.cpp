@@ -77,15 +77,9 @@ int DefineBoxWork() {
   const int nx = std::max(2, static_cast<int>((box.maxX - box.minX) / pitch + 1.5));
   const int ny = std::max(2, static_cast<int>((box.maxY - box.minY) / pitch + 1.5));
   if (!WorkGridFitsInMemory(nx, ny)) return -9;
-  SetWorkGrid(nx, ny, pitch);
-  SelectCurrentTool(gCurrentToolNumber, 0, pitch);
-  gWorkBox.originX = box.minX;
-  gWorkBox.originY = box.minY;
-  gWorkBox.bottomZ = box.minZ;
-  gWorkBox.maxX = box.maxX = box.minX + (nx - 1) * pitch;
-  gWorkBox.maxY = box.maxY = box.minY + (ny - 1) * pitch;
-  gWorkBox.topZ = box.maxZ;
-  gShellFiles.differenceMarksPresent = 0;
+  TakeWorkGrid(nx, ny, pitch, box.minX, box.minY, box.minZ, box.maxZ);
+  box.maxX = gWorkBox.maxX;
+  box.maxY = gWorkBox.maxY;
   if (!AllocateWorkArrays(1)) return -9;
   gWorkState = 0;
   ResetWorkHeights();
@@ -134,6 +128,19 @@ bool ResolveGivenWork(WindowHandle window, std::string* path, bool* refused) {
 }
 
 }  // namespace
+
+void TakeWorkGrid(int nx, int ny, double pitch, double originX, double originY, double bottomZ,
+                  double topZ) {
+  SetWorkGrid(nx, ny, pitch);
+  SelectCurrentTool(gCurrentToolNumber, 0, pitch);
+  gWorkBox.originX = originX;
+  gWorkBox.originY = originY;
+  gWorkBox.bottomZ = bottomZ;
+  gWorkBox.maxX = originX + (nx - 1) * pitch;
+  gWorkBox.maxY = originY + (ny - 1) * pitch;
+  gWorkBox.topZ = topZ;
+  gShellFiles.differenceMarksPresent = 0;
+}
 
 int WorkKindFromName(const std::string& path) {
   if (EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ")) return 1;

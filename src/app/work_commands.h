@@ -27,6 +27,12 @@ LResult DataLevelCommand(WindowHandle window, int id, LParam lParam);
 // 32889: the view as a PNG image; 1 when it was written.
 LResult SaveImageCommand(WindowHandle window, int id, LParam lParam);
 
+// Takes a work grid of nx x ny nodes at the pitch, its first node at
+// (originX, originY), from bottomZ up to topZ; the current tool follows the
+// pitch.  The work's arrays and heights are the caller's to make.
+void TakeWorkGrid(int nx, int ny, double pitch, double originX, double originY, double bottomZ,
+                  double topZ);
+
 // The kind a work file's name gives: 1 DMF or DMFZ, 6-8 the loading
 // plug-in of slot 0-2, 101 DME, 2 anything else (STL).
 int WorkKindFromName(const std::string& path);

@@ -22,6 +22,7 @@
 #include "app/sounds.h"
 #include "app/timers.h"
 #include "app/title.h"
+#include "app/work_commands.h"
 #include "nc/interpreter_state.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
@@ -176,15 +177,8 @@ int MakeBoxWork(WindowHandle window, double originX, double originY, double bott
     MemoryOver(window);
     return -9;
   }
-  SetWorkGrid(nx, ny, pitch);
-  SelectCurrentTool(gCurrentToolNumber, 0, pitch);
-  gWorkBox.originX = originX;
-  gWorkBox.originY = originY;
-  gWorkBox.bottomZ = gWorkBox.lowestZ = bottomZ;
-  gWorkBox.maxX = originX + (nx - 1) * pitch;
-  gWorkBox.maxY = originY + (ny - 1) * pitch;
-  gWorkBox.topZ = topZ;
-  gShellFiles.differenceMarksPresent = 0;
+  TakeWorkGrid(nx, ny, pitch, originX, originY, bottomZ, topZ);
+  gWorkBox.lowestZ = bottomZ;
   if (!AllocateWorkArrays(1)) {
     gWorkState = 0;
     gWorkArraysAllocated = 0;
