@@ -24,10 +24,12 @@ class SharedMemoryMapping {
   SharedMemoryMapping& operator=(SharedMemoryMapping&& other) noexcept;
 
   // Creates the named mapping of size bytes (mode 0600, zero-filled) or opens
-  // it when a partner created it first, and maps it whole for reading and
-  // writing.  A mapping that exists with another size is refused: it belongs
-  // to a partner working on another grid, and using it would read or write
-  // past its end.  Returns 1, or 0 with a readable reason in *error.
+  // it when a running partner created it first, and maps it whole for
+  // reading and writing.  A mapping that exists with another size is
+  // refused: it belongs to a partner working on another grid, and using it
+  // would read or write past its end.  One that no running process holds any
+  // more (its maker was killed) is replaced by a new one.  Returns 1, or 0
+  // with a readable reason in *error.
   int Open(std::string_view name, std::size_t size, std::string* error);
   // Unmaps the view; the object is removed when this process created it.
   void Close();
@@ -40,6 +42,7 @@ class SharedMemoryMapping {
  private:
   void* data_ = nullptr;
   std::size_t size_ = 0;
+  int fd_ = -1;  // kept open for the lock that marks this process as a holder
   bool created_ = false;
   std::string objectName_;
 };

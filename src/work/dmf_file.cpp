@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/replacing_file.h"
+#include "platform/termination.h"
 #include "settings/files/line_scan.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -397,6 +398,7 @@ int ReadDmfBody(DmfFile& f) {
     }
     float top = -99999.0f;
     for (std::int32_t iy = 0; iy < l.ny; ++iy) {
+      if (TerminationRequested()) return Refuse(f, kLoadStoppedProblem);
       float* h = heights + static_cast<std::uint64_t>(iy) * nx;
       if (scaled) {
         if (!ReadFourByteValues(s, row.data(), nx)) return Refuse(f, readError);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/compression.h"
+#include "platform/termination.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
@@ -54,15 +55,24 @@ bool ReadRow(std::FILE* stream, const RotatedSourceGrid& s, std::vector<std::uin
 struct Box {
   double lo[3] = {9999999, 9999999, 9999999};
   double hi[3] = {-9999999, -9999999, -9999999};
-  void Add(double x, double y, double z) {
+  // Adds the point turned, and gives it turned.
+  void Add(double x, double y, double z, double* turned = nullptr) {
     double p[3] = {x, y, z};
     RotatePointAboutAxis(p);
     for (int i = 0; i < 3; ++i) {
       lo[i] = std::min(lo[i], p[i]);
       hi[i] = std::max(hi[i], p[i]);
     }
+    if (turned) std::copy(p, p + 3, turned);
   }
 };
+
+// The grid lines the body pass may cross for each node of the work it
+// makes, beyond a floor that no real file comes near: a surface that folds
+// back and forth under the turn crosses the same lines again and again, at a
+// cost that the work it makes does not bound.
+constexpr double kCrossingsPerNode = 64;
+constexpr double kCrossingsFloor = 1 << 24;
 
 // Rasterises the step from (uA, zA) to (uB, zB) into the line of heights at
 // the pitch, keeping the higher value.
@@ -106,6 +116,13 @@ bool SampleSurface(const std::vector<float>& m, const RotatedSourceGrid& s, doub
   return true;
 }
 
+// A load asked to end gives up at its next row.
+bool Stopped(DmfFile& f) {
+  if (!TerminationRequested()) return false;
+  f.problem = kLoadStoppedProblem;
+  return true;
+}
+
 }  // namespace
 
 int ReadRotatedDmfHeader(DmfFile& f) {
@@ -136,6 +153,7 @@ int ReadRotatedDmfHeader(DmfFile& f) {
   const double x0 = origin[0], y0 = origin[1];
   const double x1 = x0 + (nx - 1) * p, y1 = y0 + (ny - 1) * p;
   Box box;
+  double crossings = 0;
   std::vector<std::uint8_t> bytes;
   std::vector<float> row;
   if (s.flat) {
@@ -152,13 +170,29 @@ int ReadRotatedDmfHeader(DmfFile& f) {
     box.Add(x1, y0, h);
     box.Add(x1, y1, h);
   } else {
+    // Sections run along the rows about Y and down the columns about X.
+    const int axis = gModelRotation.axis;
+    std::vector<double> above(axis == 0 ? static_cast<std::size_t>(nx) : 0);
     for (std::int32_t iy = 0; iy < ny; ++iy) {
+      if (Stopped(f)) return 0;
       if (!ReadRow(stream, s, bytes, row)) {
         f.problem = "The DMF file could not be read to its end.";
         return 0;
       }
       const double y = y0 + iy * p;
-      for (std::int32_t ix = 0; ix < nx; ++ix) box.Add(x0 + ix * p, y, row[ix]);
+      double before = 0;
+      for (std::int32_t ix = 0; ix < nx; ++ix) {
+        double q[3];
+        box.Add(x0 + ix * p, y, row[ix], q);
+        if (axis == 1) {
+          if (ix > 0) crossings += std::fabs(q[0] - before) / p;
+          before = q[0];
+        } else if (axis == 0) {
+          double& u = above[static_cast<std::size_t>(ix)];
+          if (iy > 0) crossings += std::fabs(q[1] - u) / p;
+          u = q[1];
+        }
+      }
     }
   }
   const double zl = s.lowestZ;
@@ -176,6 +210,11 @@ int ReadRotatedDmfHeader(DmfFile& f) {
   s.rows = std::max<std::int32_t>(2, static_cast<std::int32_t>(spanY));
   if (!WorkGridFitsInMemory(s.columns, s.rows)) {
     f.problem = "The turned work does not fit in memory.";
+    return -9;
+  }
+  const double nodes = static_cast<double>(s.columns) * static_cast<double>(s.rows);
+  if (!(crossings <= kCrossingsPerNode * nodes + kCrossingsFloor)) {
+    f.problem = "The turned work folds over itself too often to be re-gridded.";
     return -9;
   }
   for (int i = 0; i < 3; ++i) {
@@ -246,9 +285,6 @@ int ReadRotatedDmfBody(DmfFile& f) {
     return 0;
   }
   auto readRow = [&](std::int32_t) { return s.flat || ReadRow(stream, s, bytes, row); };
-  auto height = [&](const std::vector<float>& v, std::int32_t c) {
-    return s.flat ? flatHeight : v[static_cast<std::size_t>(c)];
-  };
 
   if (gModelRotation.axis == 1) {
     // Each row's section, down to the lowest Z at its ends; a flat file's
@@ -257,6 +293,7 @@ int ReadRotatedDmfBody(DmfFile& f) {
     std::vector<double> us(points), zs(points);
     const double x1 = x0 + (s.nx - 1) * p;
     for (std::int32_t r = 0; r < s.ny && r < rows; ++r) {
+      if (Stopped(f)) return 0;
       if (!readRow(r)) {
         f.problem = readError;
         return 0;
@@ -281,9 +318,33 @@ int ReadRotatedDmfBody(DmfFile& f) {
       for (std::size_t k = 1; k < points; ++k)
         RasteriseStep(us[k - 1], zs[k - 1], us[k], zs[k], p, line, columns, 1);
     }
+  } else if (gModelRotation.axis == 0 && s.flat) {
+    // Every column's section is the file's rectangle, turned once and copied
+    // to each column: the rows of a flat file are counts without data, and
+    // at a pitch that vanishes beside the origin billions of them make a
+    // turned grid of a few nodes.
+    std::vector<float> section(static_cast<std::size_t>(rows), start);
+    const double y1 = y0 + (s.ny - 1) * p;
+    const double ys[4] = {y0, y0, y1, y1};
+    const double zs[4] = {zl, flatHeight, flatHeight, zl};
+    double us[4], ws[4];
+    for (int k = 0; k < 4; ++k) {
+      double q[3] = {0, ys[k], zs[k]};
+      RotatePointAboutAxis(q);
+      us[k] = q[1] - my;
+      ws[k] = q[2];
+    }
+    for (int k = 1; k < 4; ++k)
+      RasteriseStep(us[k - 1], ws[k - 1], us[k], ws[k], p, section.data(), rows, 1);
+    for (std::int32_t r = 0; r < rows; ++r) {
+      if (Stopped(f)) return 0;
+      float* line = H + static_cast<std::uint64_t>(r) * columns;
+      std::fill(line, line + std::min(s.nx, columns), section[static_cast<std::size_t>(r)]);
+    }
   } else if (gModelRotation.axis == 0) {
     for (std::int32_t r = 0; r <= s.ny; ++r) {
-      if (!s.flat) previous = row;
+      if (Stopped(f)) return 0;
+      previous = row;
       if (r < s.ny && !readRow(r)) {
         f.problem = readError;
         return 0;
@@ -294,15 +355,15 @@ int ReadRotatedDmfBody(DmfFile& f) {
           ya = y0;
           za = zl;
           yb = y0;
-          zb = height(row, c);
+          zb = row[static_cast<std::size_t>(c)];
         } else if (r < s.ny) {
           ya = y0 + (r - 1) * p;
-          za = height(previous, c);
+          za = previous[static_cast<std::size_t>(c)];
           yb = y0 + r * p;
-          zb = height(row, c);
+          zb = row[static_cast<std::size_t>(c)];
         } else {
           ya = yb = y0 + (s.ny - 1) * p;
-          za = height(previous, c);
+          za = previous[static_cast<std::size_t>(c)];
           zb = zl;
         }
         double a[3] = {0, ya, za}, b[3] = {0, yb, zb};
@@ -327,6 +388,7 @@ int ReadRotatedDmfBody(DmfFile& f) {
         return 0;
       }
       for (std::int32_t r = 0; r < s.ny; ++r) {
+        if (Stopped(f)) return 0;
         if (!readRow(r)) {
           f.problem = readError;
           return 0;
@@ -336,6 +398,7 @@ int ReadRotatedDmfBody(DmfFile& f) {
     }
     const ModelRotation& rot = gModelRotation;
     for (std::int32_t j = 0; j < rows; ++j) {
+      if (Stopped(f)) return 0;
       for (std::int32_t i = 0; i < columns; ++i) {
         const double X = mx + i * p - rot.pivot[0], Y = my + j * p - rot.pivot[1];
         const double x = rot.pivot[0] + X * rot.cosine + Y * rot.sine;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/termination.h"
 #include "settings/files/line_scan.h"
 #include "settings/geometry/geometry.h"
 #include "settings/ini/define_settings.h"
@@ -147,6 +148,7 @@ void ReadAscii(std::FILE* f, StlVisitor& visitor) {
   Facet facet{};
   int vertexCount = 0;
   for (;;) {
+    if (TerminationRequested()) return;
     const int len = ReadTextLine(f, line, sizeof line);
     if (len < 0) break;
     if (visitor.progress) {
@@ -197,6 +199,7 @@ void ReadBinary(std::FILE* f, int kind, StlVisitor& visitor) {
   if (visitor.progress) AddMainProgress(84);
   std::uint8_t rec[50];
   for (std::uint32_t k = 0; k < count; ++k) {
+    if (TerminationRequested()) return;
     // A file that ends before its count gives only the records it holds.
     if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) break;
     if (visitor.progress) {
@@ -512,7 +515,8 @@ int RasterizeStlToGrid(WindowHandle, int kind, std::string_view path, float* tar
   r.pitch = gWorkGrid.gridPitch;
   r.bottom = gWorkBox.bottomZ;
   r.table = table.data.get();
-  return ReadStl(kind, path, r) ? 1 : 0;
+  // A surface read only in part because the program is ending is no surface.
+  return ReadStl(kind, path, r) && !TerminationRequested() ? 1 : 0;
 }
 
 int CalcWorkZFromStl(WindowHandle owner, int kind, std::string_view path) {
@@ -593,6 +597,10 @@ int LoadStlWork(std::string_view path, int kind) {
   if (!AllocateWorkArrays(1)) return memory();
   gWorkArraysAllocated = 1;
   CalcWorkZFromStl(owner, k, path);
+  if (TerminationRequested()) {
+    FreeWorkArrays();
+    return 0;
+  }
   ResetWorkHeights();
   ClearCutLineNumbers();
   ClearWorkAttributes();

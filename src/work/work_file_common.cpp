@@ -40,6 +40,7 @@ bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
 }
 
 void ReportWorkFileProblem(const std::string& text, const std::string& path, const char* caption) {
+  if (text == kLoadStoppedProblem) return;
   std::string message = path.empty() ? text : text + "\n" + path;
   ShowMessageBox(gShellShared.mainWindow, message.c_str(), caption, kMbOk | kMbIconWarning);
 }

@@ -78,7 +78,9 @@ bool EndsWithNoCase(std::string_view name, std::string_view suffix);
 
 // ---- reports ----
 // A message box owned by the main window, with the file's path under the text.
+// A load given up because the program is ending tells nobody.
 void ReportWorkFileProblem(const std::string& text, const std::string& path, const char* caption);
+inline constexpr char kLoadStoppedProblem[] = "The load was stopped.";
 
 // ---- the temporary DMF of compressed work files ----
 // "tmp.dmf" in a folder of its own under the system's temporary folder, made

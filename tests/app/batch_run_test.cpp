@@ -294,5 +294,36 @@ TEST_F(BatchRun, AnAbortedSilentRunExitsWithMinusOne) {
   EXPECT_EQ(Stop(), 255);
 }
 
+// A sharing run killed outright leaves its shared work behind; the next run,
+// on another grid, must not find it in the way.
+TEST_F(BatchRun, AKilledSharingRunLeavesNothingInTheNextOnesWay) {
+  const std::string share = "KORVELDMF_test" + std::to_string(getpid());
+  std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\nSHARE MODE=NO\n", "\nSHARE MODE=YES\n"},
+           {"\nSHARE NAME=KORVELDMF\n", "\nSHARE NAME=" + share + "\n"}}) {
+    const std::size_t at = ini.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ini.replace(at, from.size(), to);
+  }
+  dir_.Write("korvel.ini", ini);
+  const std::string top = "/dev/shm/" + share + "_TOP";
+  Begin("\"-D(200,150,30,0,0,0)\"");
+  bool shared = false;
+  for (int i = 0; i < 6000 && !shared; ++i) {
+    shared = fs::exists(top);
+    if (!shared) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(shared) << "the first run never shared its work";
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+  child_ = -1;
+  ASSERT_TRUE(fs::exists(top));
+  EXPECT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0);
+  EXPECT_GT(fs::file_size(dir_.File("out/cut.dmf")), 156u);
+  // The run that made the share afresh took it away at its end.
+  EXPECT_FALSE(fs::exists(top));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/compression.h"
+#include "settings/ini/startup_settings.h"
 #include "settings/services/settings_state.h"
 #include "work/dmf_file.h"
 #include "work/rotated_model.h"
@@ -30,6 +31,8 @@ inline void StartWorkProgram() {
   Folder();
   ResetWorkState();
   ResetSettingsState();
+  // A share of its own: parallel or killed runs must not meet in one.
+  gDmfSettings.shareName = "KORVELDMF" + std::to_string(::getpid());
   InstallSettingsServices();
   InstallWorkServices();
 }

@@ -188,11 +188,22 @@ TEST(ProfileWrite, AFailedWriteLeavesTheOldFileAlone) {
 }
 
 TEST(ProfileWrite, AnUnreadableFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   test::TempDir dir;
   std::string path = dir.Write("k.ini", "[Save]\nDISPLAY=0\nMINE=1\n");
   ::chmod(path.c_str(), 0);
-  EXPECT_EQ(WriteProfileString(path, "Save", "DISPLAY", "1"), 0);
+  const int result = test::RunInChild([&] {
+    // Root reads every file: the write is an ordinary user's, in a folder
+    // of that user's own.
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::chown(dir.path().c_str(), kNobody, kNobody) != 0 ||
+          ::chown(path.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
+          ::setuid(kNobody) != 0)
+        return 2;
+    }
+    return WriteProfileString(path, "Save", "DISPLAY", "1") == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
   ::chmod(path.c_str(), 0644);
   EXPECT_EQ(test::ReadWholeFile(path), "[Save]\nDISPLAY=0\nMINE=1\n");
 }

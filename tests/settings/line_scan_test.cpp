@@ -114,9 +114,8 @@ TEST(LineScan, ConversionIgnoresTheProcessLocale) {
   // A comma-decimal locale must not change what the readers see.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no comma-decimal locale here";
-  }
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+      << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
   int cursor = 0;
   EXPECT_EQ(ParseFirstNumber(cursor, "1.5\n"), 1.5);
   std::setlocale(LC_NUMERIC, saved.c_str());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "platform/termination.h"
 #include "settings/ini/startup_settings.h"
 #include "support/fault_injection.h"
 #include "work/dmf_file.h"
@@ -247,6 +249,76 @@ TEST_F(RotatedModelTest, AWorkMadeFromAModelIsTurnedThroughAPrivateFile) {
   EXPECT_FLOAT_EQ(HeightAt(3, 1), 3);
   // Nothing is left in the current folder.
   EXPECT_FALSE(std::ifstream(dir.File("###furitmp###.dmf")).good());
+}
+
+TEST_F(RotatedModelTest, AFlatFileOfCountlessRowsTurnsAboutXWithoutWalkingThem) {
+  // 172 bytes that claim 2^31 rows at a pitch that vanishes beside the
+  // origin: the turned grid is a few nodes, and the load must cost no more
+  // than they do.  Walking the rows took minutes; the alarm catches a hang.
+  DefineWork(4, 5, 1.0, 4, -10);
+  gWorkBox.originY = 2e6;
+  gWorkBox.maxY = gWorkBox.originY + 4;
+  std::string bytes = ReadWholeFile(Save("rows.dmf"));
+  ASSERT_EQ(bytes.size(), 172u);
+  const std::uint32_t ny = INT32_MAX;
+  for (int i = 0; i < 4; ++i) bytes[116 + i] = static_cast<char>(ny >> (8 * i));
+  double pitch = 1e-300;
+  std::uint64_t bits;
+  std::memcpy(&bits, &pitch, 8);
+  for (int i = 0; i < 8; ++i) bytes[132 + i] = static_cast<char>(bits >> (8 * i));
+  const std::string path = dir.Write("rows-huge.dmf", bytes);
+  for (double degrees : {0.0, 30.0}) {
+    const int result = RunInChild([&] {
+      ::alarm(30);
+      Turn(0, degrees);
+      const int r = LoadRotatedDmfWork(path);
+      // Upright the block is a sliver; tilted, its height spans countless
+      // such pitches.
+      if (degrees != 0) return r == -9 ? 0 : 1;
+      if (r != 1) return 2;
+      return gWorkGrid.nodeCount < 100 ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0) << degrees;
+  }
+}
+
+TEST_F(RotatedModelTest, ALoadAskedToEndGivesUpSilentlyWithoutHalfAWork) {
+  MakeWork(30, 20, 0.5, [](int ix, int iy) { return static_cast<float>(ix + iy); });
+  const std::string path = Save("full.dmf");
+  const std::vector<float> before = Heights();
+  NoteTerminationRequest();
+  for (int axis = 0; axis < 3; ++axis) {
+    Turn(axis, 20);
+    EXPECT_EQ(LoadRotatedDmfWork(path), 0) << axis;
+    // Given up while the file was scanned: the work is as it was.
+    EXPECT_EQ(Heights(), before) << axis;
+  }
+  // A plain load gives up in the body: no half-read work stays.
+  gModelRotation.on = 0;
+  EXPECT_EQ(LoadDmfWork(path), 0);
+  EXPECT_EQ(gWorkState, 0);
+  ClearTerminationRequest();
+  // The program is ending: nobody is asked to read a message.
+  EXPECT_TRUE(recorder_->boxes.empty());
+  ASSERT_EQ(LoadDmfWork(path), 1);
+  EXPECT_EQ(Heights(), before);
+}
+
+TEST_F(RotatedModelTest, ASurfaceThatFoldsUnderTheTurnAgainAndAgainIsRefusedForItsCost) {
+  // Stood on end, each step of this comb crosses the whole turned grid: the
+  // work is 2 x 200,000 nodes, the rasterising a thousand times that.
+  MakeWork(2, 2000, 1.0, [](int, int iy) { return iy % 2 ? 200000.0f : 0.0f; });
+  const std::string comb = Save("comb.dmf");
+  Turn(0, 90);
+  EXPECT_EQ(LoadRotatedDmfWork(comb), -9);
+  ASSERT_EQ(recorder_->boxes.size(), 1u);
+  EXPECT_EQ(recorder_->boxes[0].text, "Memory over! Try again!");
+  // A steep surface that does not fold is turned as always.
+  Restart();
+  MakeWork(2, 2000, 1.0, [](int, int iy) { return 100.0f * static_cast<float>(iy); });
+  const std::string ramp = Save("ramp.dmf");
+  Turn(0, 90);
+  EXPECT_EQ(LoadRotatedDmfWork(ramp), 1);
 }
 
 }  // namespace

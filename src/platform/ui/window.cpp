@@ -56,6 +56,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/termination.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
@@ -848,6 +849,7 @@ int gSignalPipe[2] = {-1, -1};
 QSocketNotifier* gSignalNotifier = nullptr;
 
 void OnTerminationSignal(int) {
+  NoteTerminationRequest();
   char byte = 1;
   if (gSignalPipe[1] >= 0) {
     ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
@@ -888,6 +890,7 @@ void UnwatchTerminationSignals() {
   sa.sa_handler = SIG_DFL;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
+  ClearTerminationRequest();
   delete gSignalNotifier;
   gSignalNotifier = nullptr;
   for (int& fd : gSignalPipe) {
