@@ -1,7 +1,7 @@
 // The program start wires every service once: after InstallAllServices each
 // slot of each hook table is filled, except the slots whose owner does not
 // exist yet or fills them later, which are listed here and nowhere else.
-#include "app/app_services.h"
+#include "app/wiring/app_services.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/panel_hooks.h"
+#include "app/panels/panel_hooks.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
