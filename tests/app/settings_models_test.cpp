@@ -26,6 +26,7 @@
 #include "app/shell/color_changes.h"
 #include "app/shell/settings_dialog_state.h"
 #include "app/shell/shell_state.h"
+#include "app/wiring/app_services.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "settings/controller/controller_reader.h"

@@ -6,12 +6,12 @@
 
 #include "app/automation/batch_thread.h"
 #include "app/automation/command_line.h"
+#include "app/run/message_pump.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "app/start/main_window.h"
 #include "app/start/startup.h"
-#include "app/wiring/shell_hooks.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/status_bar.h"
 #include "settings/ini/define_settings.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/automation/batch_thread.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/shell_state.h"
 #include "app/start/startup.h"

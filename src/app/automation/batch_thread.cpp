@@ -11,7 +11,6 @@
 #include "app/automation/command_line.h"
 #include "app/automation/log_file.h"
 #include "app/automation/macro_file.h"
-#include "app/commands/nc_commands.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"

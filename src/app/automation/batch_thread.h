@@ -51,4 +51,7 @@ void NoteBatchRunResult(int code);
 
 void ResetBatchThread();
 
+// True while the batch thread exists (between start-up and shutdown).
+bool BatchThreadCreated();
+
 }  // namespace korvel

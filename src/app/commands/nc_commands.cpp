@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/automation/batch_thread.h"
 #include "app/automation/command_line.h"
 #include "app/automation/log_file.h"
 #include "app/dialogs/control_point_dialog.h"
@@ -15,7 +16,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
-#include "app/start/startup.h"
 #include "nc/block_reader.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter_state.h"

@@ -11,10 +11,7 @@ namespace korvel {
 
 // 32771 and 32772.  Returns 1 when a program was selected, 0 otherwise
 // (cancelled, missing, or a check-pass error when a work was to be made),
-// kNcSelectDeclined when the user did not take the program of the program
-// folder and kNcSelectNoMemory when the optimal work found no memory.
-inline constexpr int kNcSelectDeclined = -1;
-inline constexpr int kNcSelectNoMemory = -9;
+// kNcSelectDeclined or kNcSelectNoMemory (app/shell/command_ids.h).
 LResult NcSelectCommand(WindowHandle window, int id, LParam lParam);
 // 32773: 1 when the report was written.
 LResult NcVerifyReportCommand(WindowHandle window, int id, LParam lParam);

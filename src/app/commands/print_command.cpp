@@ -1,8 +1,8 @@
 #include "app/commands/print_command.h"
 
-#include "app/commands/view_commands.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/title.h"
+#include "app/shell/view_copy.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print.h"
 #include "settings/ini/define_settings.h"

@@ -22,7 +22,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
-#include "app/start/main_window.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
 #include "view/gdi_resources.h"

@@ -11,7 +11,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
-#include "app/start/main_window.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -205,39 +204,6 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
       break;
   }
   return 0;
-}
-
-bool WantsViewWithEveryNode(WindowHandle window) {
-  return gDisplayGrid.stepOfLastRender > 1 && !gViewRenderFlags.meshModeOfLastRender &&
-         AskDetailDisplay(window) == 1;
-}
-
-void PaintViewWithEveryNode(WindowHandle window) {
-  DisplayGrid& g = gDisplayGrid;
-  const int mesh = gDefineSettings.meshMode;
-  gDefineSettings.meshMode = 0;
-  UpdateDisplayStep(0);
-  const int range[4] = {g.minColumn, g.maxColumn, g.minRow, g.maxRow};
-  ProjectWorkToScreen();
-  gViewJustChanged = gViewRedrawRequest = 1;
-  InvalidateRect(window, &gShellLayout.viewRect, false);
-  UpdateWindow(window);
-  gDefineSettings.meshMode = mesh;
-  UpdateDisplayStep(1);
-  g.minColumn = range[0];
-  g.maxColumn = range[1];
-  g.minRow = range[2];
-  g.maxRow = range[3];
-  UpdateVisibleCellRange();
-}
-
-void DrawToolAndTriadIntoBackBuffer() {
-  if (gDefineSettings.toolDisplay && gWorkState > 0) {
-    const double* p = gToolPosition.controlPoint;
-    ProjectToolMesh(p[0], p[1], p[2]);
-    DrawToolOutline(gViewBackBuffer);
-  }
-  ViewDrawScreenAxisTriad(gViewBackBuffer);
 }
 
 }  // namespace korvel

@@ -22,7 +22,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
-#include "app/start/timers.h"
 #include "nc/interpreter_state.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
@@ -49,6 +48,9 @@
 #include "work/work_offset.h"
 
 namespace korvel {
+
+WorkerPollHooks gWorkerPollHooks;
+OffsetPollState gOffsetPollState;
 
 WorkEditDialogs gWorkEditDialogs;
 EmphasisSettings gEmphasisSettings;

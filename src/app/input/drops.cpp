@@ -12,7 +12,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/system_information.h"
-#include "app/start/startup.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
 #include "settings/files/definition_files.h"

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "app/automation/command_line.h"
-#include "app/commands/view_commands.h"
 #include "app/input/mouse_tools.h"
 #include "app/run/run_control.h"
 #include "app/shell/command_ids.h"
@@ -15,6 +14,7 @@
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/title.h"
+#include "app/shell/view_copy.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"

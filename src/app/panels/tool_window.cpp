@@ -11,7 +11,6 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
-#include "app/start/main_window.h"
 #include "nc/interpreter_state.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/define_settings.h"

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "app/run/cutting_run.h"
+#include "app/run/message_pump.h"
 #include "app/run/run_control.h"
 #include "app/run/run_lists.h"
 #include "app/run/run_services.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
-#include "app/wiring/shell_hooks.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/motion_producer.h"

@@ -129,4 +129,10 @@ enum MainMenuPosition : int {
   kMainMenuCount = 8,
 };
 
+// What IDM_NC_SELECT answers besides 1 and 0, read by the batch thread too:
+// the user did not take the program of the program folder, or the optimal
+// work found no memory.
+inline constexpr int kNcSelectDeclined = -1;
+inline constexpr int kNcSelectNoMemory = -9;
+
 }  // namespace korvel

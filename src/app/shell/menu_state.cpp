@@ -1,7 +1,7 @@
 #include "app/shell/menu_state.h"
 
-#include "app/commands/work_edit_commands.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "nc/reader_plugin_glue.h"
 #include "settings/ini/color_settings.h"

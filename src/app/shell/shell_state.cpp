@@ -2,11 +2,6 @@
 
 #include <chrono>
 
-#include "app/commands/work_edit_commands.h"
-#include "app/panels/info_panel_buttons.h"
-#include "app/panels/panel_hooks.h"
-#include "app/panels/tool_window.h"
-
 namespace korvel {
 
 ShellWindows gShellWindows;
@@ -37,28 +32,13 @@ void SetShellClock(std::int64_t (*clock)()) {
   gClock = clock ? clock : &SteadyMs;
 }
 
-void ResetShellState() {
-  gShellWindows = ShellWindows{};
-  gShellLayout = ShellLayout{};
-  gShellBackBuffer = ShellBackBuffer{};
-  ShellRunState& r = gShellRunState;
-  r.workerOperationActive = 0;
-  r.batchExitCode = 0;
-  r.resizeSettlePending = 0;
-  r.lastResizeTick = 0;
-  r.viewRedrawRequest = r.infoPanelRedrawRequest = 0;
-  r.messagePumpEnabled = 0;
-  r.lastPumpTime = 0;
-  r.handlerDepth = 0;
-  r.wheelSettlePending = r.viewDragActive = 0;
-  gMacroState = MacroState{};
-  gShellFiles = ShellFiles{};
-  gStrokeBuffers = StrokeBuffers{};
-  gWheelSupport = WheelSupport{};
-  ResetWorkEditCommands();
-  ResetInfoPanelButtons();
-  ResetToolWindow();
-  ResetPanelHooks();
+void SidePanelPositions(int right, int bottom, int* menuX, int* menuY, int* toolX, int* toolY) {
+  const ShellLayout& l = gShellLayout;
+  int w = l.borderWidth, s = l.statusBarHeight;
+  *menuX = right + l.frameOffset1 - l.commandMenuWidth - w;
+  *menuY = bottom + l.frameOffset1 - l.commandMenuHeight - w - s;
+  *toolX = right + l.frameOffset2 - l.toolDisplayWidth - l.commandMenuWidth - w;
+  *toolY = bottom + l.frameOffset1 - l.toolDisplayHeight - w - s;
 }
 
 }  // namespace korvel

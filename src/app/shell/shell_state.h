@@ -55,6 +55,10 @@ struct ShellLayout {
 };
 extern ShellLayout gShellLayout;
 
+// Where the command menu and the tool display go beside the frame (screen
+// coordinates of the window's right and bottom edges).
+void SidePanelPositions(int right, int bottom, int* menuX, int* menuY, int* toolX, int* toolY);
+
 // The work view's back buffer until the view brings its own canvas: a pixel
 // buffer at least the size of the desktop, filled with the background.
 struct ShellBackBuffer {
@@ -108,7 +112,8 @@ struct ShellFiles {
   std::string ncFilePath;  // NcFilePath
   int ncSelectedState = 0;
   std::string workFilePath;
-  std::string workFileTitle;  // the work's file name without extension: the image name, also a macro's
+  std::string
+      workFileTitle;  // the work's file name without extension: the image name, also a macro's
   std::string basicModelTitle;
   // 1 while a dropped work has been loaded and the drop is not done yet.
   int dropWorkLoaded = 0;
@@ -118,6 +123,11 @@ struct ShellFiles {
   std::uint32_t controllerNameColour = 0x00FFFFFF;  // ControllerNameBrush
 };
 extern ShellFiles gShellFiles;
+
+// The basic model path the commands and the menus use: the one chosen,
+// else the one named at start-up.  Kept with the work edits, which take
+// the start-up one over.
+const std::string& CurrentBasicModelPath();
 
 // The hand-tool stroke buffers: a flag byte and a point of three floats
 // per stroke point.
@@ -136,8 +146,5 @@ void ReleaseBatchThread();
 // Milliseconds of a monotonic clock; tests set their own.
 std::int64_t ShellClockMs();
 void SetShellClock(std::int64_t (*clock)());
-
-// Every group of the shell back to its start-up state.
-void ResetShellState();
 
 }  // namespace korvel

@@ -359,15 +359,6 @@ void StatusBarEdgesForWidth(int width, int edges[10]) {
   edges[9] = -1;
 }
 
-void SidePanelPositions(int right, int bottom, int* menuX, int* menuY, int* toolX, int* toolY) {
-  const ShellLayout& l = gShellLayout;
-  int w = l.borderWidth, s = l.statusBarHeight;
-  *menuX = right + l.frameOffset1 - l.commandMenuWidth - w;
-  *menuY = bottom + l.frameOffset1 - l.commandMenuHeight - w - s;
-  *toolX = right + l.frameOffset2 - l.toolDisplayWidth - l.commandMenuWidth - w;
-  *toolY = bottom + l.frameOffset1 - l.toolDisplayHeight - w - s;
-}
-
 void EnsureBackBuffer(int width, int height) {
   ShellBackBuffer& b = gShellBackBuffer;
   width = std::max(width, 1);

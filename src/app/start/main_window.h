@@ -20,10 +20,6 @@ int PanelFontHeightFor(int given, int internalLeading);
 // steps to the width, the last part to the right end.
 void StatusBarEdgesForWidth(int clientWidth, int edges[10]);
 
-// Where the command menu and the tool display go beside the frame (screen
-// coordinates of the window's right and bottom edges).
-void SidePanelPositions(int right, int bottom, int* menuX, int* menuY, int* toolX, int* toolY);
-
 // Makes the back buffer at least w x h pixels (it never shrinks), filled
 // with the background where it grew.
 void EnsureBackBuffer(int width, int height);

@@ -46,7 +46,4 @@ int ShutdownKorvel(int quitCode);
 // All three, for the entry point.
 int RunKorvel(int argc, char** argv);
 
-// True while the batch thread exists (between start-up and shutdown).
-bool BatchThreadCreated();
-
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/commands/work_edit_commands.h"
 #include "app/input/mouse_tools.h"
 #include "app/panels/info_panel_buttons.h"
 #include "app/run/cutting_run.h"
@@ -24,9 +25,6 @@
 #include "work/work_model.h"
 
 namespace korvel {
-
-WorkerPollHooks gWorkerPollHooks;
-OffsetPollState gOffsetPollState;
 
 namespace {
 

@@ -7,29 +7,6 @@
 
 namespace korvel {
 
-// What the offset and difference-paint workers of the work edits answer
-// the polls; filled when those workers are built in.
-struct WorkerPollHooks {
-  // Workers still running.
-  int (*workersRunning)() = nullptr;
-  // Asks every worker to stop after its row and waits for it.
-  void (*stopWorkers)() = nullptr;
-  // The offset's own end: its kernel tables and source copies freed.
-  void (*finishOffset)() = nullptr;
-  // The difference paint's second pass (the comparison and its marks).
-  void (*finishDifferencePaint)() = nullptr;
-  // What a batch difference paint does once the marks are shown.
-  void (*afterDifferencePaint)(WindowHandle window) = nullptr;
-};
-extern WorkerPollHooks gWorkerPollHooks;
-
-// The state of an offset that the poll finishes.
-struct OffsetPollState {
-  float offsetValue = 0;
-  int paintedOnly = 0;
-};
-extern OffsetPollState gOffsetPollState;
-
 void OnMainWindowTimer(WindowHandle window, unsigned id);
 void OnRunTimer(WindowHandle window);
 

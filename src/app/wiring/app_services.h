@@ -6,4 +6,8 @@ namespace korvel {
 // it once, after every subsystem's reset.
 void InstallAllServices();
 
+// Every group of the shell back to its start-up state, the rooms' own
+// groups with it.
+void ResetShellState();
+
 }  // namespace korvel

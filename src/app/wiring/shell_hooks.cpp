@@ -9,6 +9,7 @@
 #include "app/panels/info_panel_buttons.h"
 #include "app/panels/panel_hooks.h"
 #include "app/panels/tool_window.h"
+#include "app/run/message_pump.h"
 #include "app/run/run_end.h"
 #include "app/run/run_services.h"
 #include "app/run/sim_plugin_run.h"
@@ -34,24 +35,6 @@
 namespace korvel {
 
 namespace {
-
-// What may run inside a long handler: nothing that closes the window, which
-// must outlive the handler; those wait in the queue until it has returned.
-bool MayRunInsideWork(const Message& m) {
-  if (gSimPluginRun.active) return MayRunInsidePluginRun(m);
-  switch (m.message) {
-    case kWmClose:
-    case kWmDestroy:
-    case kWmUser:
-      return false;
-    case kWmCommand:
-      return LoWord(m.wParam) != IDM_EXIT;
-    case kWmSysCommand:
-      return (m.wParam & 0xFFF0) != kScClose;
-    default:
-      return true;
-  }
-}
 
 // The run's NURBS moves step over the curve the parser read, in the span
 // range its total length uses.
@@ -154,36 +137,6 @@ int HookMonitors() {
 }
 
 }  // namespace
-
-}  // namespace korvel
-
-namespace korvel::shell {
-
-void PumpMessagesDuringWork() {
-  ShellRunState& run = gShellRunState;
-  std::int64_t now = ShellClockMs();
-  if (static_cast<std::uint64_t>(now - run.lastPumpTime) <= 3000u) return;
-  Message m;
-  if (PeekMessage(&m, &MayRunInsideWork)) {
-    // Timer ticks come again by themselves; with the old input method a
-    // message is taken out only so that it cannot pile up.
-    bool dispatch =
-        m.message != kWmTimer && gOsVersion.build >= 19041 && gDefineSettings.imeVersionNew;
-    if (gSimPluginRun.active && m.message == kWmKeyDown) {
-      // The only key a plug-in run takes out: the abort key.
-      gSimPluginRun.abortRequested = 1;
-    } else if (dispatch) {
-      ++run.handlerDepth;
-      DispatchMessage(m);
-      --run.handlerDepth;
-    }
-  }
-  run.lastPumpTime = now;
-}
-
-}  // namespace korvel::shell
-
-namespace korvel {
 
 void InstallAppServices() {
   InstallViewPresentation();

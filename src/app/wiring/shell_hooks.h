@@ -7,11 +7,3 @@ namespace korvel {
 void InstallAppServices();
 
 }  // namespace korvel
-
-namespace korvel::shell {
-
-// Long operations call it between two units of work: at most one waiting
-// message every 3000 ms is taken out and handled.
-void PumpMessagesDuringWork();
-
-}  // namespace korvel::shell
