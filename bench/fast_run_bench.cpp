@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/log_file.h"
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
 #include "platform/ui/window.h"
 #include "run_bench_support.h"
 #include "settings/controller/controller_reader.h"

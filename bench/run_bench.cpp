@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/log_file.h"
-#include "app/move_stepping.h"
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/run/move_stepping.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/window.h"
 #include "run_bench_support.h"

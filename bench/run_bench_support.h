@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/shell_state.h"
+#include "app/automation/command_line.h"
+#include "app/shell/shell_state.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/run_state.h"

@@ -1,5 +1,5 @@
 // korvel: the program entry.
-#include "app/startup.h"
+#include "app/start/startup.h"
 
 int main(int argc, char** argv) {
   return korvel::RunKorvel(argc, argv);

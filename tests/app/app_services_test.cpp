@@ -1,7 +1,7 @@
 // The program start wires every service once: after InstallAllServices each
 // slot of each hook table is filled, except the slots whose owner does not
 // exist yet or fills them later, which are listed here and nowhere else.
-#include "app/app_services.h"
+#include "app/wiring/app_services.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/panel_hooks.h"
+#include "app/commands/work_edit_commands.h"
+#include "app/input/keyboard.h"
+#include "app/input/mouse_tools.h"
+#include "app/panels/panel_hooks.h"
+#include "app/run/run_services.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
@@ -22,6 +26,13 @@
 #include "settings/tools/tool_table_reader.h"
 #include "support/program_start.h"
 #include "support/recorders.h"
+#include "view/info_panel.h"
+#include "view/main_dc.h"
+#include "view/mouse_navigation.h"
+#include "view/nc_motion.h"
+#include "view/tool_display.h"
+#include "view/view_state.h"
+#include "view/work_painter.h"
 
 namespace korvel {
 namespace {
@@ -55,6 +66,18 @@ constexpr LaterSlot kFilledLater[] = {
     KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
     KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
+    KORVEL_LATER(InfoPanelHooks, fieldDrawn, "whoever watches the fields (tests)"),
+    KORVEL_LATER(RunSyncHooks, runStarted, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, waitForSyncedInstances, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, handPositionToPartner, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, partnerReleased, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, runEnded, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, releaseHold, "shell: instance synchronisation"),
+    KORVEL_LATER(RunSyncHooks, holdReleased, "shell: instance synchronisation"),
+    KORVEL_LATER(ViewNurbsHooks, curve, "shell: the NURBS curve the parser read"),
+    KORVEL_LATER(ViewNurbsHooks, evaluatePoint, "shell: the NURBS curve the parser read"),
+    KORVEL_LATER(ViewNurbsHooks, spanLength, "shell: the NURBS curve the parser read"),
+    KORVEL_LATER(ViewPaintHooks, drawDifferenceLines, "shell: difference marks"),
 };
 
 #undef KORVEL_LATER
@@ -124,6 +147,20 @@ TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
   ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
   ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
   ExpectFilledButListed("PanelHooks", gPanelHooks);
+  ExpectFilledButListed("InfoPanelHooks", gInfoPanelHooks);
+  ExpectFilledButListed("KeyboardHooks", gKeyboardHooks);
+  ExpectFilledButListed("MouseNavigationHooks", gMouseNavigationHooks);
+  ExpectFilledButListed("MouseToolHooks", gMouseToolHooks);
+  ExpectFilledButListed("RunNurbsHooks", gRunNurbsHooks);
+  ExpectFilledButListed("RunOutputHooks", gRunOutputHooks);
+  ExpectFilledButListed("RunSyncHooks", gRunSyncHooks);
+  ExpectFilledButListed("RunViewHooks", gRunViewHooks);
+  ExpectFilledButListed("ToolDisplayHooks", gToolDisplayHooks);
+  ExpectFilledButListed("ViewCursorHooks", gViewCursorHooks);
+  ExpectFilledButListed("ViewNurbsHooks", gViewNurbsHooks);
+  ExpectFilledButListed("ViewPaintHooks", gViewPaintHooks);
+  ExpectFilledButListed("ViewWindowHooks", gViewWindowHooks);
+  ExpectFilledButListed("WorkerPollHooks", gWorkerPollHooks);
 }
 
 // A reset puts data back; unwiring the program at run time would leave it

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "app/automation/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/run_state.h"

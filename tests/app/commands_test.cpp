@@ -1,9 +1,9 @@
-#include "app/commands.h"
+#include "app/commands/commands.h"
 
 #include <gtest/gtest.h>
 
-#include "app/command_ids.h"
-#include "app/move_stepping.h"
+#include "app/run/move_stepping.h"
+#include "app/shell/command_ids.h"
 #include "run_fixture.h"
 
 namespace korvel::test {

@@ -1,4 +1,4 @@
-#include "app/cutting_run.h"
+#include "app/run/cutting_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/run_control.h"
-#include "app/run_end.h"
+#include "app/commands/commands.h"
+#include "app/run/run_control.h"
+#include "app/run/run_end.h"
 #include "run_fixture.h"
 
 namespace korvel::test {

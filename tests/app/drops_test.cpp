@@ -1,6 +1,6 @@
 // Files dropped on the main window through the layer's drag and drop: the
 // commands sent, in their order, and what each left behind.
-#include "app/drops.h"
+#include "app/input/drops.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_thread.h"
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/macro_file.h"
-#include "app/startup.h"
+#include "app/automation/batch_thread.h"
+#include "app/automation/command_line.h"
+#include "app/automation/macro_file.h"
+#include "app/shell/command_ids.h"
+#include "app/start/startup.h"
 #include "run_fixture.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/color_settings.h"

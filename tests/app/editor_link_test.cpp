@@ -1,7 +1,7 @@
 // The external editor link: the started editor's exact arguments, the jump
 // macro for the editors that read one, and the plug-in route that finds,
 // jumps, moves and closes.
-#include "app/editor_link.h"
+#include "app/automation/editor_link.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/panel_hooks.h"
-#include "app/shell_state.h"
+#include "app/panels/panel_hooks.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_services.h"
 #include "run_fixture.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/file_dialogs.h"
-#include "app/log_file.h"
-#include "app/nc_commands.h"
-#include "app/work_commands.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/commands/nc_commands.h"
+#include "app/commands/work_commands.h"
+#include "app/dialogs/file_dialogs.h"
+#include "app/shell/command_ids.h"
 #include "nc/nc_errors.h"
 #include "nc/run_statistics.h"
 #include "platform/ui/file_dialog.h"

@@ -2,7 +2,7 @@
 // "Not Cut", the dash, the editor's jump, the blink, the reader plug-in
 // form, and a search during a paused run after which GO goes on with the
 // block after the stop.
-#include "app/line_search.h"
+#include "app/input/line_search.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/panel_hooks.h"
-#include "app/run_control.h"
+#include "app/panels/panel_hooks.h"
+#include "app/run/run_control.h"
+#include "app/shell/command_ids.h"
 #include "nc/reader_plugin_glue.h"
 #include "run_fixture.h"
 #include "settings/ini/startup_settings.h"

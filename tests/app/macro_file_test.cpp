@@ -2,7 +2,7 @@
 // window and its thread carries it out while the test runs the message
 // loop; the end states, the status texts and what the commands left behind
 // are checked.
-#include "app/macro_file.h"
+#include "app/automation/macro_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/log_file.h"
-#include "app/run_control.h"
-#include "app/run_state.h"
-#include "app/shell_state.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/run/run_control.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/run_state.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/process.h"
 #include "platform/ui/status_bar.h"

@@ -3,10 +3,10 @@
 #include <map>
 #include <set>
 
-#include "app/command_ids.h"
-#include "app/embedded_resources.h"
-#include "app/menu_state.h"
-#include "app/startup.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/embedded_resources.h"
+#include "app/shell/menu_state.h"
+#include "app/start/startup.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/menu.h"
 #include "settings/ini/color_settings.h"

@@ -1,12 +1,12 @@
-#include "app/message_file.h"
+#include "app/shell/message_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/command_ids.h"
-#include "app/embedded_resources.h"
-#include "app/startup.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/embedded_resources.h"
+#include "app/start/startup.h"
 #include "platform/ui/menu.h"
 #include "settings/services/shell_services.h"
 #include "support/temp_dir.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/info_panel_buttons.h"
-#include "app/panel_hooks.h"
-#include "app/run_control.h"
-#include "app/run_state.h"
+#include "app/panels/info_panel_buttons.h"
+#include "app/panels/panel_hooks.h"
+#include "app/run/run_control.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/run_state.h"
 #include "nc/interpreter_state.h"
 #include "run_fixture.h"
 #include "settings/controller/controller_reader.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/file_dialogs.h"
-#include "app/nc_commands.h"
+#include "app/automation/command_line.h"
+#include "app/commands/nc_commands.h"
+#include "app/dialogs/file_dialogs.h"
+#include "app/shell/command_ids.h"
 #include "nc/interpreter_state.h"
 #include "nc/reader_plugin_glue.h"
 #include "platform/ui/dialog.h"

@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "app/command_ids.h"
-#include "app/print_command.h"
+#include "app/commands/print_command.h"
+#include "app/shell/command_ids.h"
 #include "run_fixture.h"
 #include "settings/services/view_services.h"
 #include "view/display_grid.h"

@@ -1,9 +1,9 @@
-#include "app/progress.h"
+#include "app/shell/progress.h"
 
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
-#include "app/shell_state.h"
+#include "app/shell/run_state.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/status_bar.h"
 #include "settings/ini/color_settings.h"

@@ -1,6 +1,6 @@
 // The fast run, stop and go at every block, abort, and the lock-step of
 // synchronised instances over their status block.
-#include "app/run_control.h"
+#include "app/run/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/run_sync.h"
+#include "app/automation/command_line.h"
+#include "app/run/run_sync.h"
+#include "app/shell/command_ids.h"
 #include "run_fixture.h"
 
 namespace korvel::test {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/run_services.h"
-#include "app/run_state.h"
-#include "app/shell_state.h"
+#include "app/run/run_services.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/run_state.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"

@@ -2,7 +2,7 @@
 // interference2.txt from a check in stop mode, limitp.txt and limitsp.txt
 // from tool-load limits of a list kind, and which of them the run end opens
 // with the desktop's viewer.
-#include "app/run_lists.h"
+#include "app/run/run_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/run_control.h"
+#include "app/automation/command_line.h"
+#include "app/run/run_control.h"
+#include "app/shell/command_ids.h"
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 

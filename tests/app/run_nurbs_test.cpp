@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/shell_hooks.h"
+#include "app/commands/commands.h"
+#include "app/wiring/shell_hooks.h"
 #include "run_fixture.h"
 
 namespace korvel::test {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/log_file.h"
-#include "app/run_control.h"
-#include "app/run_end.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/run/run_control.h"
+#include "app/run/run_end.h"
 #include "run_fixture.h"
 #include "work/cut_step.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/command_ids.h"
-#include "app/run_control.h"
-#include "app/run_services.h"
+#include "app/run/run_control.h"
+#include "app/run/run_services.h"
+#include "app/shell/command_ids.h"
 #include "nc/check_pass.h"
 #include "run_fixture.h"
 #include "work/cut_step.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cutting_run.h"
-#include "app/timers.h"
+#include "app/run/cutting_run.h"
+#include "app/start/timers.h"
 #include "run_fixture.h"
 
 namespace korvel::test {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/commands/settings_commands.h"
+#include "app/commands/work_edit_commands.h"
 #include "app/dialogs/clear_penki_dialog.h"
 #include "app/dialogs/command_menu_dialog.h"
 #include "app/dialogs/difference_paint_dialog.h"
 #include "app/dialogs/emphasis_pen_dialog.h"
-#include "app/settings_commands.h"
-#include "app/settings_dialog_state.h"
-#include "app/shell_state.h"
-#include "app/work_edit_commands.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/settings_dialog_state.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/color_dialog.h"

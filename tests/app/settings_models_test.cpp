@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/color_changes.h"
 #include "app/dialogs/block_skip_model.h"
 #include "app/dialogs/clear_penki_model.h"
 #include "app/dialogs/color_setting_model.h"
@@ -24,8 +23,10 @@
 #include "app/dialogs/tool_parameter_model.h"
 #include "app/dialogs/version_model.h"
 #include "app/dialogs/work_coordinate_model.h"
-#include "app/settings_dialog_state.h"
-#include "app/shell_state.h"
+#include "app/shell/color_changes.h"
+#include "app/shell/settings_dialog_state.h"
+#include "app/shell/shell_state.h"
+#include "app/wiring/app_services.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "settings/controller/controller_reader.h"

@@ -4,14 +4,14 @@
 #include <fstream>
 #include <string>
 
-#include "app/batch_thread.h"
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/main_window.h"
-#include "app/run_state.h"
-#include "app/shell_hooks.h"
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/automation/batch_thread.h"
+#include "app/automation/command_line.h"
+#include "app/run/message_pump.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/run_state.h"
+#include "app/shell/shell_state.h"
+#include "app/start/main_window.h"
+#include "app/start/startup.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/status_bar.h"
 #include "settings/ini/define_settings.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
 #include "platform/ui/window.h"
 #include "support/temp_dir.h"
 #include "support/ui_responder.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/command_ids.h"
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/automation/batch_thread.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/status_bar.h"
 #include "settings/services/shell_services.h"

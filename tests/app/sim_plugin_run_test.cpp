@@ -2,7 +2,7 @@
 // results: what the plug-in is handed, move by move and step by step, how
 // its results end the run, the refusals before the program is read, and
 // that commands reaching the message pump meanwhile wait for the run's end.
-#include "app/sim_plugin_run.h"
+#include "app/run/sim_plugin_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/command_line.h"
+#include "app/automation/command_line.h"
+#include "app/shell/command_ids.h"
 #include "run_fixture.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"

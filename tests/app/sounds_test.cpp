@@ -1,11 +1,11 @@
-#include "app/sounds.h"
+#include "app/shell/sounds.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "platform/ui/sound.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"

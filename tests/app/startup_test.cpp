@@ -1,8 +1,8 @@
-#include "app/startup.h"
+#include "app/start/startup.h"
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "app/start/main_window.h"
 #include "settings/services/view_services.h"
 
 namespace korvel {

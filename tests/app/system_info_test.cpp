@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/system_information.h"
+#include "app/shell/system_information.h"
 #include "platform/ui/window.h"
 #include "support/temp_dir.h"
 #include "support/ui_responder.h"

@@ -1,10 +1,10 @@
-#include "app/title.h"
+#include "app/shell/title.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_services.h"
-#include "app/shell_state.h"
-#include "app/startup.h"
+#include "app/shell/shell_state.h"
+#include "app/start/startup.h"
+#include "app/wiring/app_services.h"
 #include "nc/interpreter_state.h"
 #include "settings/ini/define_settings.h"
 #include "support/ui_responder.h"

@@ -2,7 +2,7 @@
 // command, paged by slot clicks, the arrows and the wheel, the first-tool
 // button, the centre slot, the picture's height mode, the enlargement, and
 // the run's repaint.
-#include "app/tool_window.h"
+#include "app/panels/tool_window.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
-#include "app/panel_hooks.h"
-#include "app/run_services.h"
-#include "app/shell_state.h"
+#include "app/panels/panel_hooks.h"
+#include "app/run/run_services.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/define_settings.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/view_commands.h"
 #include "app/dialogs/control_basis_point_dialog.h"
-#include "app/keyboard.h"
-#include "app/mouse_tools.h"
-#include "app/view_commands.h"
+#include "app/input/keyboard.h"
+#include "app/input/mouse_tools.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "run_fixture.h"

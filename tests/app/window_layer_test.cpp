@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <thread>
 #include <vector>
 
-#include "app/embedded_resources.h"
+#include "app/shell/embedded_resources.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"

@@ -17,7 +17,7 @@
 #include "app/dialogs/rotation_mirror_model.h"
 #include "app/dialogs/thin_work_model.h"
 #include "app/dialogs/xyz_cut_model.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "platform/profile.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"

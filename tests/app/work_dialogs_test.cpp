@@ -21,7 +21,7 @@
 #include "app/dialogs/rotation_mirror_dialog.h"
 #include "app/dialogs/thin_work_dialog.h"
 #include "app/dialogs/xyz_cut_dialog.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "platform/profile.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"

@@ -1,7 +1,7 @@
 // The work definition and edit commands as the window sees them: sent with
 // the batch thread's lParam arguments, or from the menu with their dialogs
 // answered by the test.
-#include "app/work_edit_commands.h"
+#include "app/commands/work_edit_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_thread.h"
-#include "app/command_ids.h"
-#include "app/command_line.h"
-#include "app/file_dialogs.h"
-#include "app/log_file.h"
-#include "app/menu_state.h"
-#include "app/timers.h"
+#include "app/automation/batch_thread.h"
+#include "app/automation/command_line.h"
+#include "app/automation/log_file.h"
+#include "app/dialogs/file_dialogs.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/menu_state.h"
+#include "app/start/timers.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/menu.h"
 #include "run_fixture.h"

@@ -2,7 +2,7 @@
 // "follow the pen" modes, made active only on OK.
 #pragma once
 
-#include "app/color_changes.h"
+#include "app/shell/color_changes.h"
 #include "settings/ini/color_settings.h"
 
 namespace korvel {

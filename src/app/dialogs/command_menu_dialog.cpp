@@ -1,8 +1,8 @@
 #include "app/dialogs/command_menu_dialog.h"
 
 #include "app/dialogs/dialog_templates.h"
-#include "app/message_file.h"
-#include "app/settings_dialog_state.h"
+#include "app/shell/message_file.h"
+#include "app/shell/settings_dialog_state.h"
 
 namespace korvel {
 

@@ -1,7 +1,7 @@
 #include "app/dialogs/dialog_glue.h"
 
 #include "app/dialogs/dialog_text.h"
-#include "app/shell_state.h"
+#include "app/shell/shell_state.h"
 #include "platform/ui/color_dialog.h"
 
 namespace korvel {

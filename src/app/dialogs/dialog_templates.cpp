@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/embedded_resources.h"
+#include "app/shell/embedded_resources.h"
 #include "settings/services/shell_services.h"
 
 namespace korvel {

@@ -1,6 +1,6 @@
 #include "app/dialogs/resize_work_model.h"
 
-#include "app/shell_state.h"
+#include "app/shell/shell_state.h"
 #include "settings/ini/define_settings.h"
 
 namespace korvel {

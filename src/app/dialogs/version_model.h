@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/system_information.h"
+#include "app/shell/system_information.h"
 
 namespace korvel {
 

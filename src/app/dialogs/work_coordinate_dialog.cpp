@@ -2,8 +2,8 @@
 
 #include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
-#include "app/settings_dialog_state.h"
-#include "app/system_information.h"
+#include "app/shell/settings_dialog_state.h"
+#include "app/shell/system_information.h"
 
 namespace korvel {
 

@@ -1,0 +1,866 @@
+#include "app/automation/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "app/shell/shell_state.h"
+#include "app/shell/system_information.h"
+#include "platform/file_io.h"
+#include "settings/files/line_scan.h"
+#include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
+#include "settings/services/run_state.h"
+#include "settings/services/shell_services.h"
+#include "work/run_shared.h"
+
+namespace korvel {
+
+CommandLineBatch gCommandLineBatch;
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (Upper(s[s.size() - suffix.size() + i]) != Upper(suffix[i])) return false;
+  return true;
+}
+
+void SkipBlanks(std::string_view t, std::size_t* p) {
+  while (*p < t.size() && IsBlank(t[*p])) ++*p;
+}
+
+std::size_t TokenEnd(std::string_view t, std::size_t p) {
+  while (p < t.size() && !IsBlank(t[p])) ++p;
+  return p;
+}
+
+void Problem(const std::string& what) {
+  gCommandLineBatch.problems.push_back(what);
+}
+
+// A path field of the data model holds 255 characters; a longer path is
+// refused rather than cut into another file's name.
+bool FitsPath(const std::string& path, std::string_view what) {
+  if (static_cast<int>(path.size()) <= kCommandLinePathLimit) return true;
+  Problem(std::string(what) + ": path longer than 255 characters: " + path.substr(0, 60) + "...");
+  return false;
+}
+
+void SetNoDisplay() {
+  gShellShared.noDisplayMode = 1;
+}
+
+void SetNoDisplayIconic() {
+  gShellShared.noDisplayMode = 1;
+  gCutRunState.mainWindowIconic = 1;
+}
+
+bool PluginDeclaresExtension(int family, std::string_view name) {
+  if (family < 0 || family >= kMultiPluginFamilies) return false;
+  const PluginFamilySlots& f = gPluginTable.families[family];
+  for (int i = 0; i < f.count; ++i) {
+    const PluginSlot& s = f.slots[i];
+    if (s.handle && s.suffix[0] && MatchesPluginExtension(s.handle, name, s.suffix)) return true;
+  }
+  return false;
+}
+
+// 1-3 for the saving plug-in whose extension the name has, else 0.
+int SavingPluginOf(std::string_view name) {
+  const PluginFamilySlots& f = gPluginTable.families[kPluginSave];
+  for (int i = 0; i < f.count; ++i) {
+    const PluginSlot& s = f.slots[i];
+    if (s.handle && s.suffix[0] && MatchesPluginExtension(s.handle, name, s.suffix)) return i + 1;
+  }
+  return 0;
+}
+
+bool IsWorkFileName(std::string_view name) {
+  return EndsWithNoCase(name, ".DMF") || EndsWithNoCase(name, ".DMFZ") ||
+         EndsWithNoCase(name, ".STL") || PluginDeclaresExtension(kPluginLoad, name);
+}
+
+bool CanOpen(const std::string& path) {
+  return !path.empty() && !IsDirectory(path) && OpenFileStream(path, "r") != nullptr;
+}
+
+// A path argument of a switch: after blanks, quoted or up to the next blank
+// (or comma when asked).  An unclosed quote takes the rest of the line.
+std::string SwitchPath(std::string_view t, std::size_t* p, bool stopAtComma,
+                       bool* quoted = nullptr) {
+  SkipBlanks(t, p);
+  if (quoted) *quoted = false;
+  if (*p < t.size() && t[*p] == '"') {
+    std::size_t start = *p + 1;
+    std::size_t end = t.find('"', start);
+    if (quoted) *quoted = true;
+    if (end == std::string_view::npos) {
+      Problem("a quote is not closed: " + std::string(t.substr(*p, 60)));
+      *p = t.size();
+      return std::string(t.substr(start));
+    }
+    *p = end + 1;
+    return std::string(t.substr(start, end - start));
+  }
+  std::size_t start = *p;
+  while (*p < t.size() && !IsBlank(t[*p]) && !(stopAtComma && t[*p] == ',')) ++*p;
+  return std::string(t.substr(start, *p - start));
+}
+
+std::string WithExtension(std::string path, std::string_view ext) {
+  if (!path.empty() && !EndsWithNoCase(path, ext)) path += ext;
+  return path;
+}
+
+// The numbers of a switch: each found by skipping to the first character of
+// "1234567890-." and read as a decimal; they stay inside the switch (up to
+// its ")" or, without parentheses, its next blank).
+struct SwitchNumbers {
+  std::string_view t;
+  std::size_t p;
+  std::size_t end;
+  double Next(bool* found = nullptr) {
+    while (p < end && !std::strchr("1234567890-.", t[p])) ++p;
+    if (found) *found = p < end;
+    if (p >= end) return 0.0;
+    std::string piece(t.substr(p, end - p));
+    int used = 0;
+    double v = ConvertDecimal(piece.c_str(), &used);
+    p += static_cast<std::size_t>(std::max(used, 1));
+    return v;
+  }
+};
+
+// The extent of a switch's numbers from p: through ")" when "(" comes
+// first, else to the next blank.  *after is where the switch ends.
+SwitchNumbers NumbersFrom(std::string_view t, std::size_t p, std::size_t* after) {
+  std::size_t q = p;
+  SkipBlanks(t, &q);
+  if (q < t.size() && t[q] == '(') {
+    std::size_t close = t.find(')', q);
+    std::size_t end = close == std::string_view::npos ? TokenEnd(t, q) : close;
+    *after = close == std::string_view::npos ? end : close + 1;
+    return {t, q + 1, end};
+  }
+  std::size_t end = TokenEnd(t, p);
+  *after = end;
+  return {t, p, end};
+}
+
+int DigitAt(std::string_view t, std::size_t p) {
+  return p < t.size() && t[p] >= '0' && t[p] <= '9' ? t[p] - '0' : -1;
+}
+
+// "/X2" is a switch; "/home/nc/a.nc" is a file: a slash starts a file name
+// when the word names a file or lies in a folder that exists.
+bool SlashStartsSwitch(std::string_view t, std::size_t p) {
+  std::string word(t.substr(p, TokenEnd(t, p) - p));
+  if (FileExists(word) && !IsDirectory(word)) return false;
+  std::size_t last = word.rfind('/');
+  if (last == 0 || last == std::string::npos) return true;
+  return !IsDirectory(word.substr(0, last));
+}
+
+// The NC program's name may hold blanks without quotes: while no file of
+// that name opens, the name takes the next word too, but never a switch.
+void TakeNcArgument(std::string_view t, std::size_t start, std::size_t* p, bool quoted,
+                    std::string token) {
+  CommandLineBatch& b = gCommandLineBatch;
+  b.ncGiven = 1;
+  std::size_t scan = *p;
+  if (!quoted) {
+    while (!CanOpen(token)) {
+      std::size_t next = scan;
+      SkipBlanks(t, &next);
+      if (next >= t.size() || t[next] == '-' || t[next] == '/') break;
+      scan = TokenEnd(t, next);
+      token = std::string(t.substr(start, scan - start));
+    }
+  }
+  if (CanOpen(token) && FitsPath(token, "NC program")) {
+    gShellFiles.ncFilePath = token;
+    *p = scan;
+    return;
+  }
+  gShellFiles.ncFilePath.clear();
+  b.ncArgument = std::string(t.substr(start, *p - start));
+  Problem("NC program not found: " + b.ncArgument);
+}
+
+void TakeFileArgument(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  CommandLineSettings& c = gCommandLineSettings;
+  std::size_t start = *p;
+  bool quoted = t[*p] == '"';
+  std::string token;
+  if (quoted) {
+    std::size_t end = t.find('"', start + 1);
+    if (end == std::string_view::npos) {
+      Problem("a quote is not closed: " + std::string(t.substr(start, 60)));
+      token = std::string(t.substr(start + 1));
+      *p = t.size();
+    } else {
+      token = std::string(t.substr(start + 1, end - start - 1));
+      *p = end + 1;
+    }
+  } else {
+    *p = TokenEnd(t, start);
+    token = std::string(t.substr(start, *p - start));
+  }
+  if (static_cast<int>(token.size()) >= kCommandLineTokenLimit) {
+    Problem("argument of 1024 characters or more ignored");
+    return;
+  }
+  if (token.empty()) return;
+  if (EndsWithNoCase(token, ".INI")) {
+    if (!c.settingsFileGiven && FitsPath(token, "settings file")) {
+      c.settingsFileGiven = 1;
+      c.settingsFileName = token;
+    }
+  } else if (EndsWithNoCase(token, ".CTC")) {
+    if (!c.colorFileGiven && FitsPath(token, "colour file")) {
+      c.colorFileGiven = 1;
+      c.colorFilePath = token;
+    }
+  } else if (EndsWithNoCase(token, ".TTL")) {
+    if (!c.toolTableGiven && FitsPath(token, "tool table")) {
+      c.toolTableGiven = 1;
+      c.toolTablePath = token;
+    }
+  } else if (EndsWithNoCase(token, ".CTL")) {
+    if (!c.controllerTableGiven && FitsPath(token, "controller definition")) {
+      c.controllerTableGiven = 1;
+      c.controllerTablePath = token;
+    }
+  } else if (EndsWithNoCase(token, ".MTL")) {
+    if (!c.machineTableGiven && FitsPath(token, "machine definition")) {
+      c.machineTableGiven = 1;
+      c.machineTablePath = token;
+    }
+  } else if (EndsWithNoCase(token, ".MAC")) {
+    if (!b.macroGiven && static_cast<int>(token.size()) <= kMacroPathLimit) {
+      b.macroGiven = 1;
+      b.macroFilePath = token;
+      b.batchPending = 1;
+    }
+  } else if (IsWorkFileName(token)) {
+    if (!b.workGiven && FitsPath(token, "work file")) {
+      b.workGiven = 1;
+      b.workPath = token;
+    }
+  } else if (EndsWithNoCase(token, ".lnk")) {
+    // Links are followed by the file system itself; a shell shortcut file
+    // cannot be resolved here and is ignored.
+    if (!ResolveShortcut(&token)) Problem("shortcut ignored: " + token);
+  } else {
+    TakeNcArgument(t, start, p, quoted, token);
+  }
+}
+
+void ParseRunMode(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  SkipBlanks(t, p);
+  int mode = DigitAt(t, *p);
+  if (mode < 0 || mode > 7) {
+    *p = TokenEnd(t, *p);
+    return;
+  }
+  ++*p;
+  b.runMode = mode;
+  if (mode >= 5) b.batchErrorExit = 1;
+  if (mode >= 6) SetNoDisplayIconic();
+  bool allowF = mode >= 3 && mode <= 6;
+  bool allowN = mode >= 3 && mode <= 6;
+  bool allowS = mode >= 4 && mode <= 6;
+  while (*p < t.size() && !IsBlank(t[*p])) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[*p])));
+    if (c == 'f' && allowF) {
+      b.fastRun = 1;
+    } else if (c == 'n' && allowN) {
+      if (mode <= 4)
+        b.noReportFiles = 1;
+      else
+        b.noEventLists = 1;
+    } else if (c == 's' && allowS) {
+      int d = DigitAt(t, *p + 1);
+      if (d >= 1 && d <= 3) {
+        b.simulationPlugin = d;
+        ++*p;
+      } else {
+        b.simulationPlugin = 1;
+      }
+    }
+    ++*p;
+  }
+}
+
+void ParseOffsetSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  SkipBlanks(t, p);
+  if (*p >= t.size()) return;
+  char kind = Upper(t[*p]);
+  int digit = DigitAt(t, *p + 1);
+  int mode = 0;
+  if (kind == 'Z') mode = digit == 2 ? 12 : 11;
+  if (kind == 'N') mode = digit == 2 ? 2 : digit == 3 ? 3 : 1;
+  if (kind == 'H') mode = digit == 2 ? 22 : digit == 3 ? 23 : 21;
+  std::size_t end = TokenEnd(t, *p);
+  if (mode) {
+    b.offsetMode = mode;
+    std::size_t comma = t.substr(0, end).find(',', *p);
+    if (comma != std::string_view::npos) {
+      SwitchNumbers n{t, comma + 1, end};
+      gDefineSettings.offsetValue = static_cast<float>(n.Next());
+      gCommandLineSettings.offsetRequested = 1;
+    }
+    SetNoDisplayIconic();
+  }
+  *p = end;
+}
+
+void ParsePaintSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  SkipBlanks(t, p);
+  std::size_t end = TokenEnd(t, *p);
+  std::string_view w = t.substr(*p, end - *p);
+  *p = end;
+  if (w.empty()) return;
+  char first = Upper(w[0]);
+  if (first == 'P') {
+    b.paintMode = 1;
+  } else if (first == 'C') {
+    b.paintMode = 2;
+  } else if (first == 'A' && w.size() >= 2 && Upper(w[1]) == 'C') {
+    b.penStrip = 16;
+  } else if (first >= '0' && first <= '9') {
+    int pen = first - '0';
+    std::size_t i = 1;
+    if (i < w.size() && w[i] >= '0' && w[i] <= '9') pen = pen * 10 + (w[i++] - '0');
+    if (i < w.size() && Upper(w[i]) == 'C' && pen >= 1 && pen <= 15) b.penStrip = pen;
+  }
+  if (b.paintMode || b.penStrip) SetNoDisplayIconic();
+}
+
+void ParseModifyPluginSwitch(std::string_view t, std::size_t* p) {
+  SkipBlanks(t, p);
+  std::size_t end = TokenEnd(t, *p);
+  std::size_t q = *p;
+  while (q < end && std::isalpha(static_cast<unsigned char>(t[q]))) ++q;
+  int k = DigitAt(t, q);
+  int nameIndex = k >= 1 && k <= 3 ? k : 0;
+  *p = end;
+  int slot = gPluginTable.modSlotByName[nameIndex];
+  const PluginFamilySlots& mods = gPluginTable.families[kPluginMod];
+  if (mods.count == 0 || slot < 1 || slot > mods.count) return;
+  if (!mods.slots[slot - 1].handle || !mods.slots[slot - 1].entries[kModMenuItem]) return;
+  gCommandLineBatch.modifyPluginItem = slot;
+  SetNoDisplayIconic();
+}
+
+void ParseDSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  char next = *p < t.size() ? Upper(t[*p]) : '\0';
+  if (next == 'X' || next == 'Y' || next == 'Z') {
+    ++*p;
+    CommandLineRotation& r = b.modelRotation;
+    r = CommandLineRotation{};
+    r.on = 1;
+    r.axis = next - 'X';
+    std::size_t q = *p;
+    SkipBlanks(t, &q);
+    if (q < t.size() && t[q] == '(') {
+      std::size_t after;
+      SwitchNumbers n = NumbersFrom(t, q, &after);
+      r.pivot[0] = n.Next();
+      r.pivot[1] = n.Next();
+      bool found = false;
+      double angle = n.Next(&found);
+      if (!found) angle = 90.0;
+      double rad = angle * std::acos(-1.0) / 180.0;
+      r.sine = std::sin(rad);
+      r.cosine = std::cos(rad);
+      *p = after;
+    }
+  } else if (next == 'P') {
+    ++*p;
+    SkipBlanks(t, p);
+    LoadAndReverse& r = b.loadAndReverse;
+    r = LoadAndReverse{};
+    if (*p < t.size() && (Upper(t[*p]) == 'X' || Upper(t[*p]) == 'Y')) {
+      r.axis = Upper(t[*p]) == 'X' ? 1 : 2;
+      ++*p;
+      for (int i = 0; i < 3 && *p < t.size() && !IsBlank(t[*p]); ++i, ++*p)
+        r.keep[i] = t[*p] == '1' ? 1 : 0;
+      r.on = 1;
+    }
+  } else {
+    std::size_t q = *p;
+    SkipBlanks(t, &q);
+    if (q < t.size() && t[q] == '(') {
+      std::size_t after;
+      SwitchNumbers n = NumbersFrom(t, q, &after);
+      WorkDefinitionBox& box = gWorkDefinitionBox;
+      box.maxX = n.Next();
+      box.maxY = n.Next();
+      box.maxZ = n.Next();
+      box.minX = n.Next();
+      box.minY = n.Next();
+      box.minZ = n.Next();
+      b.workPath.clear();
+      b.workGiven = 1;
+      gCommandLineSettings.workBoxGiven = 1;
+      *p = after;
+      return;
+    }
+  }
+  std::string path;
+  ParseWorkPathArgument(t, p, &path);
+  if (path.empty() || !FitsPath(path, "work file")) return;
+  b.workGiven = 1;
+  b.workPath = path;
+}
+
+void ParseSaveSwitch(std::string_view t, std::size_t* p) {
+  bool quoted = false;
+  std::string path = SwitchPath(t, p, false, &quoted);
+  // A suffix right after a closing quote counts as written inside.
+  if (quoted) {
+    std::size_t end = TokenEnd(t, *p);
+    path += std::string(t.substr(*p, end - *p));
+    *p = end;
+  }
+  TakeSaveTarget(path);
+}
+
+void ParseSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  CommandLineSettings& c = gCommandLineSettings;
+  std::size_t at = *p;
+  ++*p;  // the "-" or "/"
+  if (*p >= t.size() || IsBlank(t[*p])) return;
+  char letter = Upper(t[*p]);
+  ++*p;
+  auto tablePath = [&](int* given, std::string* field, std::string_view ext, const char* what,
+                       bool stopAtComma) {
+    std::string path = WithExtension(SwitchPath(t, p, stopAtComma), ext);
+    if (path.empty() || !FitsPath(path, what)) return false;
+    *given = 1;
+    *field = path;
+    return true;
+  };
+  switch (letter) {
+    case 'I':
+      if (*p + 1 < t.size() && Upper(t[*p]) == 'C' && IsBlank(t[*p + 1])) {
+        ++*p;
+        tablePath(&c.colorFileGiven, &c.colorFilePath, ".CTC", "colour file", false);
+      } else {
+        tablePath(&c.settingsFileGiven, &c.settingsFileName, ".INI", "settings file", false);
+      }
+      break;
+    case 'T':
+      if (tablePath(&c.toolTableGiven, &c.toolTablePath, ".TTL", "tool table", true) &&
+          *p < t.size() && t[*p] == ',') {
+        SwitchNumbers n{t, *p + 1, TokenEnd(t, *p)};
+        c.initialToolNumber = TruncateToInt(n.Next());
+        gShellShared.commandLineToolNumber = c.initialToolNumber;
+        *p = n.end;
+      }
+      break;
+    case 'C':
+      tablePath(&c.controllerTableGiven, &c.controllerTablePath, ".CTL", "controller definition",
+                false);
+      break;
+    case 'M':
+      tablePath(&c.machineTableGiven, &c.machineTablePath, ".MTL", "machine definition", false);
+      break;
+    case 'O':
+      ParseSaveSwitch(t, p);
+      break;
+    case 'K': {
+      std::string path;
+      ParseWorkPathArgument(t, p, &path);
+      if (!path.empty() && FitsPath(path, "basic model")) c.basicModelPath = path;
+      break;
+    }
+    case 'D':
+      ParseDSwitch(t, p);
+      break;
+    case 'S': {
+      std::size_t after;
+      SwitchNumbers n = NumbersFrom(t, *p, &after);
+      for (double& v : gToolPosition.controlPoint) v = n.Next();
+      c.controlPointGiven = 1;
+      *p = after;
+      break;
+    }
+    case 'P': {
+      std::size_t after;
+      SwitchNumbers n = NumbersFrom(t, *p, &after);
+      gPitchSettings.gridPitch = n.Next();
+      gPitchSettings.movePitch = n.Next();
+      *p = after;
+      break;
+    }
+    case 'G': {
+      SkipBlanks(t, p);
+      std::size_t end = TokenEnd(t, *p);
+      SwitchNumbers n{t, *p, end};
+      bool found = false;
+      double v = n.Next(&found);
+      if (found) b.processorIndex = TruncateToInt(v);
+      *p = end;
+      break;
+    }
+    case 'F': {
+      SkipBlanks(t, p);
+      std::size_t end = TokenEnd(t, *p);
+      SwitchNumbers n{t, *p, end};
+      gShellLayout.panelFontHeight = std::clamp(TruncateToInt(n.Next()), 0, 200);
+      *p = end;
+      break;
+    }
+    case 'V': {
+      char v = *p < t.size() ? Upper(t[*p]) : '\0';
+      if (v == '5' || v == '6') {
+        b.verifyMode = v - '0';
+      } else {
+        b.verifyMode = 1;
+        if (v == 'A') b.verifyAfterRun = 1;
+      }
+      *p = TokenEnd(t, *p);
+      break;
+    }
+    case '(': {
+      SwitchNumbers n{t, *p, t.size()};
+      std::size_t close = t.find(')', *p);
+      if (close != std::string_view::npos) n.end = close;
+      c.windowX = TruncateToInt(n.Next());
+      c.windowY = TruncateToInt(n.Next());
+      c.windowWidth = TruncateToInt(n.Next());
+      c.windowHeight = TruncateToInt(n.Next());
+      c.windowPlacementGiven = 1;
+      *p = close == std::string_view::npos ? TokenEnd(t, *p) : close + 1;
+      break;
+    }
+    case 'X': {
+      char sub = *p < t.size() ? Upper(t[*p]) : '\0';
+      if (sub == 'O') {
+        ++*p;
+        ParseOffsetSwitch(t, p);
+      } else if (sub == 'A') {
+        ++*p;
+        SkipBlanks(t, p);
+        char side = *p < t.size() ? Upper(t[*p]) : '\0';
+        if (side == 'H' || side == 'L') {
+          ++*p;
+          std::string path;
+          ParseWorkPathArgument(t, p, &path);
+          if (!path.empty() && FitsPath(path, "merge model")) {
+            b.mergeMode = side == 'H' ? 1 : -1;
+            b.mergeModelPath = path;
+            SetNoDisplay();
+          }
+        } else {
+          *p = TokenEnd(t, *p);
+        }
+      } else if (sub == 'M') {
+        ++*p;
+        SkipBlanks(t, p);
+        char how = *p < t.size() ? Upper(t[*p]) : '\0';
+        if (how == 'S' || how == 'O') {
+          ++*p;
+          std::size_t after;
+          SwitchNumbers n = NumbersFrom(t, *p, &after);
+          for (double& v : b.move) v = n.Next();
+          b.moveMode = how == 'S' ? 1 : 2;
+          *p = after;
+          SetNoDisplay();
+        } else {
+          *p = TokenEnd(t, *p);
+        }
+      } else if (sub == 'R') {
+        ++*p;
+        SkipBlanks(t, p);
+        int d = DigitAt(t, *p);
+        if (d >= 1 && d <= 5) {
+          b.rotateMode = d;
+          SetNoDisplay();
+        }
+        *p = TokenEnd(t, *p);
+      } else if (sub == 'P') {
+        ++*p;
+        ParsePaintSwitch(t, p);
+      } else if (sub == 'T') {
+        ++*p;
+        ParseModifyPluginSwitch(t, p);
+      } else if (sub == 'D') {
+        ++*p;
+        std::size_t end = TokenEnd(t, *p);
+        // The arguments stay inside the switch's own word.
+        ParseDiffArguments(t.substr(*p, end - *p));
+        b.differencePaint = 1;
+        c.differenceArgumentsGiven = 1;
+        SetNoDisplayIconic();
+        *p = end;
+      } else {
+        ParseRunMode(t, p);
+      }
+      break;
+    }
+    default:
+      *p = TokenEnd(t, at);
+      break;
+  }
+}
+
+int EditSwitchCount() {
+  const CommandLineBatch& b = gCommandLineBatch;
+  return (b.offsetMode != 0) + (b.mergeMode != 0) + (b.moveMode != 0) + (b.rotateMode != 0) +
+         (b.paintMode != 0) + (b.penStrip != 0) + (b.modifyPluginItem != 0) +
+         (b.differencePaint != 0);
+}
+
+void ApplyTail() {
+  CommandLineBatch& b = gCommandLineBatch;
+  if (!b.ncGiven) b.runMode = -1;
+  bool target = b.workGiven && b.saveWorkFormat != 0;
+  int* edits[] = {&b.offsetMode, &b.mergeMode, &b.moveMode,         &b.rotateMode,
+                  &b.paintMode,  &b.penStrip,  &b.modifyPluginItem, &b.differencePaint};
+  for (int* e : edits) {
+    if (*e == 0) continue;
+    if (!target) *e = 0;
+    b.runMode = -1;
+    b.ncGiven = 0;
+  }
+  if (EditSwitchCount() == 0 && b.runMode < 2) {
+    if (b.runMode == -1 && b.saveWorkFormat != 0) {
+      if ((b.ncGiven != 0) != (b.workGiven != 0)) {
+        SetNoDisplayIconic();
+      } else {
+        b.saveWorkFormat = 0;
+        b.saveWorkPath.clear();
+      }
+    } else if (b.runMode == 0 || b.runMode == 1) {
+      b.saveWorkFormat = 0;
+      b.saveWorkPath.clear();
+    }
+  }
+  if (b.runMode > 0 && b.verifyMode > 1)
+    b.verifyMode = 1;
+  else if (b.verifyMode == 6)
+    SetNoDisplayIconic();
+  if (b.workGiven || b.ncGiven || EditSwitchCount() > 0) b.batchPending = 1;
+}
+
+}  // namespace
+
+int ParseCommandLine(std::string_view t) {
+  std::size_t p = 0;
+  while (p < t.size()) {
+    SkipBlanks(t, &p);
+    if (p >= t.size()) break;
+    if (t[p] == '-' || (t[p] == '/' && SlashStartsSwitch(t, p)))
+      ParseSwitch(t, &p);
+    else
+      TakeFileArgument(t, &p);
+  }
+  ApplyTail();
+  return gCommandLineBatch.ncGiven;
+}
+
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    std::string_view a = argv[i];
+    if (!out.empty()) out += ' ';
+    bool blank = a.find_first_of(" \t") != std::string_view::npos;
+    bool quote = a.find('"') != std::string_view::npos;
+    // A word with blanks came quoted; one with a quote inside is kept as it
+    // was typed.
+    if (blank && !quote) {
+      out += '"';
+      out += a;
+      out += '"';
+    } else {
+      out += a;
+    }
+  }
+  return out;
+}
+
+void ParseWorkPathArgument(std::string_view text, std::size_t* cursor, std::string* out) {
+  std::string path = SwitchPath(text, cursor, false);
+  if (!path.empty() && !IsWorkFileName(path)) path += ".DMF";
+  *out = path;
+}
+
+int TakeSaveTarget(std::string path) {
+  CommandLineBatch& b = gCommandLineBatch;
+  if (path.empty()) return 0;
+  bool kept = EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ") ||
+              EndsWithNoCase(path, ".STL") || EndsWithNoCase(path, ".WRL") ||
+              EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",b2") ||
+              EndsWithNoCase(path, ",z") || SavingPluginOf(path) > 0;
+  if (!kept) path += ".DMF";
+  int format = 1;
+  std::size_t cut = 0;
+  if (EndsWithNoCase(path, ".STL,b2")) {
+    format = 4;
+    cut = 3;
+  } else if (EndsWithNoCase(path, ".STL,b")) {
+    format = 3;
+    cut = 2;
+  } else if (EndsWithNoCase(path, ".STL")) {
+    format = 2;
+  } else if (EndsWithNoCase(path, ".WRL,z")) {
+    format = 6;
+    cut = 2;
+  } else if (EndsWithNoCase(path, ".WRL")) {
+    format = 5;
+  } else if (int plug = SavingPluginOf(path)) {
+    format = 6 + plug;
+  } else if (EndsWithNoCase(path, ",b2")) {
+    cut = 3;
+  } else if (EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",z")) {
+    cut = 2;
+  }
+  path.resize(path.size() - cut);
+  if (!FitsPath(path, "save target")) return 0;
+  b.saveWorkPath = path;
+  b.saveWorkFormat = format;
+  return 1;
+}
+
+bool ExpandPathMacros(std::string_view source, std::string* out) {
+  std::string result;
+  std::size_t i = 0;
+  while (i < source.size()) {
+    if (source[i] == '$' && i + 1 < source.size() && source[i + 1] == '(') {
+      std::size_t close = source.find(')', i + 2);
+      if (close != std::string_view::npos) {
+        std::string_view name = source.substr(i + 2, close - i - 2);
+        if (static_cast<int>(name.size()) > kPathMacroNameLimit) {
+          out->clear();
+          return false;
+        }
+        if (EndsWithNoCase(name, "ncdir") && name.size() == 5)
+          result += gOutputSettings.ncDir;
+        else if (EndsWithNoCase(name, "workdir") && name.size() == 7)
+          result += gDmfSettings.dmfDir;
+        i = close + 1;
+        continue;
+      }
+    }
+    result += source[i++];
+  }
+  *out = std::move(result);
+  return true;
+}
+
+std::size_t ParseMacroPathArgument(std::string_view text, std::string* out) {
+  out->clear();
+  if (text.empty() || !IsBlank(text[0])) return std::string_view::npos;
+  std::size_t p = 0;
+  SkipBlanks(text, &p);
+  std::string arg;
+  std::size_t after;
+  if (p < text.size() && text[p] == '"') {
+    std::size_t close = text.find('"', p + 1);
+    std::size_t end = close == std::string_view::npos ? text.size() : close;
+    arg = std::string(text.substr(p + 1, std::min<std::size_t>(end - p - 1, 255)));
+    after = close == std::string_view::npos ? text.size() : close + 1;
+  } else {
+    std::string_view rest = text.substr(p);
+    if (!rest.empty()) rest.remove_suffix(1);  // the line end
+    arg = std::string(rest);
+    after = text.size();
+  }
+  if (arg.empty()) return std::string_view::npos;
+  if (!ExpandPathMacros(arg, out)) return std::string_view::npos;
+  return after;
+}
+
+void ParseInterferenceCheckOptions(std::string_view text) {
+  std::size_t p = 0;
+  SkipBlanks(text, &p);
+  auto letter = [&](int i) { return p + i < text.size() ? Upper(text[p + i]) : '\0'; };
+  char a = letter(0), b = letter(1);
+  gDefineSettings.toolInterferenceMode = a == 'Y' ? 1 : a == 'S' ? 2 : 0;
+  gDefineSettings.arborCheckMode = b == 'O' ? 1 : b == 'C' ? 2 : b == 'Y' ? 3 : b == 'S' ? 4 : 0;
+  auto third = [](char c) { return c == 'O' ? 1 : c == 'Y' ? 2 : c == 'S' ? 3 : 0; };
+  gDefineSettings.heightCheckMode = third(letter(2));
+  gDefineSettings.chipWidthCheckMode = third(letter(3));
+}
+
+int ParseDiffArguments(std::string_view t) {
+  DifferenceSettings& d = gDifferenceSettings;
+  std::size_t p = 0;
+  SkipBlanks(t, &p);
+  if (p < t.size() && (t[p] == '+' || t[p] == '-')) {
+    d.side = t[p] == '+' ? 1 : -1;
+    ++p;
+  }
+  {
+    std::string rest(t.substr(p));
+    int used = 0;
+    d.margin = ConvertDecimal(rest.c_str(), &used);
+    p += static_cast<std::size_t>(used);
+  }
+  std::size_t dir = t.find_first_of("hnHN", p);
+  if (dir != std::string_view::npos) {
+    d.direction = Upper(t[dir]) == 'N' ? 1 : 0;
+    p = dir + 1;
+  } else {
+    d.direction = 0;
+  }
+  d.growthRadius = 0.0;
+  SkipBlanks(t, &p);
+  if (p >= t.size()) {
+    d.markByPen = 0;
+    return 0;
+  }
+  if (Upper(t[p]) == 'P') {
+    d.markByPen = 0;
+    ++p;
+  } else if (DigitAt(t, p) >= 0) {
+    int pen = DigitAt(t, p++);
+    if (DigitAt(t, p) >= 0) pen = pen * 10 + DigitAt(t, p++);
+    if (pen >= 1 && pen <= 15) {
+      d.markByPen = 1;
+      d.pen = pen;
+    }
+  }
+  SkipBlanks(t, &p);
+  if (p < t.size() && Upper(t[p]) == 'K') {
+    d.clearUnmarked = 0;
+    ++p;
+  }
+  SkipBlanks(t, &p);
+  if (p < t.size() && t[p] == ',') {
+    std::string rest(t.substr(p + 1));
+    int used = 0;
+    d.growthRadius = ConvertDecimal(rest.c_str(), &used);
+    p = TokenEnd(t, p + 1 + static_cast<std::size_t>(used));
+  }
+  SkipBlanks(t, &p);
+  return p < t.size() ? 1 : 0;
+}
+
+void ResetCommandLine() {
+  gCommandLineBatch = CommandLineBatch{};
+}
+
+}  // namespace korvel

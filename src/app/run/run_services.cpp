@@ -1,0 +1,17 @@
+#include "app/run/run_services.h"
+
+namespace korvel {
+
+RunViewHooks gRunViewHooks;
+RunOutputHooks gRunOutputHooks;
+RunNurbsHooks gRunNurbsHooks;
+RunSyncHooks gRunSyncHooks;
+
+void ResetRunServices() {
+  gRunViewHooks = {};
+  gRunOutputHooks = {};
+  gRunNurbsHooks = {};
+  gRunSyncHooks = {};
+}
+
+}  // namespace korvel

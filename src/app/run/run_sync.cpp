@@ -1,0 +1,273 @@
+#include "app/run/run_sync.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/automation/log_file.h"
+#include "app/run/run_services.h"
+#include "app/shell/run_state.h"
+#include "app/shell/shell_state.h"
+#include "nc/interpreter_state.h"
+#include "platform/ui/message_box.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/services/run_state.h"
+#include "settings/services/shell_services.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::size_t kHandOverSize = 120;
+
+// The partners write the block from other processes: every access is an
+// atomic byte access, so that neither the compiler nor the hardware keeps a
+// stale copy.
+std::uint8_t Load(std::uint8_t* p) {
+  return std::atomic_ref<std::uint8_t>(*p).load(std::memory_order_acquire);
+}
+void Store(std::uint8_t* p, std::uint8_t v) {
+  std::atomic_ref<std::uint8_t>(*p).store(v, std::memory_order_release);
+}
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct RunSyncProcess {
+  SyncBarrier barrier;
+  PartnerHandOver handOver;
+  int held = 0;
+};
+RunSyncProcess gSync;
+
+void ShowPartnerLost() {
+  const bool en = gShellShared.englishUi != 0;
+  const char* text =
+      en ? "A synchronised instance does not answer." : "同期している相手が応答しません";
+  if (gRunState.silentMode)
+    AppendLogText(text);
+  else
+    ShowMessageBox(gShellShared.mainWindow, gShellFiles.ncFilePath.c_str(), text,
+                   kMbOk | kMbTopmost);
+}
+
+int HookWait() {
+  int r = gSync.barrier.Wait();
+  gSync.held = r == kSyncHoldResult ? 1 : 0;
+  if (r == kSyncPartnerLost) {
+    ShowPartnerLost();
+    // The others learn of the end at their own barrier.
+    gSync.barrier.EndRun();
+    return kSyncEndedResult;
+  }
+  return r;
+}
+
+int HookHandOver() {
+  gSync.handOver.Offer(gNcReadState.MainLine, gToolPosition.controlPoint);
+  return 1;
+}
+
+}  // namespace
+
+bool SyncBarrier::Valid() const {
+  return bytes && count >= 1 && count <= kMaxSyncInstances && self >= 0 && self < count;
+}
+
+std::uint8_t SyncBarrier::Status(int i) const {
+  return Load(bytes + i);
+}
+std::uint8_t SyncBarrier::Control() const {
+  return Load(bytes + count);
+}
+void SyncBarrier::SetStatus(int i, std::uint8_t v) const {
+  Store(bytes + i, v);
+}
+void SyncBarrier::SetControl(std::uint8_t v) const {
+  Store(bytes + count, v);
+}
+
+void SyncBarrier::Clear() const {
+  for (int i = 0; i <= kMaxSyncInstances; ++i) Store(bytes + i, 0);
+}
+
+void SyncBarrier::EndRun() const {
+  SetStatus(self, kSyncWaiting);
+  SetControl(kSyncControlEnded);
+}
+
+int SyncBarrier::FirstActiveSlot() const {
+  for (int i = 0; i < count; ++i)
+    if (Status(i) != kSyncNotTakingPart) return i;
+  return 0;
+}
+
+int SyncBarrier::Wait() const {
+  if (!Valid()) return kSyncGo;
+  std::int64_t (*now)() = clock ? clock : &SteadyMs;
+  std::uint8_t seen[kMaxSyncInstances + 1] = {};
+  for (int i = 0; i <= count; ++i) seen[i] = Load(bytes + i);
+  std::int64_t lastChange = now();
+  auto others = [&](auto allowed) {
+    for (int i = 0; i < count; ++i)
+      if (i != self && !allowed(Status(i))) return false;
+    return true;
+  };
+  auto releaseAll = [&] {
+    for (int i = 0; i < count; ++i)
+      if (Status(i) != kSyncNotTakingPart) SetStatus(i, kSyncReleased);
+    SetStatus(self, kSyncRunning);
+  };
+  for (;;) {
+    // An ended run wins over every state: a held or waiting copy would
+    // otherwise wait for a partner that never comes again.
+    const std::uint8_t control = Control();
+    if (control == kSyncControlEnded) return kSyncEndedResult;
+    const bool leader = FirstActiveSlot() == self;
+    switch (Status(self)) {
+      case kSyncRunning:
+        SetStatus(self, kSyncWaiting);
+        continue;
+      case kSyncReleased:
+        SetStatus(self, kSyncRunning);
+        return kSyncGo;
+      case kSyncWaiting:
+        if (!others([](std::uint8_t s) {
+              return s == kSyncWaiting || s == kSyncHeld || s == kSyncNotTakingPart;
+            }))
+          break;
+        if (control == kSyncControlStop) {
+          SetStatus(self, kSyncHeld);
+          continue;
+        }
+        if (!leader) break;
+        releaseAll();
+        return kSyncGo;
+      case kSyncHeld:
+        // A partner still on its way to the barrier (status 2) arrives held
+        // or is released with the others; waiting for it to reach 3 first
+        // would stall both when the control byte is cleared meanwhile.
+        if (!others([](std::uint8_t s) {
+              return s == kSyncWaiting || s == kSyncHeld || s == kSyncNotTakingPart;
+            }))
+          break;
+        if (control == kSyncControlStop) return kSyncHoldResult;
+        if (!leader) break;
+        releaseAll();
+        return kSyncGo;
+      default:
+        break;
+    }
+    bool changed = false;
+    for (int i = 0; i <= count; ++i) {
+      const std::uint8_t v = Load(bytes + i);
+      changed = changed || v != seen[i];
+      seen[i] = v;
+    }
+    if (changed) {
+      lastChange = now();
+    } else if (now() - lastChange > patienceMs) {
+      return kSyncPartnerLost;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void PartnerHandOver::Offer(int mainLine, const double toolPoint[3]) const {
+  if (!bytes) return;
+  const std::int32_t line = mainLine;
+  std::memcpy(bytes + 4, &line, 4);
+  std::memcpy(bytes + 8, toolPoint, 24);
+  // The flag last and released: a partner that sees 1 finds the position.
+  std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(bytes))
+      .store(1, std::memory_order_release);
+}
+
+std::int32_t PartnerHandOver::Flag() const {
+  if (!bytes) return 0;
+  return std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(bytes))
+      .load(std::memory_order_acquire);
+}
+
+bool PartnerHandOver::Taken() const {
+  return Flag() == 0;
+}
+
+void PartnerHandOver::EndRun() const {
+  if (!bytes) return;
+  std::atomic_ref<std::int32_t>(*reinterpret_cast<std::int32_t*>(bytes))
+      .store(2, std::memory_order_release);
+}
+
+void AttachRunSync(void* data, std::size_t size, std::string* problem) {
+  DetachRunSync();
+  const SyncSettings& s = gSyncSettings;
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  RunSyncHooks& h = gRunSyncHooks;
+  if (s.syncMode == 1) {
+    SyncBarrier& b = gSync.barrier;
+    b.bytes = size >= static_cast<std::size_t>(kSyncStatusBlockSize) ? bytes : nullptr;
+    b.count = s.syncInstanceCount;
+    b.self = s.syncInstanceIndex;
+    b.clock = nullptr;
+    if (!b.Valid()) {
+      if (problem)
+        *problem =
+            "[Sync] SYNC TOTAL must be 1 to 8 and SYNC NO at most SYNC TOTAL; the copies "
+            "are not synchronised";
+      b = SyncBarrier{};
+      return;
+    }
+    h.runStarted = [] { gSync.barrier.Clear(); };
+    h.waitForSyncedInstances = &HookWait;
+    h.runEnded = [] { gSync.barrier.EndRun(); };
+    h.releaseHold = [] {
+      const SyncBarrier& b = gSync.barrier;
+      if (b.Status(b.self) != kSyncHeld) return 0;
+      b.SetControl(kSyncControlRun);
+      return 1;
+    };
+    h.holdReleased = [] {
+      if (!gSync.held || gSync.barrier.Control() == kSyncControlStop) return 0;
+      gSync.held = 0;
+      return 1;
+    };
+  } else if (s.syncMode == 2) {
+    if (!bytes || size < kHandOverSize) {
+      if (problem) *problem = "the MAPFILE block is too small; no position is handed over";
+      return;
+    }
+    gSync.handOver.bytes = bytes;
+    h.handPositionToPartner = &HookHandOver;
+    h.partnerReleased = [] { return gSync.handOver.Taken() ? 1 : 0; };
+    h.runEnded = [] { gSync.handOver.EndRun(); };
+  }
+}
+
+void DetachRunSync() {
+  gSync = RunSyncProcess{};
+  RunSyncHooks& h = gRunSyncHooks;
+  h.runStarted = nullptr;
+  h.waitForSyncedInstances = nullptr;
+  h.handPositionToPartner = nullptr;
+  h.partnerReleased = nullptr;
+  h.runEnded = nullptr;
+  h.releaseHold = nullptr;
+  h.holdReleased = nullptr;
+}
+
+const SyncBarrier& RunSyncBarrier() {
+  return gSync.barrier;
+}
+const PartnerHandOver& RunPartnerHandOver() {
+  return gSync.handOver;
+}
+int RunSyncHeld() {
+  return gSync.held;
+}
+
+}  // namespace korvel
