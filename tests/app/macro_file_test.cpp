@@ -304,12 +304,15 @@ TEST_F(MacroFiles, AfterAnAbortedRunOnlyContinueGoesOn) {
     const char* next;
     int modeAfter;
     const char* status;
+    bool betweenSlices;  // aborted at a slice's end rather than at the M00
   } cases[] = {
-      {"CONTINUE", 2, "Complete Macro"},
-      {"SET_INTERFERENCE_CHECK YYYY", 0, "Break Macro:CUT(REAL)"},
+      {"CONTINUE", 2, "Complete Macro", false},
+      {"SET_INTERFERENCE_CHECK YYYY", 0, "Break Macro:CUT(REAL)", false},
+      {"CONTINUE", 2, "Complete Macro", true},
+      {"SET_INTERFERENCE_CHECK YYYY", 0, "Break Macro:CUT(REAL)", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.next);
+    SCOPED_TRACE(std::string(c.next) + (c.betweenSlices ? " between slices" : " at the stop"));
     StartQuiet();
     std::string nc = Write("stop.nc",
                            "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG01 X20. Y10. Z40. F500.\n"
@@ -321,8 +324,12 @@ TEST_F(MacroFiles, AfterAnAbortedRunOnlyContinueGoesOn) {
     // The program stops at its M00, and the operator aborts it there.
     gStopMode = 1;
     bool aborted = false;
+    // Slices of no length end at the first step that cuts.
+    if (c.betweenSlices) gRunState.runSliceLength = gRunState.sliceLengthByWindow = 0;
     RunDropped(macro, [&] {
-      if (!aborted && gCuttingMode != 0 && gRunPaused) aborted = AbortSuspendedRun(window_) == 1;
+      if (!aborted && gCuttingMode != 0 && gRunPaused &&
+          (gRunState.runSliceBreak != 0) == c.betweenSlices)
+        aborted = AbortSuspendedRun(window_) == 1;
     });
     EXPECT_TRUE(aborted);
     EXPECT_EQ(gDefineSettings.toolInterferenceMode, c.modeAfter);

@@ -314,6 +314,8 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   if (gSaveWorkEachProcess) SaveToolStepWork();
   if (gDmfSettings.bottomFilter == 2) ClampWorkToBottom();
   if (aborted) {
+    // Aborted between slices or at a stop, the macro that ran it breaks.
+    if (gMacroState.running) gMacroState.broken = 1;
     RestoreCursorKillTimer(window);
     KillTimer(window, kRunTickTimer);
     if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
