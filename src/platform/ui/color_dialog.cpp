@@ -11,7 +11,7 @@
 
 namespace korvel {
 
-// The window layer's side (window.cpp).
+// The window layer's side (window_registry.cpp).
 QWidget* LayerWidget(WindowHandle h);
 
 namespace {

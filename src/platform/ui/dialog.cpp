@@ -30,8 +30,8 @@
 
 namespace korvel {
 
-// The window layer's side (window.cpp), declared here so that no header
-// names a toolkit type.
+// The window layer's side (window_registry.cpp, window_messages.cpp),
+// declared here so that no header names a toolkit type.
 WindowHandle RegisterLayerWidget(QWidget* widget, WindowHandle parent, WindowProc proc,
                                  bool dialog);
 QWidget* LayerWidget(WindowHandle h);
