@@ -25,6 +25,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/reader_plugin_glue.h"
 #include "platform/ui/message_box.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
@@ -382,7 +383,9 @@ bool SpecialBlock() {
   InterpreterModalState& m = gInterpreterModalState;
   RunState& rs = gRunState;
   const CurrentMove& cm = gCurrentMove;
-  if (m.CurrentGCode == 92) {
+  // A reader plug-in's program has no G92 of its own: its first block sets
+  // the optimised program's origin.
+  if (m.CurrentGCode == 92 || (rs.optimizeRun && ReaderOffersPath())) {
     rs.optimizeRun = 0;
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeG92Header)
       gRunOutputHooks.writeG92Header();
@@ -396,9 +399,10 @@ bool SpecialBlock() {
     // the rotation; the normal run passes it over.
     if (!m.AxisWordInBlock && !(gRunModes.fastRun && arc)) return true;
   }
-  // The interpreter keeps no copy of the cancelled length offset yet: the
-  // cancelling block only ends the pass.
-  if (m.LengthCancelState == 1) return true;
+  if (m.LengthCancelState == 1) {
+    ApplyKeptLengthOffset();
+    return true;
+  }
   if (m.LengthCancelState == 2) m.LengthCancelState = 0;
   return false;
 }
