@@ -273,6 +273,8 @@ bool CheckOneMove(int mode, bool progress) {
   if (gNcErrorCode > 0) return false;
   if (mode == kCheckData && !GatherMoveStatistics()) return true;
   AddEnvelopes();
+  // As after a run's curve: the blocks after it are no second curve.
+  if (mv.motionMode == kNurbsMotion) mv.motionMode = 0;
   return true;
 }
 
