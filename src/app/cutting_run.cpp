@@ -383,13 +383,16 @@ bool SpecialBlock() {
   InterpreterModalState& m = gInterpreterModalState;
   RunState& rs = gRunState;
   const CurrentMove& cm = gCurrentMove;
-  // A reader plug-in's program has no G92 of its own: its first block sets
-  // the optimised program's origin.
-  if (m.CurrentGCode == 92 || (rs.optimizeRun && ReaderOffersPath())) {
+  const bool readerOrigin = rs.optimizeRun && ReaderOffersPath();
+  if (m.CurrentGCode == 92 || readerOrigin) {
     rs.optimizeRun = 0;
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeG92Header)
       gRunOutputHooks.writeG92Header();
-    return true;
+    // A reader plug-in's program has no G92 of its own: its first block
+    // starts at the origin line and is cut like any other, so that its move
+    // is neither left out of the new program nor replaced by a straight
+    // line to the next block's end.
+    if (!readerOrigin) return true;
   }
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
