@@ -237,6 +237,17 @@ TEST_F(BatchRun, RunsWithoutDisplayCutOrWriteTheOptimisedProgram) {
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
 }
 
+TEST_F(BatchRun, TheOptimisedProgramStatesOnlyTheAxesTheSourceMovesFromItsStart) {
+  dir_.Write("plunge.nc", "%\nG90 G01 Z5. F100.\nX10.\nM30\n%\n");
+  EXPECT_EQ(Run("-X7 plunge.nc"), 0);
+  const std::string optimised = test::ReadWholeFile(dir_.File("OPTNC.NC"));
+  // The tool starts at X0 Y0: the first line moves Z alone, and no move to
+  // X0 Y0 that the source never made is written.
+  EXPECT_NE(optimised.find("G00\nZ5000\n"), std::string::npos) << optimised;
+  EXPECT_EQ(optimised.find("X0"), std::string::npos) << optimised;
+  EXPECT_EQ(optimised.find("Y0"), std::string::npos) << optimised;
+}
+
 TEST_F(BatchRun, TheReportAfterTheRunIsWrittenOnceTheWorkIsCut) {
   SetFolder("Target_VERIFYdir", "out");
   EXPECT_EQ(Run("-X5 -VA part.nc"), 0);

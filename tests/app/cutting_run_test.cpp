@@ -90,8 +90,7 @@ TEST_F(CuttingRun, ALengthOffsetCancelledUnderKeepLeavesTheToolWhereItIs) {
     gControllerSettings.g49Mode = keep;
     gToolOffsetTables.hValue[1] = 5;
     gToolOffsetTables.hWear[1] = 0;
-    Program("keep.nc",
-            "G90 G00 X10. Y10. Z35.\nG43 H1 G01 Z24. F500.\nG49\nX30.\nG00 Z35.\n");
+    Program("keep.nc", "G90 G00 X10. Y10. Z35.\nG43 H1 G01 Z24. F500.\nG49\nX30.\nG00 Z35.\n");
     Run();
     ASSERT_EQ(gCuttingMode, 0);
     EXPECT_EQ(gNcErrorCode, 0);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "nc/optimized_nc_writer.h"
-#include "settings/plugins/plugin_host.h"
 #include "nc/reader_plugin_glue.h"
 #include "platform/ui/canvas.h"
 #include "run_fixture.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
 #include "view/main_dc.h"

@@ -1,7 +1,6 @@
 // Canned cycles as move lists: every step of each hole, worked out by hand
 // from the cycle's levels (initial level 50 unless said otherwise).
 #include "nc/canned_cycle.h"
-#include "nc/rapid_split.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "nc/motion_fixture.h"
+#include "nc/rapid_split.h"
 
 namespace korvel::test {
 namespace {

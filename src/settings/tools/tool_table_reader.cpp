@@ -192,8 +192,8 @@ struct ReadState {
   std::vector<char> refused;  // per slot: refused by this read
   std::string stopText;       // the MAGAZINE line that ended the read
   std::unique_ptr<ToolProfileSegment[]> scratch;
-  int lineNumber = 0;        // of the file, for problem reports
-  bool lineStarts = true;    // the next piece read begins a line of the file
+  int lineNumber = 0;      // of the file, for problem reports
+  bool lineStarts = true;  // the next piece read begins a line of the file
 };
 
 void Refuse(ReadState& st, const char* ja, const char* en) {
