@@ -588,8 +588,8 @@ void ApplyKeptLengthOffset() {
   if (m.KeptLengthOffset == 0) return;
   // The tool stays where the cancelled offset put it: only the programmed
   // position takes the offset, so that later words count from the tool.
-  // Moving the tool as well would shift it by the offset in a block that
-  // commands no motion, past material nothing cut.
+  // Moving the tool as well would jump it by the offset in a block that
+  // commands no motion.
   CurrentMove& mv = gCurrentMove;
   mv.blockStart[kToolAxis] += m.KeptLengthOffset;
   mv.blockEnd[kToolAxis] += m.KeptLengthOffset;
