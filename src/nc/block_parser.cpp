@@ -151,6 +151,7 @@ void CancelLengthCompensation(bool asG49) {
   InterpreterModalState& m = gInterpreterModalState;
   if (asG49 && m.LengthCompDirection != 0 && gControllerSettings.g49Mode == 1) {
     m.LengthCancelState = 1;
+    m.KeptLengthOffset = m.LengthOffset;
   }
   m.LengthCompDirection = 0;
   m.LengthOffset = 0;

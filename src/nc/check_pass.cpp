@@ -11,6 +11,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/nurbs.h"
 #include "nc/reader_plugin_glue.h"
 #include "nc/run_statistics.h"
 #include "settings/controller/controller_reader.h"
@@ -31,6 +32,7 @@ InterferenceListState gInterferenceList;
 
 namespace {
 
+constexpr int kNurbsMotion = 132;
 constexpr double kShortestArc = 1e-4;
 constexpr int kNoProgress = -1;
 
@@ -151,6 +153,17 @@ void AddEnvelopes() {
     AddEnvelopePoint(p, feedEnvelope);
     return;
   }
+  if (mv.motionMode == kNurbsMotion) {
+    // The curve stays inside the hull of its control points.
+    const NurbsCurve& c = gNurbsCurve;
+    const double lengthOffset = m.LengthCompDirection != 0 ? m.LengthOffset : 0.0;
+    for (int i = 0; i < c.pointCount && i < static_cast<int>(c.x.size()); ++i) {
+      const double q[3] = {c.x[i], c.y[i], c.z[i] + lengthOffset};
+      ToMachine(q, p);
+      AddEnvelopePoint(p, feedEnvelope);
+    }
+    return;
+  }
   ToMachine(mv.moveEnd, p);
   AddEnvelopePoint(p, feedEnvelope);
 }
@@ -211,6 +224,16 @@ bool GatherMoveStatistics() {
       }
       break;
     }
+    case kNurbsMotion: {
+      const double length = NurbsTotalLength();
+      if (length > kShortestArc) {
+        // Timed as an arc: from rest to rest.
+        const double none[3] = {0, 0, 0};
+        AccumulateMoveTime(length, none, none);
+        NoteFeed(mv.feed);
+      }
+      break;
+    }
     default:
       break;
   }
@@ -234,9 +257,13 @@ bool CheckOneMove(int mode, bool progress) {
   if (m.RotationState == 2) {
     if (IsArcMode(mv.motionMode) ? !(mv.length > 0) : !m.AxisWordInBlock) return true;
   }
-  if (m.LengthCancelState == 1) return true;
+  if (m.LengthCancelState == 1) {
+    ApplyKeptLengthOffset();
+    return true;
+  }
   if (m.LengthCancelState == 2) m.LengthCancelState = 0;
   FinishBlockTarget();
+  if (mv.motionMode == kNurbsMotion) TransformPointList();
   if (progress && NcProgressCounts()) UpdateProgress(0);
   ToolPosition& tool = gToolPosition;
   for (int a = 0; a < 3; ++a) {
@@ -246,6 +273,8 @@ bool CheckOneMove(int mode, bool progress) {
   if (gNcErrorCode > 0) return false;
   if (mode == kCheckData && !GatherMoveStatistics()) return true;
   AddEnvelopes();
+  // As after a run's curve: the blocks after it are no second curve.
+  if (mv.motionMode == kNurbsMotion) mv.motionMode = 0;
   return true;
 }
 
@@ -313,6 +342,7 @@ void RunNcDataCheck(WindowHandle window) {
     gPreparedToolNumber = savedPrepared;
   }
   if (mode == kCheckData) FlushPendingMoveTime();
+  if (gNurbsCurve.allocated) FreeNurbsBuffers();
   gRunStatistics.LINES = r.MainLine;
   if (progress) {
     if (subprogramsOpen) HideSubprogramProgress();

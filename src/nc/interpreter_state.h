@@ -114,6 +114,9 @@ struct RunModalState {
   int LengthCompDirection = 0;
   double LengthOffset = 0;
   int LengthCancelState = 0;
+  // The length offset in force when G49 cancelled it under G49MODE KEEP; the
+  // block stage applies it once and clears it.
+  double KeptLengthOffset = 0;
   int RadiusCompDirection = 0;
   double RadiusCompValue = 0;
   int CompensationState = 0;

@@ -583,6 +583,19 @@ void CompleteMoveTarget() {
 
 }  // namespace
 
+void ApplyKeptLengthOffset() {
+  InterpreterModalState& m = gInterpreterModalState;
+  if (m.KeptLengthOffset == 0) return;
+  // The tool stays where the cancelled offset put it: only the programmed
+  // position takes the offset, so that later words count from the tool.
+  // Moving the tool as well would jump it by the offset in a block that
+  // commands no motion.
+  CurrentMove& mv = gCurrentMove;
+  mv.blockStart[kToolAxis] += m.KeptLengthOffset;
+  mv.blockEnd[kToolAxis] += m.KeptLengthOffset;
+  m.KeptLengthOffset = 0;
+}
+
 void FinishBlockTarget() {
   CompleteMoveTarget();
   // What the kernels record of the move, written once it is complete: they

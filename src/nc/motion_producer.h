@@ -147,6 +147,11 @@ void NextMove();
 // as the kernels record them.
 void FinishBlockTarget();
 
+// The length offset G49 kept under G49MODE KEEP (KeptLengthOffset), when not
+// 0, taken once into the block's start and end on the tool axis, and then
+// cleared; the tool does not move.
+void ApplyKeptLengthOffset();
+
 // Reads and parses blocks until one moves on some axis or is an arc; returns
 // at once when no line is left.
 void ReadAheadToMotion();

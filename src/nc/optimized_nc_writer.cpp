@@ -175,7 +175,12 @@ void ResetNcWriterState() {
   w.pendingFeed = -1;
   w.lastMode = w.lastKind = w.lastMotion = w.lastLine = -1;
   w.lastFeed = -1;
-  w.lastX = w.lastY = w.lastZ = kUnknownWord;
+  // The new program starts where the source starts: an axis at 0 there needs
+  // no word until it moves (a word the source never gave would move a machine
+  // standing elsewhere), while an axis that starts elsewhere is stated at the
+  // first move, so that a first move to 0 is not lost.
+  std::int64_t* last[3] = {&w.lastX, &w.lastY, &w.lastZ};
+  for (int a = 0; a < 3; ++a) *last[a] = Increments(w.start[a]) == 0 ? 0 : kUnknownWord;
   w.loadValue = 0;
   gNcOutputFiles.binaryHeaderPending = 1;
   const float ew = gOptimizeSettings.escapeWidth;

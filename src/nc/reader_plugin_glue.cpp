@@ -287,6 +287,10 @@ bool ReaderPluginIsSelected() {
   return SelectedReader() != nullptr;
 }
 
+bool ReaderOffersPath() {
+  return ReaderEntry<ReaderPathEntry>(kReadPath) != nullptr;
+}
+
 void OpenNcThroughReader() {
   if (!SelectedReader()) return;
   NcReadState& r = gNcReadState;

@@ -122,6 +122,8 @@ void OpenNcThroughReader();
 void CloseNcThroughReader();
 // The reader slot of the NC file, or none.
 bool ReaderPluginIsSelected();
+// The selected reader has the PATH entry (its blocks come through it).
+bool ReaderOffersPath();
 
 // Asks the NC-communication plug-in about the current block (BlockText).
 void DefineToolFromBlock();

@@ -169,6 +169,26 @@ TEST_F(BatchRun, ASilentVerifyWritesTheReportAndCloses) {
   EXPECT_FALSE(fs::exists(dir_.File("out/korvel.log")));
 }
 
+TEST_F(BatchRun, ASilentVerifyMeasuresANurbsCurveAndBoxesItsControlPoints) {
+  std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
+  std::size_t at = ini.find("\nTarget_VERIFYdir=\n");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 19, "\nTarget_VERIFYdir=out\n");
+  dir_.Write("korvel.ini", ini);
+  dir_.Write("curve.nc",
+             "%\nG90 G01 X0 Y0 Z0 F100.\nG06.2 K0. X0 Y0\nK0. X10. Y20.\nK0. X30.\n"
+             "K0. X40. Y0\nK1.\nK1.\nK1.\nK1.\nM30\n%\n");
+  EXPECT_EQ(Run("-V5 curve.nc"), 0);
+  const std::string report = test::ReadWholeFile(dir_.File("out/verify.txt"));
+  // The report rounds lengths to whole millimetres: the curve's 52.577.
+  EXPECT_NE(report.find("\nFeed                   :     53\n"), std::string::npos) << report;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(\nY +([-0-9.]+) +([-0-9.]+)\n)")))
+      << report;
+  EXPECT_EQ(m[1].str(), "20.000") << report;
+  EXPECT_EQ(m[2].str(), "0.000") << report;
+}
+
 TEST_F(BatchRun, ASilentVerifyOfAProgramWithAnErrorLogsItAndWritesNoReport) {
   dir_.Write("bad.nc", "%\nG02 X10. Y0. I3. J0. F100.\nM30\n%\n");
   EXPECT_EQ(Run("-V5 bad.nc"), 3);
@@ -215,6 +235,17 @@ TEST_F(BatchRun, RunsWithoutDisplayCutOrWriteTheOptimisedProgram) {
   std::string optimised = test::ReadWholeFile(dir_.File("OPTNC.NC"));
   EXPECT_NE(optimised.find("X60000Y40000"), std::string::npos) << optimised;
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
+}
+
+TEST_F(BatchRun, TheOptimisedProgramStatesOnlyTheAxesTheSourceMovesFromItsStart) {
+  dir_.Write("plunge.nc", "%\nG90 G01 Z5. F100.\nX10.\nM30\n%\n");
+  EXPECT_EQ(Run("-X7 plunge.nc"), 0);
+  const std::string optimised = test::ReadWholeFile(dir_.File("OPTNC.NC"));
+  // The tool starts at X0 Y0: the first line moves Z alone, and no move to
+  // X0 Y0 that the source never made is written.
+  EXPECT_NE(optimised.find("G00\nZ5000\n"), std::string::npos) << optimised;
+  EXPECT_EQ(optimised.find("X0"), std::string::npos) << optimised;
+  EXPECT_EQ(optimised.find("Y0"), std::string::npos) << optimised;
 }
 
 TEST_F(BatchRun, TheReportAfterTheRunIsWrittenOnceTheWorkIsCut) {

@@ -11,6 +11,7 @@
 #include "app/run/run_control.h"
 #include "app/run/run_end.h"
 #include "run_fixture.h"
+#include "settings/controller/controller_tables.h"
 
 namespace korvel::test {
 namespace {
@@ -77,6 +78,29 @@ TEST_F(CuttingRun, F5OnASquareContourLeavesTheAnalyticGroove) {
   EXPECT_EQ(gWorkState, 2);
   ExpectFlatCut({{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}}, 6.0, 29.0f, 30.0f);
   EXPECT_TRUE(responder_->Boxes().empty());
+}
+
+// G49 under G49MODE KEEP leaves the tool where the offset put it, and the
+// next move goes on from there at that height; under NORMAL the cancel
+// takes the tool back down to the programmed height.
+TEST_F(CuttingRun, ALengthOffsetCancelledUnderKeepLeavesTheToolWhereItIs) {
+  for (const int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    StartWithWork(121, 121, 0.5, 30);
+    gControllerSettings.g49Mode = keep;
+    gToolOffsetTables.hValue[1] = 5;
+    gToolOffsetTables.hWear[1] = 0;
+    Program("keep.nc", "G90 G00 X10. Y10. Z35.\nG43 H1 G01 Z24. F500.\nG49\nX30.\nG00 Z35.\n");
+    Run();
+    ASSERT_EQ(gCuttingMode, 0);
+    EXPECT_EQ(gNcErrorCode, 0);
+    const float floor = keep ? 29.0f : 24.0f;
+    EXPECT_EQ(Height(40, 20), floor);  // (20, 10) on the groove
+    EXPECT_EQ(Height(20, 20), floor);  // the plunge at (10, 10)
+    EXPECT_EQ(Height(40, 60), 30.0f);  // beside it
+    EXPECT_TRUE(responder_->Boxes().empty());
+    EndStart();
+  }
 }
 
 TEST_F(CuttingRun, F5OnAPocketLeavesTheAnalyticFloor) {

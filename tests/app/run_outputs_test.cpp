@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "nc/optimized_nc_writer.h"
+#include "nc/reader_plugin_glue.h"
 #include "platform/ui/canvas.h"
 #include "run_fixture.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/startup_settings.h"
+#include "settings/plugins/plugin_host.h"
 #include "view/display_grid.h"
 #include "view/gdi_resources.h"
 #include "view/main_dc.h"
@@ -113,6 +116,66 @@ TEST_F(RunOutputs, AnOptimisingRunWritesTheProgramAndTheCutDataBesideTheNcProgra
   EXPECT_EQ(cut[k + 1], "N2(0001)G00X10.000000Y10.000000Z35.000000(N)");
   EXPECT_TRUE(has(cut, "N4(0002)G01X11.000000Y10.000000Z29.000000F500(A12.500000F500)"))
       << ReadWholeFile(StartFolder() + "slot.TXT");
+}
+
+int gFakeLibrary = 0;
+
+// Stands in for a reader plug-in: a rapid to (10, 10, 35), a plunge to 29
+// and a cut to X 30, then nothing more.
+struct SlotReader {
+  static inline int position = 0;
+  static void Open(char*) { position = 0; }
+  static void Path(std::int32_t* line, std::int32_t* code, char* text, double* end, double*,
+                   std::int32_t* plane, double* feed, void*, std::int32_t*, std::int32_t* result) {
+    static const double kEnds[3][3] = {{10, 10, 35}, {10, 10, 29}, {30, 10, 29}};
+    *result = 0;
+    if (position >= 3) return;
+    *line = position + 1;
+    *code = position == 0 ? 0 : 1;
+    for (int a = 0; a < 3; ++a) end[a] = kEnds[position][a];
+    *plane = 17;
+    *feed = 500;
+    std::snprintf(text, 8, "B%d", position + 1);
+    ++position;
+    *result = 1;
+  }
+  static void Close() {}
+};
+
+TEST_F(RunOutputs, AnOptimisingRunThroughAReaderPluginBeginsWithTheOriginLine) {
+  StartWithWork(81, 81, 0.5, 30);
+  gOptimizeSettings.optNc = 1;
+  gOptimizeSettings.optNcNameMode = 1;
+  gOptimizeSettings.cutData = 0;
+  gOptimizeSettings.optNcDir.clear();
+  gOutputSettings.ncDir = StartFolder();
+  PluginFamilySlots& f = gPluginTable.families[kPluginRead];
+  f.count = 1;
+  f.slots[0].handle = reinterpret_cast<LibraryHandle>(&gFakeLibrary);
+  f.slots[0].entries[kReadOpen] = reinterpret_cast<PluginProc>(&SlotReader::Open);
+  f.slots[0].entries[kReadPath] = reinterpret_cast<PluginProc>(&SlotReader::Path);
+  f.slots[0].entries[kReadClose] = reinterpret_cast<PluginProc>(&SlotReader::Close);
+  gReaderPlugin.readerIndex = 0;
+  Program("slot.tnc", "read by the plug-in\n");
+  responder_->dialogs.QueueOk(227);
+  Run(IDM_RUN_OPTIMIZE_NC);
+  // The fake plug-in is no library to unload.
+  gPluginTable.families[kPluginRead] = PluginFamilySlots{};
+  gReaderPlugin.readerIndex = -1;
+  ASSERT_EQ(gCuttingMode, 0);
+  EXPECT_EQ(gRunState.optimizeRun, 0);
+  const std::string text = ReadWholeFile(StartFolder() + "slot.ONC");
+  std::vector<std::string> nc = Lines(text);
+  const char start = gControllerSettings.endOfRecordChar;
+  if (start != ' ' && !nc.empty() && nc[0] == std::string(1, start)) nc.erase(nc.begin());
+  ASSERT_GE(nc.size(), 2u) << text;
+  // The first block read through the reader sets the origin where it
+  // starts, at the tool; the block itself is cut and written like the rest.
+  EXPECT_EQ(nc[0], "G92X0Y0Z50000") << text;
+  EXPECT_EQ(std::count(nc.begin(), nc.end(), "G92X0Y0Z50000"), 1) << text;
+  ASSERT_GE(nc.size(), 3u) << text;
+  EXPECT_EQ(nc[1] + nc[2], "G00X10000Y10000") << text;  // the rapid over the air
+  EXPECT_NE(std::find(nc.begin(), nc.end(), "X30000"), nc.end()) << text;
 }
 
 TEST_F(RunOutputs, ARealRunWritesTheToolLineOfItsToolWhenTheLengthIsAnOutput) {

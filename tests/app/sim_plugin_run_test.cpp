@@ -16,6 +16,7 @@
 #include "app/automation/command_line.h"
 #include "app/shell/command_ids.h"
 #include "run_fixture.h"
+#include "settings/controller/controller_tables.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/plugins/plugin_host.h"
 
@@ -113,6 +114,19 @@ TEST_F(SimPluginRun, TheWorkAndTheToolAreHandedOverAndThePluginCutsTheLiveWork) 
                                                   Cut(3, 1, 10, 10, 29, 20, 10, 29)}));
   EXPECT_EQ(Height(40, 20), 29.0f) << "the plug-in lowered the node at the line's end";
   EXPECT_EQ(gWorkState, 2);
+}
+
+TEST_F(SimPluginRun, ALengthOffsetCancelledUnderKeepLeavesTheToolWhereItIs) {
+  StartWith();
+  gControllerSettings.g49Mode = 1;
+  gToolOffsetTables.hValue[1] = 5;
+  gToolOffsetTables.hWear[1] = 0;
+  Program("keep.nc", "G90 G00 X10. Y10. Z35.\nG43 H1 G01 Z24. F500.\nG49\nX20.\n");
+  RunPlugin();
+  // The cancel hands nothing over; the line after it stays at 29.
+  EXPECT_EQ(CutCalls(), (std::vector<std::string>{Cut(1, 0, 0, 0, 50, 10, 10, 35),
+                                                  Cut(2, 1, 10, 10, 35, 10, 10, 29),
+                                                  Cut(4, 1, 10, 10, 29, 20, 10, 29)}));
 }
 
 TEST_F(SimPluginRun, AShortLineIsSteppedFromThePreviousPoint) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nc/motion_fixture.h"
+#include "nc/rapid_split.h"
 
 namespace korvel::test {
 namespace {
@@ -260,6 +261,21 @@ TEST_F(MotionTest, EveryCycleCodeInG90AndG91) {
       EXPECT_DOUBLE_EQ(absolute.back().end[2], ret == 98 ? 50 : 2);
       EXPECT_DOUBLE_EQ(absolute.back().end[0], 10);
     }
+  }
+}
+
+// A positioning along one axis has nothing to split, and the steps after it
+// are never split, whatever the rapid mode.
+TEST_F(MotionTest, CycleRapidsAlongOneAxisGoStraightInEveryRapidMode) {
+  for (const int mode : {kG00Async, kG00Async2, kG00Unknown}) {
+    SCOPED_TRACE(mode);
+    gControllerSettings.g00Mode = mode;
+    const double start[3] = {5, 5, 50};
+    ExpectMoves(Run("G99 G81 X10. Y5. Z-10. R2. F100\n", start),
+                {{0, {5, 5, 50}, {10, 5, 50}, {}, 100},
+                 {0, {10, 5, 50}, {10, 5, 2}, {}, 100},
+                 {1, {10, 5, 2}, {10, 5, -10}, {}, 100},
+                 {0, {10, 5, -10}, {10, 5, 2}, {}, 100}});
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "check_fixture.h"
+#include "nc/nurbs.h"
 #include "nc/run_statistics.h"
 #include "settings/controller/controller_tables.h"
 
@@ -61,6 +62,47 @@ TEST_F(CheckPassTest, ArcsAddTheBoxOfTheirPath) {
   // A full circle is its whole box.
   Check("G01 X0 Y0 F100\nG03 X0 Y0 I5 J0\n");
   ExpectBox(S().MIN, S().MAX, {0, -5, 0, 10, 5, 0});
+}
+
+TEST_F(CheckPassTest, ANurbsMoveIsMeasuredTimedAndBoxedByItsControlPoints) {
+  const std::string curve =
+      "G90 G01 X0 Y0 Z0 F100\n"
+      "G06.2 K0. X0 Y0\nK0. X10. Y20.\nK0. X30.\nK0. X40. Y0\nK1.\nK1.\nK1.\nK1.\nM30\n";
+  Check(curve);
+  const RunStatistics& s = S();
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_NEAR(s.LEN2, 52.577, 1e-3);
+  EXPECT_NEAR(s.LENF, s.LEN2, 1e-12);
+  // From rest to rest at 100 per minute: the time of the curve's length.
+  EXPECT_NEAR(s.TIME2, MoveTimeWithAcceleration(s.LEN2, 0, 100 / 60.0, 0, 0.1), 1e-9);
+  EXPECT_DOUBLE_EQ(s.MAXF, 100);
+  // The curve stays below Y 20 (its highest control point's Y); the box
+  // holds every control point.
+  ExpectBox(s.MIN, s.MAX, {0, 0, 0, 40, 20, 0});
+  ExpectBox(s.MIN2, s.MAX2, {0, 0, 0, 40, 20, 0});
+  EXPECT_FALSE(gNurbsCurve.allocated);
+  // The control points follow a mirror image and the length offset.
+  gToolOffsetTables.hValue[1] = 5;
+  Check("G90 G01 X0 Y0 Z0 F100\nG51.1 Y0\nG43 H1\n" + curve.substr(22));
+  EXPECT_NEAR(S().LEN2, 5 + 52.577, 1e-3);  // the G43 block feeds up 5
+  ExpectBox(S().MIN, S().MAX, {0, -20, 0, 40, 0, 5});
+}
+
+TEST_F(CheckPassTest, AKeptLengthOffsetStaysWithTheTool) {
+  // Under G49MODE KEEP the cancel leaves the tool where it is: the move
+  // after it starts there and measures from there.
+  gToolOffsetTables.hValue[1] = 5;
+  for (const int keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    gControllerSettings.g49Mode = keep;
+    Check("G00 X0 Y0 Z20\nG43 H1 Z2\nG49\nG01 X10 F100\n");
+    EXPECT_EQ(gNcErrorCode, 0);
+    // G43 from 20 to 7; then under NORMAL the G49 block moves from 7 to 2.
+    EXPECT_NEAR(S().LEN1, 20 + 13 + (keep ? 0 : 5), 1e-9);
+    EXPECT_NEAR(S().LEN2, 10, 1e-9);
+    ExpectBox(S().MIN, S().MAX, {0, 0, keep ? 7 : 2, 10, 0, 20});
+    EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[2], keep ? 7 : 2);
+  }
 }
 
 TEST_F(CheckPassTest, EnvelopesAreInMachineCoordinatesLessTheToolShift) {

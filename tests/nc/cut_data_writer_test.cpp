@@ -164,7 +164,7 @@ TEST_F(CutDataTest, CutDataNamedLikeTheOptimisedProgramIsNotWritten) {
   EXPECT_EQ(recorder_->boxes[0].caption, dir_.File("PART.OUT"));
   Step(1, 1, 1, 0, 0, 100, 0, 1);
   EXPECT_EQ(CloseNcOutputFiles(1), 1);
-  EXPECT_EQ(ReadWholeFile(dir_.File("PART.OUT")), "G01X1.0Y0.0Z0.0F100\n");
+  EXPECT_EQ(ReadWholeFile(dir_.File("PART.OUT")), "G01X1.0F100\n");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(OptimizedNcTest, WritesOnlyTheWordsThatChange) {
       "G18 G02 X40 Z-10 I10 K0\n"
       "G17 G01 X50\n");
   EXPECT_EQ(ReadWholeFile(OptNcPath()),
-            "G01X10.0Y0.0Z0.0F500\n"
+            "G01X10.0F500\n"
             "X20.0\n"
             "G03X30.0Y10.0J10.0\n"
             "G01Y20.0F800\n"
@@ -95,12 +95,34 @@ TEST_F(OptimizedNcTest, TheFirstMoveStatesEveryAxisAndTheStartCharacterFramesThe
   EXPECT_EQ(ReadWholeFile(OptNcPath()), "%\nG01X0.0Y3.0Z50.0F300\n%\n");
 }
 
+TEST_F(OptimizedNcTest, TheFirstMoveStatesTheAxesThatLeaveTheStartOrStartAwayFromZero) {
+  struct Case {
+    double start[3];
+    const char* program;
+    const char* written;
+  };
+  const Case cases[] = {
+      // X and Y start at 0 and do not move: no word would be true of the source.
+      {{0, 0, 50}, "G01 Z5 F0\nX10\n", "G01Z5.0F0\nX10.0\n"},
+      {{0, 0, 0}, "G01 X0 Y0 Z5 F100\n", "G01Z5.0F100\n"},
+      // An axis that starts elsewhere is stated, whether or not it moves.
+      {{7, 0, 50}, "G01 Z5 F100\n", "G01X7.0Z5.0F100\n"},
+      {{7, 3, 50}, "G01 X12 Y3 Z50 F100\n", "G01X12.0Y3.0Z50.0F100\n"},
+      {{0, 0, 50}, "G01 X4 Y-2 Z5 F100\n", "G01X4.0Y-2.0Z5.0F100\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Optimize(c.program, c.start);
+    EXPECT_EQ(ReadWholeFile(OptNcPath()), c.written);
+  }
+}
+
 TEST_F(OptimizedNcTest, DecimalPointNoAndLatheDiameters) {
   gControllerSettings.decimalPointMode = 0;
   gOutputSettings.machineType = 2;
   Optimize("G01 X10000 Y12340 Z0 F100\n");
   // A tool at X 10 is written as the diameter, 20.
-  EXPECT_EQ(ReadWholeFile(OptNcPath()), "G01X20000Y12340Z0F100\n");
+  EXPECT_EQ(ReadWholeFile(OptNcPath()), "G01X20000Y12340F100\n");
 }
 
 TEST_F(OptimizedNcTest, AutoNamingTakesTheTitleUpToItsFirstPoint) {
@@ -250,7 +272,7 @@ TEST_F(EscapeTest, NoLiftAboveTheWork) {
   StepTo(2, 0, 1, 9, 0, 20);
   StepTo(3, 1, 1, 9, 0, 8);
   EXPECT_EQ(Finish(),
-            "G01X1.0Y0.0Z20.0F500\n"
+            "G01X1.0Z20.0F500\n"
             "G00\n"
             "X9.0\n"
             "G01Z8.0F50\n");
@@ -262,7 +284,7 @@ TEST_F(EscapeTest, AShortAirGapWithinOneLineIsBridged) {
   StepTo(5, 1, 1, 1, 0, 0);
   StepTo(5, 0, 2, 2, 0, 0);  // 1 mm of air: absorbed, S stays at X1
   StepTo(5, 1, 3, 3, 0, 0);
-  EXPECT_EQ(Finish(), "G01X1.0Y0.0Z0.0F500\nX3.0F50\n");
+  EXPECT_EQ(Finish(), "G01X1.0F500\nX3.0F50\n");
 }
 
 TEST_F(EscapeTest, TheLastAirCutOfTheRunGoesUpFirst) {

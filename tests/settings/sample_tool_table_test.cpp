@@ -37,12 +37,17 @@ TEST(SampleToolTable, EveryKindReadsAndSelects) {
     EXPECT_EQ(t.defined, 1);
     EXPECT_EQ(t.type, types[slot - 1]);
     EXPECT_FALSE(t.name.empty());
+    // The bottom rises from the horizontal: the tip stays the lowest point.
+    EXPECT_GE(t.alpha, 0);
+    EXPECT_LT(t.alpha, 90);
     for (double pitch : {0.0, 0.25}) {
       ASSERT_EQ(SelectCurrentTool(slot, pitch == 0 ? 1 : 0, pitch), 1);
       EXPECT_TRUE(AllFinite(gActiveTool.geometry));
       EXPECT_GT(gActiveTool.geometry.upperRadius, 0);
     }
   }
+  // The drill's 118-degree point is a bottom angle of 31.
+  EXPECT_FLOAT_EQ(gToolTable.tools[13].alpha, 31);
   // The table-wide holder is on tools with length data, not on the scribing tool.
   EXPECT_EQ(gToolTable.arbors[2].defined, 1);
   EXPECT_EQ(gToolTable.arbors[2].form, 2);

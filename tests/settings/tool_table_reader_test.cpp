@@ -82,7 +82,7 @@ TEST_F(ToolTableReaderTest, TypeLinesGiveTheirRecords) {
       {"T-THROW 20, 30, 0, 1, 2", 2, 20, 0, 10, 0, 0, 0, 30, ""},
       {"RADIUS 20, 3, 1", 9, 20, 3, 4.763932f, 1, 0, 0, 3, ""},
       {"RADIUS 20, 3, 5", 9, 20, 3, 4, 5, 0, 0, 3, ""},
-      {"DRILL 8, 118, 40", 0, 8, 0, 4, 0, 118, 0, 40, "Drill"},
+      {"DRILL 8, 31, 40", 0, 8, 0, 4, 0, 31, 0, 40, "Drill"},
       // A keyword is found inside a longer word.
       {"MYBALL 8, 20", 1, 8, 4, 0, 4, 0, 0, 20, ""},
   };
@@ -122,9 +122,40 @@ TEST_F(ToolTableReaderTest, ValuesMayFollowTheirKeywordDirectly) {
   EXPECT_EQ(T(2).profilePath, dxf);
 }
 
+TEST_F(ToolTableReaderTest, BottomAngleOfNinetyOrMoreIsRefused) {
+  // The bottom angle rises from the horizontal; a steeper bottom would reach
+  // below the tip, so such a tool is refused and the line is named.
+  ASSERT_EQ(ReadText("# drills\n"
+                     "MAGAZINE 1 DRILL 8, 118, 40\nLENGTH 100\n"
+                     "MAGAZINE 2 DRILL 8, 31, 40\n"
+                     "MAGAZINE 3\n  CUTTER 10, 0, 0, 0, 90, 0, 30\n"
+                     "MAGAZINE 4 CUTTER 10, 0, 0, 0, 89.5, 0, 30\n"
+                     "MAGAZINE 5 DRILL 8, 118, 40 \"D8\" CUTTER 10, 0, 0, 0, 30, 0, 30\n"),
+            1);
+  EXPECT_EQ(T(1).defined, 0);
+  EXPECT_EQ(T(1).D, 0);
+  EXPECT_EQ(gToolTable.lengths[1].kind, kLengthNone);
+  EXPECT_EQ(T(2).defined, 1);
+  EXPECT_FLOAT_EQ(T(2).alpha, 31);
+  EXPECT_EQ(T(3).defined, 0);
+  EXPECT_EQ(T(4).defined, 1);
+  // The type-keyword lock of DRILL keeps the CUTTER behind it from mending it.
+  EXPECT_EQ(T(5).defined, 0);
+  const auto& problems = ToolTableReadProblems();
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].slot, 1);
+  EXPECT_EQ(problems[0].text,
+            "line 2 (MAGAZINE 1): the bottom angle 118 is 90 degrees or more (it rises from the "
+            "horizontal: a drill with a 118-degree point has 31)");
+  EXPECT_EQ(problems[1].slot, 3);
+  EXPECT_EQ(problems[1].text.rfind("line 6 (MAGAZINE 3): the bottom angle 90 is", 0), 0u)
+      << problems[1].text;
+  EXPECT_EQ(problems[2].text.rfind("line 8 (MAGAZINE 5):", 0), 0u) << problems[2].text;
+}
+
 TEST_F(ToolTableReaderTest, DrillNameFollowsTheLanguage) {
   gShellShared.englishUi = 0;
-  ASSERT_EQ(ReadText("MAGAZINE 1 DRILL 8, 118, 40\nMAGAZINE 2 DRILL 8, 118, 40 \"D8\"\n"), 1);
+  ASSERT_EQ(ReadText("MAGAZINE 1 DRILL 8, 31, 40\nMAGAZINE 2 DRILL 8, 31, 40 \"D8\"\n"), 1);
   EXPECT_EQ(T(1).name, "ドリル");
   EXPECT_EQ(T(2).name, "D8");
 }

@@ -25,6 +25,7 @@
 #include "nc/motion_producer.h"
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
+#include "nc/reader_plugin_glue.h"
 #include "platform/ui/message_box.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
@@ -382,11 +383,16 @@ bool SpecialBlock() {
   InterpreterModalState& m = gInterpreterModalState;
   RunState& rs = gRunState;
   const CurrentMove& cm = gCurrentMove;
-  if (m.CurrentGCode == 92) {
+  const bool readerOrigin = rs.optimizeRun && ReaderOffersPath();
+  if (m.CurrentGCode == 92 || readerOrigin) {
     rs.optimizeRun = 0;
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeG92Header)
       gRunOutputHooks.writeG92Header();
-    return true;
+    // A reader plug-in's program has no G92 of its own: its first block
+    // starts at the origin line and is cut like any other, so that its move
+    // is neither left out of the new program nor replaced by a straight
+    // line to the next block's end.
+    if (!readerOrigin) return true;
   }
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
@@ -396,9 +402,10 @@ bool SpecialBlock() {
     // the rotation; the normal run passes it over.
     if (!m.AxisWordInBlock && !(gRunModes.fastRun && arc)) return true;
   }
-  // The interpreter keeps no copy of the cancelled length offset yet: the
-  // cancelling block only ends the pass.
-  if (m.LengthCancelState == 1) return true;
+  if (m.LengthCancelState == 1) {
+    ApplyKeptLengthOffset();
+    return true;
+  }
   if (m.LengthCancelState == 2) m.LengthCancelState = 0;
   return false;
 }

@@ -472,9 +472,10 @@ void SimulationPluginCommand(WindowHandle window, int id) {
     PluginToolChange(window, slot);
     InterpreterModalState& m = gInterpreterModalState;
     if (m.CurrentGCode == 92) continue;
-    // The interpreter keeps no copy of a cancelled length offset: the
-    // cancelling block only ends the pass, as in the cutting run.
-    if (m.LengthCancelState == 1) continue;
+    if (m.LengthCancelState == 1) {
+      ApplyKeptLengthOffset();
+      continue;
+    }
     if (m.LengthCancelState == 2) m.LengthCancelState = 0;
     FinishBlockTarget();
     if (gShellRunState.messagePumpEnabled) shell::PumpMessagesDuringWork();

@@ -192,12 +192,32 @@ struct ReadState {
   std::vector<char> refused;  // per slot: refused by this read
   std::string stopText;       // the MAGAZINE line that ended the read
   std::unique_ptr<ToolProfileSegment[]> scratch;
+  int lineNumber = 0;      // of the file, for problem reports
+  bool lineStarts = true;  // the next piece read begins a line of the file
 };
 
 void Refuse(ReadState& st, const char* ja, const char* en) {
   int slot = st.slot;
   if (!gToolTable.IsSlot(slot)) return;
   if (!st.refused[slot]) gProblems.push_back({slot, UiText(ja, en)});
+  st.refused[slot] = 1;
+  gToolTable.tools[slot].defined = 0;
+}
+
+// The bottom rises from the horizontal at alpha; from 90 degrees on it would
+// rise above the tip, so the tip would no longer be the tool's lowest point.
+void RefuseSteepBottom(ReadState& st, const ToolRecord& t) {
+  if (!(t.alpha >= 90)) return;
+  int slot = st.slot;
+  if (!gToolTable.IsSlot(slot) || st.refused[slot]) return;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                UiText("%d 行目 (MAGAZINE %d): 底角 %g 度は 90 度以上です (底角は水平面からの"
+                       "角度です。先端角 118 度のドリルは 31 度)",
+                       "line %d (MAGAZINE %d): the bottom angle %g is 90 degrees or more (it "
+                       "rises from the horizontal: a drill with a 118-degree point has 31)"),
+                st.lineNumber, slot, static_cast<double>(t.alpha));
+  gProblems.push_back({slot, text});
   st.refused[slot] = 1;
   gToolTable.tools[slot].defined = 0;
 }
@@ -440,6 +460,7 @@ bool TypeKeyword(ReadState& st, int& cursor, const char* line) {
   } else if (noSize) {
     Refuse(st, "楕円の寸法が 0 です", "The oval has no size");
   }
+  if (word == "CUTTER" || word == "DRILL") RefuseSteepBottom(st, t);
   return true;
 }
 
@@ -599,6 +620,9 @@ void SearchKeywords(ReadState& st, int cursor, const char* line, int length) {
 }
 
 void ReadTableLine(ReadState& st, const char* line, int length, bool& stop) {
+  // A line longer than the buffer arrives in pieces; it is still one line.
+  if (st.lineStarts) ++st.lineNumber;
+  st.lineStarts = length > 0 && line[length - 1] == '\n';
   st.typeLock = false;
   if (line[0] == 'I') {
     int cursor = 1;
