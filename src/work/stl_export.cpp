@@ -353,7 +353,10 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
   });
   if (!ok) return 0;
   const float b = static_cast<float>(gWorkBox.bottomZ);
-  const float maxX = static_cast<float>(gWorkBox.maxX), maxY = static_cast<float>(gWorkBox.maxY);
+  // The far walls stand at the last node, where the top ends: a box whose
+  // maximum is not exactly there (a rotated load keeps its own) would leave
+  // a gap between the top and the walls.
+  const float maxX = g.X(nx - 1), maxY = g.Y(ny - 1);
   const float ox = static_cast<float>(g.ox), oy = static_cast<float>(g.oy);
   const float* h = g.h;
   const float* back = h + (ny - 1) * nx;

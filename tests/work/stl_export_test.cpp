@@ -137,6 +137,10 @@ TEST_F(StlExportTest, EveryEdgeIsSharedByTwoFacetsWhereBigFacesMeetSmallOnes) {
     DefineWork(13, 9, 0.5, 10, -2);
     for (const auto& [node, z] : c.heights) gWorkHeights.current[node] = z;
     gWorkState = 2;
+    // A box whose maximum is not quite at the last node, as a rotated load
+    // leaves it: the walls still meet the top.
+    gWorkBox.maxX += 0.3;
+    gWorkBox.maxY -= 0.2;
     for (int code : {2, 3}) {
       SCOPED_TRACE(code);
       std::vector<Triangle> t = Export(code);
