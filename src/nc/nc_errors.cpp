@@ -34,16 +34,9 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
           text);
       break;
     case kNcErrorBadCharacter:
-      if (gBadCharacter == '\0') {
-        // A NUL byte would end the message where it stands: it is named.
-        n = std::snprintf(buf, size,
-                          UiText("%d\"NUL\" - 不正な文字です!", "%d\"NUL\" - Invalid Character!"),
-                          gBadCharacterColumn);
-        break;
-      }
       n = std::snprintf(buf, size,
-                        UiText("%d\"%c\" - 不正な文字です!", "%d\"%c\" - Invalid Character!"),
-                        gBadCharacterColumn, gBadCharacter);
+                        UiText("%d\"%s\" - 不正な文字です!", "%d\"%s\" - Invalid Character!"),
+                        gBadCharacterColumn, BadCharacterText(gBadCharacter).c_str());
       break;
     case kNcErrorDoublePoint:
       n = std::snprintf(buf, size,
@@ -87,6 +80,10 @@ int FormatNcErrorMessage(int code, char* buf, int size, const char* text, int li
     return 0;
   }
   return n < size ? n : size - 1;
+}
+
+std::string BadCharacterText(char c) {
+  return c == '\0' ? std::string("NUL") : std::string(1, c);
 }
 
 void ResetNcErrors() {

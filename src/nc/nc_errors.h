@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace korvel {
 
@@ -40,6 +41,10 @@ void RaiseNcError(int code);
 // Returns the length written; 0 for code 0 and for codes without a text of
 // their own (101 is reported by the NC select command).
 int FormatNcErrorMessage(int code, char* buf, int size, const char* text = "", int line = 0);
+
+// The refused character of code 4 as a message shows it: a NUL byte, which
+// would end the text where it stands, is named "NUL".
+std::string BadCharacterText(char c);
 
 void ResetNcErrors();
 

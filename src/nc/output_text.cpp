@@ -55,4 +55,11 @@ std::int64_t RoundedForReport(double value) {
   return TruncateToInt64(value + 0.5);
 }
 
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return a < 0 ? std::numeric_limits<std::int64_t>::min()
+               : std::numeric_limits<std::int64_t>::max();
+}
+
 }  // namespace korvel

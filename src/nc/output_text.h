@@ -20,5 +20,8 @@ void AppendFixed(std::string& out, double value, int decimals = 6, int width = 0
 std::int64_t TruncateToInt64(double value);
 // The value + 0.5, truncated: the reports' rounding of lengths and times.
 std::int64_t RoundedForReport(double value);
+// a + b held to the 64-bit range: a report's sum of two saturated roundings
+// must not wrap to a negative figure.
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
 
 }  // namespace korvel

@@ -192,7 +192,7 @@ struct Expander {
     else if (name == "$LEN2")
       AppendRounded7(out, s.LEN2);
     else if (name == "$LEN")
-      AppendInt(out, RoundedForReport(s.LEN2) + RoundedForReport(s.LEN1), 7);
+      AppendInt(out, SaturatingAdd(RoundedForReport(s.LEN2), RoundedForReport(s.LEN1)), 7);
     else if (name == "$EP_INFO")
       AppendProcessLines(out, false);
     else if (name == "$EP_SUMMERY")
@@ -206,7 +206,7 @@ struct Expander {
     else if (name == "$TIME2")
       AppendRounded7(out, s.TIME2);
     else if (name == "$TIME")
-      AppendInt(out, RoundedForReport(s.TIME2) + RoundedForReport(s.TIME1), 7);
+      AppendInt(out, SaturatingAdd(RoundedForReport(s.TIME2), RoundedForReport(s.TIME1)), 7);
     else if (name == "$TIMR")
       WriteHms(out, RoundedForReport(s.TIMER));
     else if (name == "$TIMF")
@@ -216,7 +216,7 @@ struct Expander {
     else if (name == "$TIM2")
       WriteHms(out, RoundedForReport(s.TIME2));
     else if (name == "$TIM")
-      WriteHms(out, RoundedForReport(s.TIME2) + RoundedForReport(s.TIME1));
+      WriteHms(out, SaturatingAdd(RoundedForReport(s.TIME2), RoundedForReport(s.TIME1)));
     else if (name.substr(0, 4) == "$MAX" && name.size() >= 5 && name[4] >= 'X' && name[4] <= 'Z') {
       Envelope(name, s.MAX, s.MAX2, ext);
     } else if (name.substr(0, 4) == "$MIN" && name.size() >= 5 && name[4] >= 'X' &&
@@ -363,7 +363,7 @@ std::string VerifyFixedSummary() {
   AppendInt(out, RoundedForReport(s.LEN2), 7);
   out += "\n";
   out += en ? "Time:" : "全加工時間:";
-  AppendInt(out, RoundedForReport(s.TIME2) + RoundedForReport(s.TIME1), 7);
+  AppendInt(out, SaturatingAdd(RoundedForReport(s.TIME2), RoundedForReport(s.TIME1)), 7);
   out += "\n";
   // The envelope of the axes that carry the controller's X, Y and Z letters.
   const ControllerSettings& c = gControllerSettings;

@@ -1,6 +1,7 @@
 #include "platform/replacing_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,41 @@ std::string ResolveTarget(std::string_view path) {
   return target;
 }
 
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A save killed midway leaves its temporary file, as large as the work it was
+// writing.  The process id in the name tells whose it is: files of processes
+// that no longer run are removed; a live one's (ours included, another save
+// may be under way on another thread) is never touched.
+void RemoveTemporaryFilesOfDeadProcesses(const std::string& dir, std::string_view title) {
+  namespace fs = std::filesystem;
+  const std::string prefix = "." + std::string(title) + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + kSuffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+      continue;
+    // "<pid>.<counter>" between the two.
+    std::string_view middle(name);
+    middle = middle.substr(prefix.size(), middle.size() - prefix.size() - kSuffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || !AllDigits(middle.substr(0, dot)) ||
+        !AllDigits(middle.substr(dot + 1)))
+      continue;
+    const long pid = std::stol(std::string(middle.substr(0, dot)));
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    std::error_code rm;
+    if (fs::is_regular_file(fs::symlink_status(it->path(), rm))) fs::remove(it->path(), rm);
+  }
+}
+
 }  // namespace
 
 int ReplacingFileWriter::Open(std::string_view target) {
@@ -49,6 +85,7 @@ int ReplacingFileWriter::Open(std::string_view target) {
   }
   std::string dir(DirectoryOf(target_));
   std::string title(FileTitleOf(target_));
+  RemoveTemporaryFilesOfDeadProcesses(dir, title);
   // Unique per process and call, so that two saves never share a file.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = "." + title + "." + std::to_string(::getpid()) + "." +

@@ -1,5 +1,6 @@
 #include "work/stl_export.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/replacing_file.h"
@@ -102,6 +104,99 @@ bool WriteTriangle(int code, ReplacingFileWriter& out, const float* a, const flo
   return true;
 }
 
+// Points strictly inside the four edges of a face, each list in order from
+// the first corner named to the second: P1 to P2, P2 to P4, P1 to P3, P3 to P4.
+struct FaceEdgePoints {
+  std::vector<std::array<float, 3>> e12, e24, e13, e34;
+  bool empty() const { return e12.empty() && e24.empty() && e13.empty() && e34.empty(); }
+  void clear() {
+    e12.clear();
+    e24.clear();
+    e13.clear();
+    e34.clear();
+  }
+};
+
+// Positions of a chain's points as fractions of its length.
+void ChainPositions(const std::vector<const float*>& chain, std::vector<double>* at) {
+  at->assign(chain.size(), 0.0);
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double t = static_cast<double>(chain[i][k]) - chain[i - 1][k];
+      d += t * t;
+    }
+    (*at)[i] = (*at)[i - 1] + std::sqrt(d);
+  }
+  const double total = at->back();
+  if (total > 0)
+    for (double& v : *at) v /= total;
+}
+
+// A flat face whose edges hold points where neighbouring faces have their
+// corners: it is cut into triangles that end at every one of those points,
+// so that each edge of the file is shared by exactly two triangles.  The two
+// chains from P1 to P4, one by way of P2 and one by way of P3, are zipped
+// together; neither reaches P4 before the other, so no triangle has its
+// three points on one edge.  Without such points it is the plain two.
+bool WriteSplitFace(int code, ReplacingFileWriter& out, const StlFaceRecord& face,
+                    const FaceEdgePoints& edges, std::uint32_t* facetCount) {
+  if (edges.empty()) return WriteStlCellFacets(code, out, face, facetCount);
+  const auto& p = face.p;
+  std::vector<const float*> a, b;
+  a.reserve(edges.e12.size() + edges.e24.size() + 3);
+  b.reserve(edges.e13.size() + edges.e34.size() + 3);
+  a.push_back(p[0]);
+  for (const auto& v : edges.e12) a.push_back(v.data());
+  a.push_back(p[1]);
+  for (const auto& v : edges.e24) a.push_back(v.data());
+  a.push_back(p[3]);
+  b.push_back(p[0]);
+  for (const auto& v : edges.e13) b.push_back(v.data());
+  b.push_back(p[2]);
+  for (const auto& v : edges.e34) b.push_back(v.data());
+  b.push_back(p[3]);
+  std::vector<double> atA, atB;
+  ChainPositions(a, &atA);
+  ChainPositions(b, &atB);
+  const std::size_t lastA = a.size() - 1, lastB = b.size() - 1;
+  if (!WriteTriangle(code, out, a[0], a[1], b[1], facetCount)) return false;
+  std::size_t i = 1, j = 1;
+  while (i + 1 < lastA || j + 1 < lastB) {
+    const bool alongA = j + 1 >= lastB || (i + 1 < lastA && atA[i + 1] <= atB[j + 1]);
+    const bool ok = alongA ? WriteTriangle(code, out, a[i], a[i + 1], b[j], facetCount)
+                           : WriteTriangle(code, out, a[i], b[j + 1], b[j], facetCount);
+    if (!ok) return false;
+    alongA ? ++i : ++j;
+  }
+  return WriteTriangle(code, out, a[i], a[lastA], b[j], facetCount);
+}
+
+// The bottom with points on its edges: a fan from a point inside it that is
+// no node of the grid.  Where the work is cut down to the bottom the top
+// lies on the bottom's plane; the fan's edges then never coincide with the
+// top's, as a zip between the edges could.
+bool WriteBottomFan(int code, ReplacingFileWriter& out, const StlFaceRecord& face,
+                    const FaceEdgePoints& edges, const float* inside, std::uint32_t* facetCount) {
+  if (edges.empty()) return WriteStlCellFacets(code, out, face, facetCount);
+  const auto& p = face.p;
+  // Round the face as P1, P2, P4, P3: the order of the triangle (P1, P2, P3).
+  std::vector<const float*> loop;
+  loop.reserve(edges.e12.size() + edges.e24.size() + edges.e13.size() + edges.e34.size() + 5);
+  loop.push_back(p[0]);
+  for (const auto& v : edges.e12) loop.push_back(v.data());
+  loop.push_back(p[1]);
+  for (const auto& v : edges.e24) loop.push_back(v.data());
+  loop.push_back(p[3]);
+  for (auto v = edges.e34.rbegin(); v != edges.e34.rend(); ++v) loop.push_back(v->data());
+  loop.push_back(p[2]);
+  for (auto v = edges.e13.rbegin(); v != edges.e13.rend(); ++v) loop.push_back(v->data());
+  loop.push_back(p[0]);
+  for (std::size_t i = 0; i + 1 < loop.size(); ++i)
+    if (!WriteTriangle(code, out, inside, loop[i], loop[i + 1], facetCount)) return false;
+  return true;
+}
+
 struct GridView {
   const float* h;
   std::int64_t nx, ny;
@@ -185,7 +280,30 @@ GridView CurrentGrid() {
                   gWorkBox.originX,     gWorkBox.originY, gWorkGrid.gridPitch};
 }
 
-int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_t* covered) {
+// Marks every node where a face of the top or a wall has a corner: the top
+// rectangles' corners and the ends of the wall faces.
+void MarkFaceCorners(const GridView& g, std::uint8_t* covered, std::uint8_t* corner) {
+  const std::int64_t nx = g.nx, ny = g.ny;
+  ForEachTopRectangle(g, covered, [&](const TopRectangle& r) {
+    corner[r.y * nx + r.x] = corner[r.y * nx + r.x1] = 1;
+    corner[r.y1 * nx + r.x] = corner[r.y1 * nx + r.x1] = 1;
+    return true;
+  });
+  std::memset(covered, 0, static_cast<std::size_t>(nx * ny));
+  auto side = [&](const float* edge, std::int64_t count, std::int64_t stride, std::uint8_t* mark) {
+    WalkSide(count, edge, stride, [&](std::int64_t s, std::int64_t k) {
+      mark[s * stride] = mark[k * stride] = 1;
+      return true;
+    });
+  };
+  side(g.h, nx, 1, corner);
+  side(g.h + (nx - 1), ny, nx, corner + (nx - 1));
+  side(g.h + (ny - 1) * nx, nx, 1, corner + (ny - 1) * nx);
+  side(g.h, ny, nx, corner);
+}
+
+int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_t* covered,
+              std::uint8_t* corner) {
   std::uint32_t count = 0;
   if (code == 2) {
     if (!out.Write("solid\n")) return 0;
@@ -197,23 +315,54 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
     PutLe32(header + 80, 0);
     if (!out.Write(header, sizeof header)) return 0;
   }
-  auto write = [&](const StlFaceRecord& f) { return WriteStlCellFacets(code, out, f, &count); };
+  MarkFaceCorners(g, covered, corner);
+  const std::int64_t nx = g.nx, ny = g.ny;
+  auto marked = [&](std::int64_t ix, std::int64_t iy) { return corner[iy * nx + ix] != 0; };
+  FaceEdgePoints edges;
+  auto write = [&](const StlFaceRecord& f) { return WriteSplitFace(code, out, f, edges, &count); };
+  // The marked nodes strictly between two nodes of a row (columns from..to)
+  // or of a column, in the order walked.
+  auto rowPoints = [&](std::vector<std::array<float, 3>>& to, std::int64_t iy, std::int64_t from,
+                       std::int64_t end, float y, bool atBottom, float zb) {
+    const std::int64_t step = end > from ? 1 : -1;
+    for (std::int64_t c = from + step; c != end; c += step)
+      if (marked(c, iy)) to.push_back({g.X(c), y, atBottom ? zb : g.H(c, iy)});
+  };
+  auto columnPoints = [&](std::vector<std::array<float, 3>>& to, std::int64_t ix, std::int64_t from,
+                          std::int64_t end, float x, bool atBottom, float zb) {
+    const std::int64_t step = end > from ? 1 : -1;
+    for (std::int64_t r = from + step; r != end; r += step)
+      if (marked(ix, r)) to.push_back({x, g.Y(r), atBottom ? zb : g.H(ix, r)});
+  };
   bool ok = ForEachTopRectangle(g, covered, [&](const TopRectangle& r) {
     StlFaceRecord f;
     SetCorner(f, 0, g.X(r.x), g.Y(r.y), g.H(r.x, r.y));
     SetCorner(f, 1, g.X(r.x1), g.Y(r.y), g.H(r.x1, r.y));
     SetCorner(f, 2, g.X(r.x), g.Y(r.y1), g.H(r.x, r.y1));
     SetCorner(f, 3, g.X(r.x1), g.Y(r.y1), g.H(r.x1, r.y1));
+    edges.clear();
+    if (r.x1 - r.x > 1) {
+      rowPoints(edges.e12, r.y, r.x, r.x1, g.Y(r.y), false, 0);
+      rowPoints(edges.e34, r.y1, r.x, r.x1, g.Y(r.y1), false, 0);
+    }
+    if (r.y1 - r.y > 1) {
+      columnPoints(edges.e13, r.x, r.y, r.y1, g.X(r.x), false, 0);
+      columnPoints(edges.e24, r.x1, r.y, r.y1, g.X(r.x1), false, 0);
+    }
     return write(f);
   });
   if (!ok) return 0;
   const float b = static_cast<float>(gWorkBox.bottomZ);
-  const float maxX = static_cast<float>(gWorkBox.maxX), maxY = static_cast<float>(gWorkBox.maxY);
+  // The far walls stand at the last node, where the top ends: a box whose
+  // maximum is not exactly there (a rotated load keeps its own) would leave
+  // a gap between the top and the walls.
+  const float maxX = g.X(nx - 1), maxY = g.Y(ny - 1);
   const float ox = static_cast<float>(g.ox), oy = static_cast<float>(g.oy);
-  const std::int64_t nx = g.nx, ny = g.ny;
   const float* h = g.h;
   const float* back = h + (ny - 1) * nx;
   const float* right = h + (nx - 1);
+  // A wall's top edge and its bottom edge hold the same marked nodes: those
+  // of the top faces above it and of the bottom face below.
   ok = WalkSide(nx, h, 1,
                 [&](std::int64_t s, std::int64_t k) {
                   StlFaceRecord f;
@@ -221,6 +370,9 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
                   SetCorner(f, 1, g.X(s), oy, b);
                   SetCorner(f, 2, g.X(k), oy, h[k]);
                   SetCorner(f, 3, g.X(k), oy, b);
+                  edges.clear();
+                  rowPoints(edges.e13, 0, s, k, oy, false, b);
+                  rowPoints(edges.e24, 0, s, k, oy, true, b);
                   return write(f);
                 }) &&
        WalkSide(ny, right, nx,
@@ -230,6 +382,9 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
                   SetCorner(f, 1, maxX, g.Y(s), b);
                   SetCorner(f, 2, maxX, g.Y(k), right[k * nx]);
                   SetCorner(f, 3, maxX, g.Y(k), b);
+                  edges.clear();
+                  columnPoints(edges.e13, nx - 1, s, k, maxX, false, b);
+                  columnPoints(edges.e24, nx - 1, s, k, maxX, true, b);
                   return write(f);
                 }) &&
        WalkSide(nx, back, 1,
@@ -239,6 +394,9 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
                   SetCorner(f, 1, g.X(k), maxY, b);
                   SetCorner(f, 2, g.X(s), maxY, back[s]);
                   SetCorner(f, 3, g.X(s), maxY, b);
+                  edges.clear();
+                  rowPoints(edges.e13, ny - 1, k, s, maxY, false, b);
+                  rowPoints(edges.e24, ny - 1, k, s, maxY, true, b);
                   return write(f);
                 }) &&
        WalkSide(ny, h, nx, [&](std::int64_t s, std::int64_t k) {
@@ -247,6 +405,9 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
          SetCorner(f, 1, ox, g.Y(k), b);
          SetCorner(f, 2, ox, g.Y(s), h[s * nx]);
          SetCorner(f, 3, ox, g.Y(s), b);
+         edges.clear();
+         columnPoints(edges.e13, 0, k, s, ox, false, b);
+         columnPoints(edges.e24, 0, k, s, ox, true, b);
          return write(f);
        });
   if (!ok) return 0;
@@ -255,7 +416,16 @@ int ExportStl(int code, ReplacingFileWriter& out, const GridView& g, std::uint8_
   SetCorner(bottom, 1, ox, maxY, b);
   SetCorner(bottom, 2, maxX, oy, b);
   SetCorner(bottom, 3, maxX, maxY, b);
-  if (!write(bottom)) return 0;
+  edges.clear();
+  columnPoints(edges.e12, 0, 0, ny - 1, ox, true, b);
+  rowPoints(edges.e24, ny - 1, 0, nx - 1, maxY, true, b);
+  rowPoints(edges.e13, 0, 0, nx - 1, oy, true, b);
+  columnPoints(edges.e34, nx - 1, 0, ny - 1, maxX, true, b);
+  // In the middle of a cell, so on no node.
+  const float inside[3] = {
+      static_cast<float>(g.ox + (static_cast<double>((nx - 2) / 2) + 0.5) * g.pitch),
+      static_cast<float>(g.oy + (static_cast<double>((ny - 2) / 2) + 0.5) * g.pitch), b};
+  if (!WriteBottomFan(code, out, bottom, edges, inside, &count)) return 0;
   if (code == 2) return out.Write("endsolid\n") ? 1 : 0;
   std::uint8_t n[4];
   std::uint32_t c = code == 4 ? __builtin_bswap32(count) : count;
@@ -365,15 +535,19 @@ bool WriteStlCellFacets(int code, ReplacingFileWriter& out, const StlFaceRecord&
 int ExportWorkStlOrVrml(int code, std::string_view path) {
   if (code < 2 || code > 5 || !WorkReadyForExport()) return 0;
   const GridView g = CurrentGrid();
-  std::unique_ptr<std::uint8_t[]> covered(new (std::nothrow)
-                                              std::uint8_t[static_cast<std::size_t>(g.nx * g.ny)]);
-  if (!covered) return -9;
-  std::memset(covered.get(), 0, static_cast<std::size_t>(g.nx * g.ny));
+  const std::size_t nodes = static_cast<std::size_t>(g.nx * g.ny);
+  std::unique_ptr<std::uint8_t[]> covered(new (std::nothrow) std::uint8_t[nodes]);
+  // The STL forms also mark where faces have their corners.
+  std::unique_ptr<std::uint8_t[]> corner(code == 5 ? nullptr
+                                                   : new (std::nothrow) std::uint8_t[nodes]);
+  if (!covered || (code != 5 && !corner)) return -9;
+  std::memset(covered.get(), 0, nodes);
+  if (corner) std::memset(corner.get(), 0, nodes);
   ReplacingFileWriter out;
   if (!out.Open(path)) return 0;
   std::setvbuf(out.stream(), nullptr, _IOFBF, 1 << 20);
-  int r =
-      code == 5 ? ExportVrmlFacets(out, g, covered.get()) : ExportStl(code, out, g, covered.get());
+  int r = code == 5 ? ExportVrmlFacets(out, g, covered.get())
+                    : ExportStl(code, out, g, covered.get(), corner.get());
   if (r != 1) return 0;
   return out.Commit() == 1 ? 1 : 0;
 }

@@ -1,8 +1,11 @@
 #include "work/work_file_common.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -45,11 +48,42 @@ void ReportWorkFileProblem(const std::string& text, const std::string& path, con
   ShowMessageBox(gShellShared.mainWindow, message.c_str(), caption, kMbOk | kMbIconWarning);
 }
 
+namespace {
+
+// A copy killed while it held its temporary DMF leaves the folder behind, as
+// large as the work; the process id in the folder's name tells whether its
+// owner still runs.  Only our own folders are looked at, never through links.
+void RemoveTempDmfFoldersOfDeadProcesses(const std::filesystem::path& base) {
+  namespace fs = std::filesystem;
+  const std::string prefix = "korvel-";
+  std::error_code ec;
+  fs::directory_iterator it(base, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
+    const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(digits);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+}
+
+}  // namespace
+
 PrivateTempDmf::PrivateTempDmf() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string templ = (base / "korvel-XXXXXX").string();
+  RemoveTempDmfFoldersOfDeadProcesses(base);
+  std::string templ = (base / ("korvel-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   // mkdtemp makes the folder readable by us alone.
   if (::mkdtemp(templ.data())) {
     folder_ = templ;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "work/stl_test_util.h"
 
 namespace korvel {
 namespace {
@@ -198,6 +199,35 @@ TEST_F(BatchRun, ASilentVerifyOfAProgramWithAnErrorLogsItAndWritesNoReport) {
       std::regex(
           R"(YYYY/MM/DD hh:mm:ss：\./bad\.nc\(2\) - G02/G03 IJK Error - Invalid IJK Value\.\n)")))
       << Log();
+}
+
+TEST_F(BatchRun, ANulByteInTheProgramIsNamedInTheLoggedError) {
+  dir_.Write("nul.nc", std::string("%\nG00 X0 Y0 Z50.\nG01 X1.\0Y5. F100.\nM30\n%\n", 41));
+  EXPECT_EQ(Run("-X5 nul.nc"), 3);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./nul.nc(3) - 8\"NUL\" - Invalid Character!\n");
+}
+
+TEST_F(BatchRun, TheReportsSumsOfHugeLengthsDoNotWrap) {
+  SetFolder("Target_VERIFYdir", "out");
+  dir_.Write("far.nc", "G00 X9000000000000000000.\nG01 X0 F100.\nM30\n");
+  EXPECT_EQ(Run("-V5 far.nc"), 0);
+  const std::string report = test::ReadWholeFile(dir_.File("out/verify.txt"));
+  EXPECT_NE(report.find("Total                  :9223372036854775807\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find(":-"), std::string::npos) << report;
+}
+
+// A strict reader of the cut work's STL finds every edge between exactly
+// two facets, in the text and the binary form.
+TEST_F(BatchRun, TheCutWorksStlIsClosedEdgeByEdge) {
+  for (const char* target : {"out/cut.stl", "out/cut.stl,b"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Run(std::string("-X5 -O") + target + " part.nc"), 0);
+    const std::string data = test::ReadWholeFile(dir_.File("out/cut.stl"));
+    std::vector<test::Triangle> t = test::ReadTriangles(data, data.rfind("solid", 0) == 0 ? 2 : 3);
+    ASSERT_GT(t.size(), 12u);
+    EXPECT_EQ(test::EdgesNotSharedByTwoFacets(t), 0u);
+  }
 }
 
 TEST_F(BatchRun, AnAlarmEndIsNoSuccess) {

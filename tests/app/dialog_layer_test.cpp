@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +133,7 @@ TEST(DialogTemplateText, RejectsMalformedTemplatesWithTheLine) {
       {"DIALOG 1\nWIDGET 5 0 0 10 10\n", "unknown kind"},
       {"DIALOG 1\nEDIT 5 0 0 10 10 format=\"%s\"\n", "format"},
       {"DIALOG 1\nEDIT 5 0 0 10 10 format=\"%f %f\"\n", "format"},
+      {"DIALOG 1\nEDIT 5 0 0 10 10 format=\"%5.3f d\"\n", "format"},
       {"DIALOG 1\nLABEL - 0 0 10 10 \"open\n", "unclosed"},
       {"DIALOG 1\nCHECK 5 0 0 10 10 \"a\"\nCHECK 5 0 0 10 10 \"b\"\n", "twice"},
       {"DIALOG 1\nCHECK x 0 0 10 10 \"a\"\n", "bad control id"},
@@ -138,6 +144,88 @@ TEST(DialogTemplateText, RejectsMalformedTemplatesWithTheLine) {
     EXPECT_FALSE(ParseDialogTemplate(c.text, &t, &error)) << c.text;
     EXPECT_NE(error.find(c.where), std::string::npos) << c.text << " -> " << error;
   }
+}
+
+// What the layer passes to snprintf is decided by the format's one
+// conversion: a letter beside it, a second conversion or a NUL that would
+// hide the rest are refused.
+TEST(DialogTemplateText, ANumberFormatIsOneConversionAndNothingElse) {
+  const struct {
+    std::string format;
+    char conversion;
+  } cases[] = {
+      {"%8.3f", 'f'},
+      {"%d", 'd'},
+      {"%10d", 'd'},
+      {"%-+ 012.5e", 'e'},
+      {"%g", 'g'},
+      {"%.3G", 'G'},
+      {"%#8.3f", 'f'},
+      {"%5.3f d", 0},
+      {"d %5.3f", 0},
+      {"%5.3f%d", 0},
+      {"%s", 0},
+      {"%ld", 0},
+      {"%n", 0},
+      {"%*d", 0},
+      {"%#d", 0},
+      {"%%", 0},
+      {"%", 0},
+      {"", 0},
+      {"%9999f", 0},
+      {"%.1000f", 0},
+      {std::string("%5.3f\0%s", 7), 0},
+      {std::string("%\0f", 3), 0},
+      {std::string("%5\0d", 4), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberFormatConversion(c.format), c.conversion) << c.format;
+    DialogTemplate t;
+    std::string error;
+    const std::string text = "DIALOG 1\nEDIT 5 0 0 10 10 format=\"" + c.format + "\"\n";
+    EXPECT_EQ(ParseDialogTemplate(text, &t, &error), c.conversion != 0) << c.format;
+  }
+}
+
+// The program's own templates, as their files stand in the tree and as they
+// are compiled in: each reads, under its own number, and every format it
+// carries is one the layer passes the right type to and reads back.
+TEST(DialogTemplateText, EveryTemplateOfTheProgramHasFormatsTheLayerCanFill) {
+  namespace fs = std::filesystem;
+  int templates = 0;
+  for (const auto& e : fs::directory_iterator(std::string(KORVEL_RESOURCES_DIR) + "/dialogs")) {
+    if (e.path().extension() != ".dlg") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    ++templates;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    DialogTemplate t;
+    std::string error;
+    ASSERT_TRUE(ParseDialogTemplate(text, &t, &error)) << error;
+    EXPECT_EQ(std::to_string(t.id), e.path().stem().string());
+    EXPECT_TRUE(HaveDialogTemplate(t.id));
+    for (const DialogControl& c : t.controls) {
+      if (c.format.empty()) continue;
+      SCOPED_TRACE(c.id);
+      EXPECT_TRUE(c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::Value);
+      const char conversion = NumberFormatConversion(c.format);
+      ASSERT_NE(conversion, 0) << c.format;
+      char want[128];
+      if (conversion == 'd')
+        std::snprintf(want, sizeof want, c.format.c_str(), 13);
+      else
+        std::snprintf(want, sizeof want, c.format.c_str(), 12.5);
+      const std::string text = FormatDialogNumber(c.format, 12.5);
+      EXPECT_EQ(text, want);
+      // What is shown reads back as the number.
+      char* end = nullptr;
+      const double back = std::strtod(text.c_str(), &end);
+      EXPECT_EQ(back, conversion == 'd' ? 13.0 : 12.5) << text;
+      EXPECT_EQ(std::string(end).find_first_not_of(' '), std::string::npos) << text;
+    }
+  }
+  EXPECT_GT(templates, 0);
 }
 
 TEST(DialogTemplateText, EveryTemplateOfTheProgramLoadsByNumber) {

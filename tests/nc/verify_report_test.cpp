@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nc/check_fixture.h"
+#include "nc/output_text.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/files/definition_files.h"
 #include "settings/ini/startup_settings.h"
@@ -99,6 +100,25 @@ TEST_F(VerifyReportTest, NamesAndTheirEdges) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandVerifyTemplate(c.in), c.out) << c.in;
+}
+
+// Each length and time is held to the 64-bit range; their sums are too, and
+// never wrap to a negative figure.
+TEST_F(VerifyReportTest, SumsOfHugeLengthsAndTimesStayAtTheLargestFigure) {
+  Check("G00 X9000000000000000000.\nG01 X0 F100.\nM30\n");
+  ASSERT_EQ(gNcErrorCode, 0);
+  const RunStatistics& s = gRunStatistics;
+  ASSERT_GT(s.LEN1, 8e18);
+  ASSERT_GT(s.LEN2, 8e18);
+  const std::string most = "9223372036854775807";
+  EXPECT_EQ(ExpandVerifyTemplate("$LEN|$LEN1|$TIME\n"),
+            most + "|9000000000000000000|" +
+                std::to_string(RoundedForReport(s.TIME1) + RoundedForReport(s.TIME2)) + "\n");
+  gRunStatistics.TIME1 = gRunStatistics.TIME2 = 1e300;
+  EXPECT_EQ(ExpandVerifyTemplate("$TIME|$TIM\n"), most + "| 2562047788015215:30:07\n");
+  const std::string summary = VerifyFixedSummary();
+  EXPECT_NE(summary.find(":" + most + "\n"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find(":-"), std::string::npos) << summary;
 }
 
 TEST_F(VerifyReportTest, ASecondReportIsTheSameAsTheFirst) {

@@ -1,11 +1,14 @@
 #include "work/dmfz_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/compression.h"
+#include "support/fault_injection.h"
 #include "work/dmf_file.h"
 #include "work/work_save.h"
 #include "work_file_fixture.h"
@@ -52,6 +55,37 @@ TEST_F(DmfzTest, CompressedSaveAndLoadGiveTheWorkBack) {
   ResetWorkState();
   ASSERT_EQ(LoadDmfOrDmfzWork(dir.File("renamed.DMF")), 1);
   ExpectSameWork(before, TakeSnapshot());
+}
+
+// A copy killed during a compressed save leaves its private folder with a
+// DMF of the work's size: the next compressed save clears it away, as long
+// as the copy that made it has ended.
+TEST_F(DmfzTest, TheFolderOfAKilledCompressedSaveIsRemovedByTheNext) {
+  namespace fs = std::filesystem;
+  const std::string temp = dir.File("temp");
+  fs::create_directory(temp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const std::string ended = temp + "/korvel-" + std::to_string(EndedProcessId()) + "-a1B2c3";
+  const std::string running = temp + "/korvel-" + std::to_string(::getppid()) + "-d4E5f6";
+  const std::string unnamed = temp + "/korvel-g7H8i9";
+  for (const std::string& folder : {ended, running, unnamed})
+    dir.Write(folder.substr(dir.path().size() + 1) + "/tmp.dmf", std::string(4096, 'd'));
+  ScopedCurrentDir here(dir.path());
+  EXPECT_EQ(SaveWorkFile(kSaveDmf, dir.File("cut.dmfz")), 1);
+  if (before)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(running + "/tmp.dmf"));
+  EXPECT_TRUE(fs::exists(unnamed + "/tmp.dmf"));
+  // Its own folder went with the save.
+  int left = 0;
+  for (const auto& e : fs::directory_iterator(temp))
+    left += e.path().string() != running && e.path().string() != unnamed;
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(DmfzTest, APlainFileNamedDmfzIsRefused) {

@@ -102,6 +102,8 @@ TEST_F(StlExportTest, ACutWorkIsAClosedSolidOfTheWorksVolume) {
     SCOPED_TRACE(code);
     std::vector<Triangle> t = Export(code);
     ExpectClosedAndOriented(t);
+    // Large merged faces meet small ones, yet no edge ends inside another.
+    EXPECT_EQ(EdgesNotSharedByTwoFacets(t), 0u);
     ExpectNormalsFollowTheWinding(t);
     EXPECT_NEAR(EnclosedVolume(t), volume, 1e-6 * volume);
     // Merging keeps the file well below two triangles per cell.
@@ -111,6 +113,41 @@ TEST_F(StlExportTest, ACutWorkIsAClosedSolidOfTheWorksVolume) {
       ASSERT_EQ(t.size(), reference.size());
       for (std::size_t i = 0; i < t.size(); ++i)
         for (int v = 0; v < 3; ++v) EXPECT_EQ(t[i].v[v], reference[i].v[v]);
+    }
+  }
+}
+
+// Where merged faces meet smaller ones the long edges are cut at the small
+// faces' corners, on the top, the walls and the bottom alike.
+TEST_F(StlExportTest, EveryEdgeIsSharedByTwoFacetsWhereBigFacesMeetSmallOnes) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, float>> heights;  // node index (13 x 9 grid), height
+  } cases[] = {
+      {"a dip in the middle", {{4 * 13 + 6, 7}}},
+      {"a dip beside the front edge", {{1 * 13 + 5, 6}}},
+      {"a dip on the front edge", {{5, 6}}},
+      {"a corner node raised", {{8 * 13 + 12, 12}}},
+      {"a step along the back edge", {{8 * 13 + 3, 8}, {8 * 13 + 4, 8}, {8 * 13 + 5, 8}}},
+      {"cut through to the bottom", {{4 * 13 + 6, -2}, {4 * 13 + 7, -2}, {5 * 13 + 6, -2}}},
+      {"down to the bottom on the right edge", {{3 * 13 + 12, -2}, {4 * 13 + 12, -2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DefineWork(13, 9, 0.5, 10, -2);
+    for (const auto& [node, z] : c.heights) gWorkHeights.current[node] = z;
+    gWorkState = 2;
+    // A box whose maximum is not quite at the last node, as a rotated load
+    // leaves it: the walls still meet the top.
+    gWorkBox.maxX += 0.3;
+    gWorkBox.maxY -= 0.2;
+    for (int code : {2, 3}) {
+      SCOPED_TRACE(code);
+      std::vector<Triangle> t = Export(code);
+      EXPECT_EQ(EdgesNotSharedByTwoFacets(t), 0u);
+      ExpectNormalsFollowTheWinding(t);
+      EXPECT_NEAR(EnclosedVolume(t), HeightFieldVolume(), 1e-6);
+      EXPECT_LT(t.size(), 2u * 12 * 8);  // still merged
     }
   }
 }
@@ -146,6 +183,9 @@ TEST_F(StlExportTest, EdgesAtTheBottomHaveNoWallAndNarrowWorksMergeOnlySideways)
   h[3] = h[11] = 2;  // one column raised on both rows
   t = Export(3);
   ExpectClosedAndOriented(t);
+  // The faces of the top that lie on the bottom share no edge with it but
+  // those of the rim.
+  EXPECT_EQ(EdgesNotSharedByTwoFacets(t), 0u);
   EXPECT_NEAR(EnclosedVolume(t), HeightFieldVolume(), 1e-9);
 }
 

@@ -177,4 +177,27 @@ inline void ExpectClosedAndOriented(const std::vector<Triangle>& tris) {
   EXPECT_EQ(bad, 0) << "edges not shared by exactly two triangles in opposite directions";
 }
 
+// What a strict tool sees: every edge, taken by its two end points as they
+// stand in the file, belongs to exactly two triangles, which run along it in
+// opposite directions.  A vertex inside another triangle's edge (a
+// T-junction) leaves that edge with one triangle.  Returns the edges that
+// fail.
+inline std::size_t EdgesNotSharedByTwoFacets(const std::vector<Triangle>& tris) {
+  using Key = std::tuple<float, float, float>;
+  std::map<std::pair<Key, Key>, int> directed;
+  for (const Triangle& t : tris) {
+    for (int e = 0; e < 3; ++e) {
+      const Vec3f& a = t.v[e];
+      const Vec3f& b = t.v[(e + 1) % 3];
+      ++directed[{Key{a[0], a[1], a[2]}, Key{b[0], b[1], b[2]}}];
+    }
+  }
+  std::size_t bad = 0;
+  for (const auto& [edge, n] : directed) {
+    auto back = directed.find({edge.second, edge.first});
+    if (n != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  return bad;
+}
+
 }  // namespace korvel::test

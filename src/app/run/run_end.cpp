@@ -153,8 +153,8 @@ std::string RunResultMessage(int code, bool forLog) {
     case 104: {
       char buf[128];
       std::snprintf(buf, sizeof buf,
-                    en ? "%d\"%c\" - Invalid Character!" : "%d文字目\"%c\" - 不正文字検出!",
-                    gBadCharacterColumn, gBadCharacter);
+                    en ? "%d\"%s\" - Invalid Character!" : "%d文字目\"%s\" - 不正文字検出!",
+                    gBadCharacterColumn, BadCharacterText(gBadCharacter).c_str());
       return buf;
     }
     case 105:

@@ -365,25 +365,22 @@ bool TrimmedText(WindowHandle dialog, int id, std::string* out) {
   return true;
 }
 
-std::string FormatNumber(const std::string& format, double value) {
+}  // namespace
+
+std::string FormatDialogNumber(const std::string& format, double value) {
   char buffer[128];
-  if (format.empty()) {
+  const char conversion = NumberFormatConversion(format);
+  if (!conversion) {
     std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
-  }
-  // The template reader let through one conversion only; an int one gets
-  // the value rounded as the system rounds for display.
-  std::size_t conv = format.find_last_of("fFeEgGd");
-  if (conv != std::string::npos && format[conv] == 'd') {
-    double clamped = std::clamp(std::round(value), -2147483648.0, 2147483647.0);
+  } else if (conversion == 'd') {
+    const double clamped =
+        std::isnan(value) ? 0.0 : std::clamp(std::round(value), -2147483648.0, 2147483647.0);
     std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<int>(clamped));
   } else {
     std::snprintf(buffer, sizeof buffer, format.c_str(), value);
   }
   return buffer;
 }
-
-}  // namespace
 
 // --- Dialogs ---------------------------------------------------------------------------
 
@@ -549,7 +546,7 @@ bool SetDlgItemInt(WindowHandle dialog, int id, unsigned value, bool isSigned) {
 bool SetDlgItemDouble(WindowHandle dialog, int id, double value) {
   Item* item = ItemOf(dialog, id);
   if (!item) return false;
-  return SetDlgItemText(dialog, id, FormatNumber(item->format, value).c_str());
+  return SetDlgItemText(dialog, id, FormatDialogNumber(item->format, value).c_str());
 }
 
 bool GetDlgItemDouble(WindowHandle dialog, int id, double* value) {

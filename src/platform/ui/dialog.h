@@ -78,6 +78,11 @@ struct DialogTemplate {
 // Options: format="…", group (a radio starting a new group), disabled,
 // hidden, multiline.  One text serves both languages.
 bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string* error);
+// The conversion letter of a control's number format ('d' an int, any of
+// "fFeEgG" a double): the format is one printf conversion with flags, width
+// and precision and nothing else, no NUL either.  0 for any other text; the
+// template reader refuses such a format.
+char NumberFormatConversion(std::string_view format);
 
 // --- Dialogs -----------------------------------------------------------------------
 
@@ -157,6 +162,9 @@ bool SetDlgItemInt(WindowHandle dialog, int id, unsigned value, bool isSigned);
 // A number in the control's own format (its template's "%8.3f"; "%g"
 // without one).  Read: a whole, finite decimal number or false.
 bool SetDlgItemDouble(WindowHandle dialog, int id, double value);
+// The text SetDlgItemDouble gives a control of that format: the value as the
+// format's conversion takes it, an int (rounded, held to its range) for "d".
+std::string FormatDialogNumber(const std::string& format, double value);
 bool GetDlgItemDouble(WindowHandle dialog, int id, double* value);
 bool CheckDlgButton(WindowHandle dialog, int id, unsigned check);
 unsigned IsDlgButtonChecked(WindowHandle dialog, int id);

@@ -79,30 +79,31 @@ bool KindOf(const std::string& word, DialogControlKind* kind) {
   return false;
 }
 
-// A number format the layer may hand to snprintf: one conversion of a
-// double (or an int for %d), flags, width and precision only.
-bool SafeNumberFormat(const std::string& f) {
-  int conversions = 0;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (f[i] != '%') continue;
-    if (i + 1 < f.size() && f[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    ++i;
-    while (i < f.size() && std::strchr("-+ 0#", f[i])) ++i;
-    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
-    if (i < f.size() && f[i] == '.') {
-      ++i;
-      while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
-    }
-    if (i >= f.size() || !std::strchr("fFeEgGd", f[i])) return false;
-    ++conversions;
-  }
-  return conversions == 1;
-}
-
 }  // namespace
+
+char NumberFormatConversion(std::string_view f) {
+  // Nothing but the one conversion: a text beside it would not read back
+  // as a number, and a letter in it could be taken for the conversion.
+  std::size_t i = 0;
+  if (i >= f.size() || f[i] != '%') return 0;
+  ++i;
+  bool alternate = false;
+  while (i < f.size() && std::strchr("-+ 0#", f[i]) && f[i] != '\0') alternate |= f[i++] == '#';
+  auto digits = [&] {
+    std::size_t n = 0;
+    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++n;
+    return n;
+  };
+  if (digits() > 3) return 0;
+  if (i < f.size() && f[i] == '.') {
+    ++i;
+    if (digits() > 3) return 0;
+  }
+  if (i + 1 != f.size() || f[i] == '\0' || !std::strchr("fFeEgGd", f[i])) return 0;
+  // "#" has no meaning for an int.
+  if (f[i] == 'd' && alternate) return 0;
+  return f[i];
+}
 
 const DialogControl* DialogTemplate::Control(int controlId) const {
   if (controlId == kNoControlId) return nullptr;
@@ -172,7 +173,7 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
           return fail("option after the texts");
         } else if (o.text.rfind("format=", 0) == 0) {
           c.format = o.text.substr(7);
-          if (!SafeNumberFormat(c.format)) return fail("format needs one number conversion");
+          if (!NumberFormatConversion(c.format)) return fail("format needs one number conversion");
         } else if (o.text == "group") {
           c.newGroup = true;
         } else if (o.text == "disabled") {
