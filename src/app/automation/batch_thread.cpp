@@ -15,6 +15,7 @@
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "nc/nc_errors.h"
+#include "platform/termination.h"
 #include "settings/ini/define_settings.h"
 #include "work/run_shared.h"
 
@@ -88,6 +89,20 @@ void NoteRunResult() {
     Fail(kBatchAlarm);
 }
 
+// The program was asked to end (kill, Ctrl+C, the session ending): what
+// is left of a silent run is not carried out, and nothing is saved as if
+// the run had finished.
+bool Aborted() {
+  return TerminationRequested() || gShellRunState.batchExitCode.load() == -1;
+}
+
+bool AbortSilentRun(int runMode) {
+  if (runMode <= 4 || !TerminationRequested()) return false;
+  Fail(kBatchAborted);
+  PostDone();
+  return true;
+}
+
 void SendEdit(const CommandLineBatch& j) {
   if (j.offsetMode) {
     Send(IDM_WORK_OFFSET, j.offsetMode);
@@ -113,8 +128,14 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.macroGiven) {
     // The macro interpreter sends its own commands and posts WM_USER only
     // for EXIT.
-    RunMacroFile(gBatchWindow, j.macroFilePath);
-    return;
+    const int end = RunMacroFile(gBatchWindow, j.macroFilePath);
+    if (end == kMacroNoWork) Fail(kBatchWorkLoad);
+    if (end != kMacroEnded && end != kMacroBroken && end != kMacroNotRead) return;
+    // Without a display nobody would close the window the macro leaves
+    // open: the program ends, and says when the macro did not go through.
+    if (!gShellRunState.withoutDisplay.load()) return;
+    if (end != kMacroEnded) Fail(kBatchMacro);
+    return PostDone();
   }
   if (edit) {
     if (Send(IDM_WORK_LOAD) != 1 && !j.workPath.empty()) {
@@ -140,6 +161,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const int runMode = j.runMode;
   if (j.workGiven == 1) {
     LResult loaded = Send(IDM_WORK_LOAD);
+    if (AbortSilentRun(runMode)) return;
     if (loaded != 1 && runMode > 4) {
       Fail(kBatchWorkLoad);
       return PostDone();
@@ -147,6 +169,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   }
   if (j.ncGiven) {
     const LResult selected = Send(IDM_NC_SELECT);
+    if (AbortSilentRun(runMode)) return;
     if ((runMode > 4 || j.verifyMode > 4) && gNcErrorCode.load() > 0) {
       NoteNcError();
       return PostDone();
@@ -164,11 +187,14 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const bool silentReport = runMode >= 5 || j.verifyMode >= 5 || j.noReportFiles;
   if (j.verifyMode > 0 && !j.verifyAfterRun) {
     if (gNcErrorCode.load() == 0) {
-      if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 && j.verifyMode >= 5)
+      // A silent run's report is one of its results: not written is a failure.
+      if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 &&
+          (j.verifyMode >= 5 || runMode > 4))
         ReportNotWritten();
     } else if (j.verifyMode >= 5) {
       NoteNcError();
     }
+    if (AbortSilentRun(runMode)) return;
     if (runMode <= 0 && j.verifyMode >= 5) return PostDone();
     if (runMode > 4 && gNcErrorCode.load() > 0) {
       NoteNcError();
@@ -196,6 +222,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
                               : resultRunCommand();
       Send(id);
       WaitForRun();
+      if (Aborted()) return;  // the window is closing
       reportAfterRun(j.noReportFiles != 0);
       if (j.saveWorkFormat > 0) Send(IDM_WORK_SAVE, j.saveWorkFormat);
       return;  // the window stays open
@@ -206,6 +233,13 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       gLastRunResult = 0;
       Send(runMode == 7 ? static_cast<int>(IDM_RUN_OPTIMIZE_NC) : resultRunCommand());
       WaitForRun();
+      if (Aborted()) {
+        // The old output files stay as they were; the run wrote its abort
+        // to the log.
+        Fail(kBatchAborted);
+        SendMessage(gBatchWindow, kWmBatchEndLog, 0, 0);
+        return PostDone();
+      }
       NoteRunResult();
       reportAfterRun(true);
       if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
@@ -294,7 +328,7 @@ int BatchFailureCode() {
 LResult OnBatchMessage(WindowHandle window, unsigned message, WParam, LParam) {
   if (message == kWmBatchEndLog) {
     if (!LogFile()) return 0;
-    AppendLogText("\n");
+    if (LogLineOpen()) AppendLogText("\n");
     const bool ok = std::ferror(LogFile()) == 0;
     CloseLogFile();
     return ok ? 1 : 0;

@@ -72,6 +72,8 @@ struct MacroStep {
   MacroAction action = kActStop;
   int value = 0;  // key code, system command, milliseconds, wait state
   std::vector<std::string> argv;
+  int lineNumber = 0;  // at the end: the line of the last cut
+  int broken = 0;      // at the end: a run broke the macro off
 };
 
 std::atomic<int> gLastProcess{0};
@@ -288,7 +290,7 @@ void Line(WindowHandle window, MacroStep* step) {
 
 void OpenFailed(WindowHandle window, const std::string& path) {
   const char* text = UiText("マクロファイルを開けません", "The macro file cannot be opened.");
-  if (gShellShared.noDisplayMode) {
+  if (NobodyAtScreen()) {
     OpenLogFile();
     WriteLogLine(path.c_str());
     AppendLogText((std::string(" - ") + text + "\n").c_str());
@@ -413,8 +415,17 @@ LResult OnMacroStep(WindowHandle window, WParam phase, LParam l) {
       break;
     case kPhaseEnd:
       if (!m.broken) m.completed = 1;
+      step->broken = m.broken ? 1 : 0;
       m.running = 0;
       RefreshStatus();
+      if (m.broken && NobodyAtScreen()) {
+        // Nobody reads the status bar: the log says where the macro broke.
+        OpenLogFile();
+        WriteLogLine((step->path + "(" + std::to_string(step->lineNumber) + ")").c_str());
+        AppendLogText(UiText(" - マクロが中断されました: ", " - The macro broke off at: "));
+        AppendLogText(step->line.empty() ? "\n" : step->line.c_str());
+        CloseLogFile();
+      }
       break;
     case kPhaseWindowWait:
       step->value = m.windowWaitState;
@@ -436,25 +447,29 @@ LResult OnMacroStep(WindowHandle window, WParam phase, LParam l) {
 
 int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
   MacroStep step;
-  if (!SendStep(window, kPhaseStart, &step)) return 0;
+  if (!SendStep(window, kPhaseStart, &step)) return kMacroGone;
   if (step.action == kActExit) {
     PostMessage(window, kWmUser, 0, 0);
-    return 0;
+    return kMacroNoWork;
   }
   UniqueFile file = OpenFileStream(macroFilePath, "rb");
   if (!file) {
     step.path = macroFilePath;
     SendStep(window, kPhaseOpenFailed, &step);
-    return 0;
+    return kMacroNotRead;
   }
   SkipUtf8ByteOrderMark(file.get());
-  if (!SendStep(window, kPhaseOpened, &step)) return 0;
+  if (!SendStep(window, kPhaseOpened, &step)) return kMacroGone;
 
   std::string line;
+  int lineNumber = 0;
+  int cutLine = 0;
+  std::string cutText;
   while (ReadMacroLine(file.get(), &line)) {
+    ++lineNumber;
     step = MacroStep{};
     step.line = line;
-    if (!SendStep(window, kPhaseLine, &step)) return 0;
+    if (!SendStep(window, kPhaseLine, &step)) return kMacroGone;
     bool end = false;
     switch (step.action) {
       case kActEnd:
@@ -462,8 +477,10 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
         break;
       case kActExit:
         PostMessage(window, kWmUser, 0, 0);
-        return 0;
+        return kMacroExit;
       case kActWaitRun:
+        cutLine = lineNumber;
+        cutText = line;
         WaitForRun(window);
         SendMessage(window, kWmBatchEndLog, 0, 0);
         break;
@@ -494,11 +511,15 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
         break;
     }
     if (end) break;
-    if (!IsWindow(window)) return 0;
+    if (!IsWindow(window)) return kMacroGone;
   }
   file.reset();
-  SendStep(window, kPhaseEnd, &step);
-  return 0;
+  step = MacroStep{};
+  step.path = macroFilePath;
+  step.lineNumber = cutLine;
+  step.line = cutText;
+  if (!SendStep(window, kPhaseEnd, &step)) return kMacroGone;
+  return step.broken ? kMacroBroken : kMacroEnded;
 }
 
 int LastMacroProcess() {
