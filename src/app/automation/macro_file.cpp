@@ -415,10 +415,11 @@ LResult OnMacroStep(WindowHandle window, WParam phase, LParam l) {
       break;
     case kPhaseEnd:
       if (!m.broken) m.completed = 1;
+      // Taken before the status bar shows the break, and forgets it.
       step->broken = m.broken ? 1 : 0;
       m.running = 0;
       RefreshStatus();
-      if (m.broken && NobodyAtScreen()) {
+      if (step->broken && NobodyAtScreen()) {
         // Nobody reads the status bar: the log says where the macro broke.
         OpenLogFile();
         WriteLogLine((step->path + "(" + std::to_string(step->lineNumber) + ")").c_str());

@@ -58,7 +58,9 @@ bool CanRead(const std::string& path) {
 
 bool Unattended() {
   const CommandLineBatch& b = gCommandLineBatch;
-  return b.runMode >= 5 || b.offsetMode || b.mergeMode || b.moveMode || b.rotateMode ||
+  // The run clears runMode; a silent batch is still unattended when it
+  // saves afterwards.
+  return b.runMode >= 5 || b.batchErrorExit || b.offsetMode || b.mergeMode || b.moveMode || b.rotateMode ||
          b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
          gShellShared.noDisplayMode;
 }
