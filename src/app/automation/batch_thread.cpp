@@ -17,6 +17,7 @@
 #include "nc/nc_errors.h"
 #include "platform/termination.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/shell_services.h"
 #include "work/run_shared.h"
 
 namespace korvel {
@@ -96,9 +97,11 @@ bool Aborted() {
   return TerminationRequested() || gShellRunState.batchExitCode.load() == -1;
 }
 
-bool AbortSilentRun(int runMode) {
+// alreadyLogged: the step that gave up (a load) said so itself.
+bool AbortSilentRun(int runMode, bool alreadyLogged = false) {
   if (runMode <= 4 || !TerminationRequested()) return false;
   Fail(kBatchAborted);
+  if (!alreadyLogged) SendMessage(gBatchWindow, kWmBatchEndLog, kBatchLogAbort, 0);
   PostDone();
   return true;
 }
@@ -161,7 +164,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const int runMode = j.runMode;
   if (j.workGiven == 1) {
     LResult loaded = Send(IDM_WORK_LOAD);
-    if (AbortSilentRun(runMode)) return;
+    if (AbortSilentRun(runMode, loaded != 1)) return;
     if (loaded != 1 && runMode > 4) {
       Fail(kBatchWorkLoad);
       return PostDone();
@@ -325,7 +328,17 @@ int BatchFailureCode() {
   return gFailure.load();
 }
 
-LResult OnBatchMessage(WindowHandle window, unsigned message, WParam, LParam) {
+LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam) {
+  if (message == kWmBatchEndLog && wParam == kBatchLogAbort) {
+    // Ended between its steps: the log must not end as if the run had not
+    // been asked for.
+    const bool wasOpen = LogFile() != nullptr;
+    if (!wasOpen) OpenLogFile();
+    WriteLogLine(gShellFiles.ncFilePath.c_str());
+    AppendLogText(UiText(" - 加工を中止しました\n", " - The run was aborted.\n"));
+    if (!wasOpen) CloseLogFile();
+    return 1;
+  }
   if (message == kWmBatchEndLog) {
     if (!LogFile()) return 0;
     if (LogLineOpen()) AppendLogText("\n");

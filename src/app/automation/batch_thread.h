@@ -30,6 +30,8 @@ enum BatchFailure : int {
 
 // Messages of the batch thread to the main window, beyond WM_USER.
 inline constexpr unsigned kWmBatchEndLog = kWmUser + 1;
+// wParam of kWmBatchEndLog: the batch was ended before its run.
+inline constexpr WParam kBatchLogAbort = 1;
 
 // The batch thread's name as the system lists it.
 inline constexpr char kBatchThreadName[] = "korvel-batch";

@@ -20,6 +20,7 @@
 #include "app/shell/shell_state.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "settings/files/definition_files.h"
@@ -302,14 +303,20 @@ void OpenFailed(WindowHandle window, const std::string& path) {
 
 // --- The thread's side ------------------------------------------------------
 
+// The window is there, and the program was not asked to end: a macro's
+// waits (SLEEP, EXEC, runs) last no longer.
+bool Alive(WindowHandle window) {
+  return IsWindow(window) && !TerminationRequested();
+}
+
 bool WindowAlive(void* window) {
-  return IsWindow(static_cast<WindowHandle>(window));
+  return Alive(static_cast<WindowHandle>(window));
 }
 
 void SleepWhileAlive(WindowHandle window, int ms) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (IsWindow(window)) {
+  while (Alive(window)) {
     auto now = Clock::now();
     if (now >= end) return;
     std::this_thread::sleep_for(
@@ -325,7 +332,7 @@ bool SendStep(WindowHandle window, MacroPhase phase, MacroStep* step) {
 
 void WaitForRun(WindowHandle window) {
   while ((gCuttingMode.load() != 0 || gRunState.runEnding.load() != 0) && IsWindow(window))
-    SleepWhileAlive(window, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void WaitForWindow(WindowHandle window, int command) {
@@ -512,7 +519,7 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
         break;
     }
     if (end) break;
-    if (!IsWindow(window)) return kMacroGone;
+    if (!Alive(window)) return kMacroGone;
   }
   file.reset();
   step = MacroStep{};
