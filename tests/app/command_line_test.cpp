@@ -347,6 +347,12 @@ TEST_F(CommandLine, MalformedSwitchesAreRefusedWithAMessage) {
       {"-D " + longPath, "work file: path longer than 255 characters"},
       {"-K " + longPath, "basic model: path longer than 255 characters"},
       {std::string(1100, 'm') + ".mac", "argument of 1024 characters or more"},
+      {"-X6 -D", "-D: a work file or a box expected"},
+      {"-X6 a.nc -T", "tool table: a path expected after -T"},
+      {"-X5 a.nc -O", "-O: a save target expected"},
+      {"-X5 a.nc -K", "-K: a basic model expected"},
+      {"-XO", "-XO: Z, N or H expected"},
+      {"-X6", "need an NC program"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 60));

@@ -362,7 +362,7 @@ void ParseRunMode(std::string_view t, std::size_t* p) {
 void ParseOffsetSwitch(std::string_view t, std::size_t* p) {
   CommandLineBatch& b = gCommandLineBatch;
   SkipBlanks(t, p);
-  if (*p >= t.size()) return;
+  if (*p >= t.size()) return Refuse("-XO: Z, N or H expected");
   char kind = Upper(t[*p]);
   int digit = DigitAt(t, *p + 1);
   int mode = 0;
@@ -504,7 +504,8 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
   }
   std::string path;
   ParseWorkPathArgument(t, p, &path);
-  if (path.empty() || !FitsPath(path, "work file")) return;
+  if (path.empty()) return Refuse("-D: a work file or a box expected");
+  if (!FitsPath(path, "work file")) return;
   b.workGiven = 1;
   b.workNamed = 1;
   b.workPath = path;
@@ -519,6 +520,7 @@ void ParseSaveSwitch(std::string_view t, std::size_t* p) {
     path += std::string(t.substr(*p, end - *p));
     *p = end;
   }
+  if (path.empty()) return Refuse("-O: a save target expected");
   TakeSaveTarget(path);
 }
 
@@ -533,7 +535,11 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
   auto tablePath = [&](int* given, std::string* field, std::string_view ext, const char* what,
                        bool stopAtComma) {
     std::string path = WithExtension(SwitchPath(t, p, stopAtComma), ext);
-    if (path.empty() || !FitsPath(path, what)) return false;
+    if (path.empty()) {
+      Refuse(std::string(what) + ": a path expected after -" + letter);
+      return false;
+    }
+    if (!FitsPath(path, what)) return false;
     *given = 1;
     *field = path;
     return true;
@@ -572,7 +578,10 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
     case 'K': {
       std::string path;
       ParseWorkPathArgument(t, p, &path);
-      if (!path.empty() && FitsPath(path, "basic model")) c.basicModelPath = path;
+      if (path.empty())
+        Refuse("-K: a basic model expected");
+      else if (FitsPath(path, "basic model"))
+        c.basicModelPath = path;
       break;
     }
     case 'D':
@@ -659,6 +668,7 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
           ++*p;
           std::string path;
           ParseWorkPathArgument(t, p, &path);
+          if (path.empty()) Refuse("-XA: a model to merge expected");
           if (!path.empty() && FitsPath(path, "merge model")) {
             b.mergeMode = side == 'H' ? 1 : -1;
             b.mergeModelPath = path;
@@ -760,6 +770,9 @@ void ApplyTail() {
   else if (b.verifyMode == 6)
     SetNoDisplayIconic();
   if (b.workGiven || b.ncGiven || EditSwitchCount() > 0) b.batchPending = 1;
+  // A silent run with nothing to run would leave a window nobody sees.
+  if (b.batchErrorExit && !b.batchPending && !b.refused)
+    Refuse("-X5, -X6 and -X7 need an NC program to run");
 }
 
 // "-P(0.5, 0.5)" or "(0.5, 0.5)": every blank stands between "(" and ")".
