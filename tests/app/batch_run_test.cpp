@@ -626,6 +626,23 @@ TEST_F(BatchRun, AFailedSaveIsItsOwnRecordAfterTheRuns) {
   }
 }
 
+// A run killed outright leaves its record without a line end; the next
+// run's record still stands on a line of its own.
+TEST_F(BatchRun, ARecordLeftOpenByAKilledRunIsEndedByTheNext) {
+  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG01 Z25. F500.\n";
+  for (int i = 0; i < 60000; ++i) program += i % 2 ? "G01 X0.\n" : "G01 X60.\n";
+  program += "M30\n%\n";
+  dir_.Write("long.nc", program);
+  Begin("-X6 long.nc");
+  ASSERT_TRUE(AppearsWithin("out/korvel.log", 60));
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+  child_ = -1;
+  ASSERT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./long.nc");
+  EXPECT_EQ(Run("-X5 part.nc"), 0);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./long.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
+}
+
 // A termination signal during a silent run aborts it at its next slice,
 // also where the run is not sliced (no display): the old results stay as
 // they were, the log says so, and the exit code is the operator abort's.
