@@ -322,7 +322,9 @@ TEST_F(MacroFiles, AfterAnAbortedRunOnlyContinueGoesOn) {
     gStopMode = 1;
     bool aborted = false;
     RunDropped(macro, [&] {
-      if (!aborted && gCuttingMode != 0 && gRunPaused) aborted = AbortSuspendedRun(window_) == 1;
+      // Stopped at the M00, not between two slices (a slow build has many).
+      if (!aborted && gCuttingMode != 0 && gRunPaused && !gRunState.runSliceBreak)
+        aborted = AbortSuspendedRun(window_) == 1;
     });
     EXPECT_TRUE(aborted);
     EXPECT_EQ(gDefineSettings.toolInterferenceMode, c.modeAfter);
