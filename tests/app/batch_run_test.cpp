@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -454,11 +454,8 @@ TEST_F(BatchRun, ThePitchSwitchGivesTheWorkItsPitch) {
     const char* ini;  // PITCH(WORK), or nullptr to leave it out
     const char* pitch;
   } cases[] = {
-      {"1.0", "'-P(0.5,0.5)'"},
-      {nullptr, "'-P(0.5,0.5)'"},
-      {"AUTO", "'-P(0.5,0.5)'"},
-      {"1.0", "-P \"(0.5, 0.5)\""},
-      {"1.0", "\"-P( 0.5 , 0.5 )\""},
+      {"1.0", "'-P(0.5,0.5)'"},     {nullptr, "'-P(0.5,0.5)'"},     {"AUTO", "'-P(0.5,0.5)'"},
+      {"1.0", "-P \"(0.5, 0.5)\""}, {"1.0", "\"-P( 0.5 , 0.5 )\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ini ? c.ini : "none") + " " + c.pitch);
@@ -468,7 +465,8 @@ TEST_F(BatchRun, ThePitchSwitchGivesTheWorkItsPitch) {
     else
       SetIni("PITCH(WORK)", "", true);
     fs::remove_all(dir_.File("out"));
-    ASSERT_EQ(Run(std::string("-X5 ") + c.pitch + " \"-D(100,80,30,0,0,0)\" -Oout/p.dmf part.nc"), 0);
+    ASSERT_EQ(Run(std::string("-X5 ") + c.pitch + " \"-D(100,80,30,0,0,0)\" -Oout/p.dmf part.nc"),
+              0);
     const SavedWork w = ReadSavedWork(dir_.File("out/p.dmf"));
     EXPECT_DOUBLE_EQ(w.pitch, 0.5);
     EXPECT_EQ(w.nx, 100 / 0.5 + 1);
@@ -571,25 +569,23 @@ TEST_F(BatchRun, EveryExitCodeOfTheTable) {
       {4, "alarm",
        [this] {
          dir_.Write("part.nc",
-                       "%\nO0001\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z35\n"
-                       "G01 Z25 F500\nG01 X60 Y40\nG00 Z50\nM30\n%\n");
+                    "%\nO0001\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z35\n"
+                    "G01 Z25 F500\nG01 X60 Y40\nG00 Z50\nM30\n%\n");
        },
        "-X5 part.nc"},
       {5, "no work", nullptr, "-X6 -Dnothere.dmf part.nc"},
       {6, "work not saved", [this] { fs::create_directories(dir_.File("out/cut.dmf")); },
        "-X6 -Oout/cut.dmf part.nc"},
-      {7, "log not written", [this] { SetIni("Target_LOGdir", "part.nc/log"); },
-       "-X5 part.nc"},
+      {7, "log not written", [this] { SetIni("Target_LOGdir", "part.nc/log"); }, "-X5 part.nc"},
       {8, "report not written", [this] { SetIni("Target_VERIFYdir", "part.nc/reports"); },
        "-X6 -V1 part.nc"},
-      {9, "difference paint",
-       [this] { ASSERT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0); },
+      {9, "difference paint", [this] { ASSERT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0); },
        "-Dout/cut.dmf -Knothere.dmf -XD0.1H -Oout/diff.dmf"},
       {10, "macro broke off",
        [this] {
          dir_.Write("alarm.nc",
-                       "%\nO0004\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z20\n"
-                       "G01 X60 Y40 F500\nG00 Z50\nM30\n%\n");
+                    "%\nO0004\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z20\n"
+                    "G01 X60 Y40 F500\nG00 Z50\nM30\n%\n");
          dir_.Write("job.mac", "LOAD_WORK\nSELECT_NCDATA alarm.nc\nCUT(REAL)\nEXIT\n");
        },
        "job.mac"},
@@ -619,9 +615,10 @@ TEST_F(BatchRun, AFailedSaveIsItsOwnRecordAfterTheRuns) {
     EXPECT_EQ(Run(std::string(mode) + " -Oout/cut.dmf part.nc"), 6);
     // Without drawing the writer's own message is a record too.
     EXPECT_TRUE(std::regex_match(
-        Log(), std::regex("YYYY/MM/DD hh:mm:ss：\\./part\\.nc\n"
-                          "(YYYY/MM/DD hh:mm:ss：[^\n]*\n)?"
-                          "YYYY/MM/DD hh:mm:ss：out/cut\\.dmf - The Work data cannot be saved\\.\n")))
+        Log(),
+        std::regex("YYYY/MM/DD hh:mm:ss：\\./part\\.nc\n"
+                   "(YYYY/MM/DD hh:mm:ss：[^\n]*\n)?"
+                   "YYYY/MM/DD hh:mm:ss：out/cut\\.dmf - The Work data cannot be saved\\.\n")))
         << Log();
   }
 }
@@ -679,7 +676,8 @@ TEST_F(BatchRun, ATerminationSignalAbortsTheRunAtItsNextSlice) {
       EXPECT_EQ(test::ReadWholeFile(dir_.File("out/cut.dmf")), "old work");
       EXPECT_EQ(test::ReadWholeFile(dir_.File("OPTNC.NC")), "old program");
       EXPECT_TRUE(std::regex_match(
-          Log(), std::regex(R"(YYYY/MM/DD hh:mm:ss：\./long\.nc\(\d+\) - The run was aborted\.\n)")))
+          Log(),
+          std::regex(R"(YYYY/MM/DD hh:mm:ss：\./long\.nc\(\d+\) - The run was aborted\.\n)")))
           << Log();
     }
   }

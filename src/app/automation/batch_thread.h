@@ -17,15 +17,15 @@ enum BatchFailure : int {
   kBatchAborted = -1,  // the operator (or a termination signal) ended the run
   kBatchOk = 0,
   kBatchCommandLine = 1,  // a switch or argument was malformed: nothing ran
-  kBatchNcMissing = 2,  // the NC program cannot be found or opened
-  kBatchNcError = 3,    // the NC program has an error
-  kBatchAlarm = 4,      // the run ended with an alarm
-  kBatchWorkLoad = 5,   // the work cannot be loaded
-  kBatchWorkSave = 6,   // the work cannot be saved
-  kBatchLog = 7,        // the log cannot be written
-  kBatchReport = 8,     // the verify report was not written
-  kBatchEdit = 9,       // the difference paint could not be carried out
-  kBatchMacro = 10,     // the macro file broke off or cannot be read
+  kBatchNcMissing = 2,    // the NC program cannot be found or opened
+  kBatchNcError = 3,      // the NC program has an error
+  kBatchAlarm = 4,        // the run ended with an alarm
+  kBatchWorkLoad = 5,     // the work cannot be loaded
+  kBatchWorkSave = 6,     // the work cannot be saved
+  kBatchLog = 7,          // the log cannot be written
+  kBatchReport = 8,       // the verify report was not written
+  kBatchEdit = 9,         // the difference paint could not be carried out
+  kBatchMacro = 10,       // the macro file broke off or cannot be read
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.

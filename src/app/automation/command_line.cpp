@@ -483,8 +483,9 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
       // The maximum corner comes first; a box written the other way round
       // would make a work nobody asked for.
       if (!(v[0] > v[3] && v[1] > v[4] && v[2] >= v[5])) {
-        Refuse("-D: the first corner must be the larger one: (max X, max Y, max Z, min X, min Y, "
-               "min Z)");
+        Refuse(
+            "-D: the first corner must be the larger one: (max X, max Y, max Z, min X, min Y, "
+            "min Z)");
         return;
       }
       WorkDefinitionBox& box = gWorkDefinitionBox;

@@ -60,8 +60,8 @@ bool Unattended() {
   const CommandLineBatch& b = gCommandLineBatch;
   // The run clears runMode; a silent batch is still unattended when it
   // saves afterwards.
-  return b.runMode >= 5 || b.batchErrorExit || b.offsetMode || b.mergeMode || b.moveMode || b.rotateMode ||
-         b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
+  return b.runMode >= 5 || b.batchErrorExit || b.offsetMode || b.mergeMode || b.moveMode ||
+         b.rotateMode || b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
          gShellShared.noDisplayMode;
 }
 
