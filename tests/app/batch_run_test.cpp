@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -29,7 +31,8 @@ class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& e : fs::directory_iterator(KORVEL_SAMPLES_DIR))
-      fs::copy_file(e.path(), fs::path(dir_.path()) / e.path().filename());
+      fs::copy_file(e.path(), fs::path(dir_.path()) / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
     std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
     std::size_t at = ini.find("\nTarget_LOGdir=\n");
     ASSERT_NE(at, std::string::npos);
@@ -40,17 +43,34 @@ class BatchRun : public ::testing::Test {
                "G01 X60. Y40.\nG01 Z50.\nM30\n%\n");
   }
 
-  int Run(const std::string& args) {
-    std::string command = "cd '" + dir_.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                          KORVEL_PROGRAM + "' " + args + " >/dev/null 2>&1";
-    int status = std::system(command.c_str());
+  // Runs the program to its end, but never for more than a minute: a run
+  // that waits for somebody fails here instead of holding the suite.  Its
+  // exit code; what it wrote to the error stream into *err.
+  int Run(const std::string& args, std::string* err = nullptr) {
+    Begin(args);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(child_, SIGKILL);
+        waitpid(child_, &status, 0);
+        child_ = -1;
+        ADD_FAILURE() << "korvel " << args << " did not end within a minute";
+        return -2;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child_ = -1;
+    if (err) *err = test::ReadWholeFile(ErrorFile());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Beside the run's folder, so that the run never sees it.
+  std::string ErrorFile() const { return errDir_.File("stderr.txt"); }
 
   // Starts the program without waiting for it; Wait or Stop collects it.
   void Begin(const std::string& args) {
     std::string command = "cd '" + dir_.path() + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                          KORVEL_PROGRAM + "' " + args + " >/dev/null 2>&1";
+                          KORVEL_PROGRAM + "' " + args + " >/dev/null 2>'" + ErrorFile() + "'";
     child_ = fork();
     ASSERT_GE(child_, 0);
     if (child_ == 0) {
@@ -103,9 +123,76 @@ class BatchRun : public ::testing::Test {
     dir_.Write("korvel.ini", ini);
   }
 
+  // Replaces the line "key=..." of korvel.ini, or removes it.
+  void SetIni(const std::string& key, const std::string& value, bool remove = false) {
+    std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
+    const std::size_t at = ini.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t end = ini.find('\n', at + 1);
+    ini.replace(at, end - at, remove ? std::string() : "\n" + key + "=" + value);
+    dir_.Write("korvel.ini", ini);
+  }
+  void SetStopOption(const std::string& option) {
+    std::string ctl = test::ReadWholeFile(dir_.File("hanuc.ctl"));
+    const std::string from = "STOP OPTION = NORMAL";
+    const std::size_t at = ctl.find(from);
+    ASSERT_NE(at, std::string::npos);
+    ctl.replace(at, from.size(), "STOP OPTION = " + option);
+    dir_.Write("hanuc.ctl", ctl);
+  }
+
   test::TempDir dir_;
+  test::TempDir errDir_;
   pid_t child_ = -1;
 };
+
+// The grid and heights of a saved DMF work, as a reader of the file sees
+// them.
+struct SavedWork {
+  std::int32_t nx = 0, ny = 0;
+  double pitch = 0, originX = 0, originY = 0;
+  float bottom = 0;
+  std::vector<float> heights;
+  float At(double x, double y) const {
+    const int i = static_cast<int>(std::lround((x - originX) / pitch));
+    const int j = static_cast<int>(std::lround((y - originY) / pitch));
+    if (i < 0 || j < 0 || i >= nx || j >= ny) return -1e9f;
+    return heights[static_cast<std::size_t>(j) * nx + i];
+  }
+};
+
+SavedWork ReadSavedWork(const std::string& path) {
+  SavedWork w;
+  const std::string dmf = test::ReadWholeFile(path);
+  if (dmf.size() < 168) return w;
+  std::int32_t flat = 0;
+  std::memcpy(&w.originX, dmf.data() + 16 + 72, 8);
+  std::memcpy(&w.originY, dmf.data() + 16 + 80, 8);
+  std::memcpy(&w.nx, dmf.data() + 112, 4);
+  std::memcpy(&w.ny, dmf.data() + 116, 4);
+  std::memcpy(&w.pitch, dmf.data() + 124, 8);
+  std::memcpy(&flat, dmf.data() + 152, 4);
+  std::memcpy(&w.bottom, dmf.data() + dmf.size() - 4, 4);
+  const std::size_t n = static_cast<std::size_t>(w.nx) * w.ny;
+  if (flat != 0 || dmf.size() < 156 + 4 * n) return w;
+  w.heights.resize(n);
+  std::memcpy(w.heights.data(), dmf.data() + 156, 4 * n);
+  return w;
+}
+
+// Every line korvel writes to the error stream says it is korvel's.
+void ExpectOnlyOurMessages(const std::string& err) {
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(start, end - start);
+    if (!line.empty()) {
+      EXPECT_EQ(line.rfind("korvel: ", 0), 0u) << line;
+    }
+    start = end + 1;
+  }
+}
 
 TEST_F(BatchRun, ASilentRunCutsSavesLogsAndEndsWithZero) {
   EXPECT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0);
@@ -384,6 +471,299 @@ TEST_F(BatchRun, AKilledSharingRunLeavesNothingInTheNextOnesWay) {
   EXPECT_GT(fs::file_size(dir_.File("out/cut.dmf")), 156u);
   // The run that made the share afresh took it away at its end.
   EXPECT_FALSE(fs::exists(top));
+}
+
+// The work the command line names is the work every run mode cuts: its
+// grid, not the box the program would fit, and what was cut into it before.
+TEST_F(BatchRun, TheNamedWorkIsTheWorkEveryRunModeCuts) {
+  ASSERT_EQ(Run("-X5 \"-D(100,80,50,-20,-20,0)\" -Oout/first.dmf part.nc"), 0);
+  const SavedWork first = ReadSavedWork(dir_.File("out/first.dmf"));
+  ASSERT_EQ(first.nx, 121);
+  ASSERT_EQ(first.ny, 101);
+  EXPECT_DOUBLE_EQ(first.originX, -20.0);
+  EXPECT_FLOAT_EQ(first.At(35, 25), 25.0f);
+  dir_.Write("second.nc",
+             "%\nO0002\nG90 G54 G00 X70. Y60. Z60.\nT2 M06\nG01 Z30. F500.\nG01 X90. Y60.\n"
+             "G01 Z60.\nM30\n%\n");
+  for (const char* mode : {"-X5", "-X6", "-X7"}) {
+    SCOPED_TRACE(mode);
+    std::string err;
+    EXPECT_EQ(Run(std::string(mode) + " -Dout/first.dmf -Oout/both.dmf second.nc", &err), 0);
+    ExpectOnlyOurMessages(err);
+    const SavedWork both = ReadSavedWork(dir_.File("out/both.dmf"));
+    EXPECT_EQ(both.nx, first.nx);
+    EXPECT_EQ(both.ny, first.ny);
+    EXPECT_DOUBLE_EQ(both.pitch, first.pitch);
+    EXPECT_DOUBLE_EQ(both.originX, first.originX);
+    EXPECT_DOUBLE_EQ(both.originY, first.originY);
+    EXPECT_FLOAT_EQ(both.At(35, 25), 25.0f);  // the first program's cut
+    EXPECT_FLOAT_EQ(both.At(80, 60), 30.0f);  // the second's
+    EXPECT_FLOAT_EQ(both.At(-20, -20), 50.0f);
+  }
+  // A box keeps its size and its bottom.
+  ASSERT_EQ(Run("-X6 \"-D(100,80,50,-20,-20,-7)\" -Oout/box.dmf part.nc"), 0);
+  const SavedWork box = ReadSavedWork(dir_.File("out/box.dmf"));
+  EXPECT_EQ(box.nx, 121);
+  EXPECT_EQ(box.ny, 101);
+  EXPECT_FLOAT_EQ(box.bottom, -7.0f);
+}
+
+// -P gives the work its pitch whatever korvel.ini says, blanks allowed in
+// the parentheses as the shell passes them.
+TEST_F(BatchRun, ThePitchSwitchGivesTheWorkItsPitch) {
+  const struct {
+    const char* ini;  // PITCH(WORK), or nullptr to leave it out
+    const char* pitch;
+  } cases[] = {
+      {"1.0", "'-P(0.5,0.5)'"},     {nullptr, "'-P(0.5,0.5)'"},     {"AUTO", "'-P(0.5,0.5)'"},
+      {"1.0", "-P \"(0.5, 0.5)\""}, {"1.0", "\"-P( 0.5 , 0.5 )\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ini ? c.ini : "none") + " " + c.pitch);
+    SetUp();
+    if (c.ini)
+      SetIni("PITCH(WORK)", c.ini);
+    else
+      SetIni("PITCH(WORK)", "", true);
+    fs::remove_all(dir_.File("out"));
+    ASSERT_EQ(Run(std::string("-X5 ") + c.pitch + " \"-D(100,80,30,0,0,0)\" -Oout/p.dmf part.nc"),
+              0);
+    const SavedWork w = ReadSavedWork(dir_.File("out/p.dmf"));
+    EXPECT_DOUBLE_EQ(w.pitch, 0.5);
+    EXPECT_EQ(w.nx, 100 / 0.5 + 1);
+    EXPECT_EQ(w.ny, 80 / 0.5 + 1);
+    // Without a box the program's own work takes the pitch.
+    ASSERT_EQ(Run(std::string("-X5 ") + c.pitch + " -Oout/q.dmf part.nc"), 0);
+    EXPECT_DOUBLE_EQ(ReadSavedWork(dir_.File("out/q.dmf")).pitch, 0.5);
+  }
+}
+
+// Nobody can press GO without a display: each stop the stop option asks
+// for is passed over and logged with its line, and the run goes to its end.
+TEST_F(BatchRun, StopsNobodyCanAnswerArePassedOverAndLogged) {
+  dir_.Write("stops.nc",
+             "%\nO0003\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X10. Y10.\nM00\n"
+             "G01 Z25. F500.\nM01\nG01 X60. Y40.\nG01 Z50.\nM30\n%\n");
+  const std::string m00 = "YYYY/MM/DD hh:mm:ss：./stops.nc(6) - The stop was passed over: M00\n";
+  const std::string m01 = "YYYY/MM/DD hh:mm:ss：./stops.nc(8) - The stop was passed over: M01\n";
+  const struct {
+    const char* option;
+    std::vector<std::string> records;  // after the run's own record
+  } cases[] = {
+      {"NORMAL", {m00}},
+      {"M01", {m00, m01}},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"-X5", "-X6"}) {
+      SCOPED_TRACE(std::string(c.option) + " " + mode);
+      SetUp();
+      SetStopOption(c.option);
+      fs::remove_all(dir_.File("out"));
+      ASSERT_EQ(Run(std::string(mode) + " -Oout/cut.dmf stops.nc"), 0);
+      std::string expected = "YYYY/MM/DD hh:mm:ss：./stops.nc\n";
+      for (const std::string& r : c.records) expected += r;
+      EXPECT_EQ(Log(), expected);
+      const SavedWork w = ReadSavedWork(dir_.File("out/cut.dmf"));
+      ASSERT_FALSE(w.heights.empty());
+      EXPECT_FLOAT_EQ(*std::min_element(w.heights.begin(), w.heights.end()), 25.0f);
+    }
+  }
+  // Single block stops at every block: each one is passed over.
+  SetUp();
+  SetStopOption("SINGLE");
+  fs::remove_all(dir_.File("out"));
+  ASSERT_EQ(Run("-X6 stops.nc"), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("(7) - The stop was passed over: G01 Z25. F500.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("(9) - The stop was passed over: G01 X60. Y40.\n"), std::string::npos) << log;
+  // The same in a macro's run without a display.
+  SetUp();
+  fs::remove_all(dir_.File("out"));
+  dir_.Write("job.mac", "LOAD_WORK\nSELECT_NCDATA stops.nc\nCUT(REAL)\nEXIT\n");
+  EXPECT_EQ(Run("job.mac"), 0);
+  EXPECT_NE(Log().find("stops.nc(6) - The stop was passed over: M00\n"), std::string::npos)
+      << Log();
+}
+
+// A macro without a display ends the program, whatever way it ends: one
+// that breaks off says where and gives its own code.
+TEST_F(BatchRun, AMacroWithoutADisplayEndsTheProgram) {
+  dir_.Write("alarm.nc",
+             "%\nO0004\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z20\nG01 X60 Y40 F500\n"
+             "G00 Z50\nM30\n%\n");
+  dir_.Write("broken.mac", "LOAD_WORK\nSELECT_NCDATA alarm.nc\nCUT(REAL)\nSAVE_WORK out/x.dmf\n");
+  std::string err;
+  EXPECT_EQ(Run("broken.mac", &err), 10);
+  ExpectOnlyOurMessages(err);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：broken.mac(3) - The macro broke off at: CUT(REAL)\n");
+  EXPECT_FALSE(fs::exists(dir_.File("out/x.dmf")));
+  // CONTINUE goes on after the break.
+  fs::remove_all(dir_.File("out"));
+  dir_.Write("goes_on.mac",
+             "LOAD_WORK\nSELECT_NCDATA alarm.nc\nCUT(REAL)\nCONTINUE\nSAVE_WORK out/y.dmf\n");
+  EXPECT_EQ(Run("goes_on.mac"), 0);
+  EXPECT_TRUE(fs::exists(dir_.File("out/y.dmf")));
+  // A macro without EXIT leaves no window open for nobody.
+  dir_.Write("plain.mac", "LOAD_WORK\n");
+  EXPECT_EQ(Run("plain.mac"), 0);
+  fs::remove_all(dir_.File("out"));
+  EXPECT_EQ(Run("nothere.mac"), 10);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：nothere.mac - The macro file cannot be opened.\n");
+}
+
+// Each row of the README's table of exit codes, from the real program;
+// its error stream carries only its own messages.
+TEST_F(BatchRun, EveryExitCodeOfTheTable) {
+  const std::string long_ = std::string(300, 'a');
+  const struct {
+    int code;
+    const char* name;
+    std::function<void()> prepare;
+    std::string args;
+  } cases[] = {
+      {0, "normal", nullptr, "-X5 -Oout/cut.dmf part.nc"},
+      {1, "malformed switch", nullptr, "-X5 '-P(0.5,x)' part.nc"},
+      {1, "path over the limit", nullptr, "-X5 -O" + long_ + ".dmf part.nc"},
+      {2, "no program", nullptr, "-X5 missing.nc"},
+      {3, "NC error", [this] { dir_.Write("bad.nc", "%\nG02 X10. Y0. I3. J0. F100.\nM30\n%\n"); },
+       "-X5 bad.nc"},
+      {4, "alarm",
+       [this] {
+         dir_.Write("part.nc",
+                    "%\nO0001\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z35\n"
+                    "G01 Z25 F500\nG01 X60 Y40\nG00 Z50\nM30\n%\n");
+       },
+       "-X5 part.nc"},
+      {5, "no work", nullptr, "-X6 -Dnothere.dmf part.nc"},
+      {6, "work not saved", [this] { fs::create_directories(dir_.File("out/cut.dmf")); },
+       "-X6 -Oout/cut.dmf part.nc"},
+      {7, "log not written", [this] { SetIni("Target_LOGdir", "part.nc/log"); }, "-X5 part.nc"},
+      {8, "report not written", [this] { SetIni("Target_VERIFYdir", "part.nc/reports"); },
+       "-X6 -V1 part.nc"},
+      {9, "difference paint", [this] { ASSERT_EQ(Run("-X5 -Oout/cut.dmf part.nc"), 0); },
+       "-Dout/cut.dmf -Knothere.dmf -XD0.1H -Oout/diff.dmf"},
+      {10, "macro broke off",
+       [this] {
+         dir_.Write("alarm.nc",
+                    "%\nO0004\nG90 G54 G00 X0 Y0 Z50\nT2 M06\nG00 X10 Y10 Z20\n"
+                    "G01 X60 Y40 F500\nG00 Z50\nM30\n%\n");
+         dir_.Write("job.mac", "LOAD_WORK\nSELECT_NCDATA alarm.nc\nCUT(REAL)\nEXIT\n");
+       },
+       "job.mac"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fs::remove_all(dir_.File("out"));
+    if (c.prepare) c.prepare();
+    std::string err;
+    EXPECT_EQ(Run(c.args, &err), c.code);
+    ExpectOnlyOurMessages(err);
+    if (c.code == 0) {
+      EXPECT_EQ(err, "");
+    } else if (c.code == 1) {
+      EXPECT_NE(err, "");
+    }
+  }
+}
+
+// A failed save is a record of its own, after the run's.
+TEST_F(BatchRun, AFailedSaveIsItsOwnRecordAfterTheRuns) {
+  for (const char* mode : {"-X5", "-X6"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(dir_.File("out"));
+    fs::create_directories(dir_.File("out/cut.dmf"));
+    EXPECT_EQ(Run(std::string(mode) + " -Oout/cut.dmf part.nc"), 6);
+    // Without drawing the writer's own message is a record too.
+    EXPECT_TRUE(std::regex_match(
+        Log(),
+        std::regex("YYYY/MM/DD hh:mm:ss：\\./part\\.nc\n"
+                   "(YYYY/MM/DD hh:mm:ss：[^\n]*\n)?"
+                   "YYYY/MM/DD hh:mm:ss：out/cut\\.dmf - The Work data cannot be saved\\.\n")))
+        << Log();
+  }
+}
+
+// A run killed outright leaves its record without a line end; the next
+// run's record still stands on a line of its own.
+TEST_F(BatchRun, ARecordLeftOpenByAKilledRunIsEndedByTheNext) {
+  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG01 Z25. F500.\n";
+  for (int i = 0; i < 60000; ++i) program += i % 2 ? "G01 X0.\n" : "G01 X60.\n";
+  program += "M30\n%\n";
+  dir_.Write("long.nc", program);
+  Begin("-X6 long.nc");
+  ASSERT_TRUE(AppearsWithin("out/korvel.log", 60));
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+  child_ = -1;
+  ASSERT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./long.nc");
+  EXPECT_EQ(Run("-X5 part.nc"), 0);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./long.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
+}
+
+// A termination signal during a silent run aborts it at its next slice,
+// also where the run is not sliced (no display): the old results stay as
+// they were, the log says so, and the exit code is the operator abort's.
+TEST_F(BatchRun, ATerminationSignalAbortsTheRunAtItsNextSlice) {
+  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X0. Y0.\nG01 Z25. F500.\n";
+  for (int i = 0; i < 60000; ++i)
+    program += std::string(i % 2 ? "G01 X0." : "G01 X60.") + " Y" + std::to_string((i % 400) / 10) +
+               "." + std::to_string(i % 10) + "\n";
+  program += "G01 Z50.\nM30\n%\n";
+  for (const char* mode : {"-X5", "-X6", "-X7"}) {
+    for (int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(mode) + (sig == SIGTERM ? " TERM" : " INT"));
+      SetUp();
+      dir_.Write("long.nc", program);
+      fs::create_directories(dir_.File("out"));
+      fs::remove(dir_.File("out/korvel.log"));
+      dir_.Write("out/cut.dmf", "old work");
+      dir_.Write("OPTNC.NC", "old program");
+      Begin(std::string(mode) + " -Oout/cut.dmf long.nc");
+      ASSERT_TRUE(AppearsWithin("out/korvel.log", 60));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_TRUE(StillRunning()) << "the run ended before it could be aborted";
+      kill(child_, sig);
+      // Generous for a loaded machine; an abort taken only at the run's
+      // end would take far longer.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int status = 0;
+      while (waitpid(child_, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_FALSE(StillRunning()) << "the abort was not taken";
+      child_ = -1;
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 255);
+      EXPECT_EQ(test::ReadWholeFile(dir_.File("out/cut.dmf")), "old work");
+      EXPECT_EQ(test::ReadWholeFile(dir_.File("OPTNC.NC")), "old program");
+      EXPECT_TRUE(std::regex_match(
+          Log(),
+          std::regex(R"(YYYY/MM/DD hh:mm:ss：\./long\.nc\(\d+\) - The run was aborted\.\n)")))
+          << Log();
+    }
+  }
+}
+
+// The README's window start in a copy of the samples: a termination signal
+// closes it as its close box does, with exit code 0.
+TEST_F(BatchRun, ASignalWithoutARunClosesAsTheWindowDoes) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "TERM" : "INT");
+    SetUp();
+    Begin("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(StillRunning());
+    kill(child_, sig);
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child_, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(StillRunning());
+    child_ = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadWholeFile(ErrorFile()), "");
+  }
 }
 
 }  // namespace

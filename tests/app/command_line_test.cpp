@@ -302,6 +302,88 @@ TEST_F(CommandLine, AnAbsolutePathIsAFileAndASlashWordIsASwitch) {
   EXPECT_EQ(B().runMode, 2);
 }
 
+// Every switch with a malformed argument is refused with a message that
+// names it; nothing of it is taken, and the rest of the line cannot start
+// a run on a guess.
+TEST_F(CommandLine, MalformedSwitchesAreRefusedWithAMessage) {
+  const std::string longPath(300, 'p');
+  const struct {
+    std::string line;
+    const char* said;  // part of the message
+  } cases[] = {
+      {"-P(0.5,0.5 a.nc", "-P: the parenthesis is not closed"},
+      {"-P 0.5,0.5 a.nc", "-P: numbers in parentheses expected"},
+      {"-P(0.5) a.nc", "-P: 2 numbers expected"},
+      {"-P(0.5,x) a.nc", "-P: not a number: \"x\""},
+      {"-P(0.5,1e999) a.nc", "-P: number out of range"},
+      {"-P(-1,1) a.nc", "-P: a pitch cannot be negative"},
+      {"-P(0.5,,1) a.nc", "-P: not a number: \"\""},
+      {"-S(1,2) a.nc", "-S: 3 numbers expected"},
+      {"-S(1,2,3z) a.nc", "-S: not a number"},
+      {"-D(100,80,30,0,0) a.nc", "-D: 6 numbers expected"},
+      {"-D(0,0,0,100,80,30) a.nc", "-D: the first corner must be the larger one"},
+      {"-D(100,80,1e999,0,0,0) a.nc", "-D: number out of range"},
+      {"-DX(0,0,1e999) w.dmf", "-DX: number out of range"},
+      {"-DZ(0) w.dmf", "-DZ: 2 or 3 numbers expected"},
+      {"-XMS(1e999,0,0) -D w.dmf -O o.dmf", "-XM: number out of range"},
+      {"-XMS 1,2,3 -D w.dmf -O o.dmf", "-XM: numbers in parentheses expected"},
+      {"-XMQ(1,2,3) -D w.dmf -O o.dmf", "-XM: S or O expected"},
+      {"-XOZ,abc -D w.dmf -O o.dmf", "-XO: not a number"},
+      {"-XOQ -D w.dmf -O o.dmf", "-XO: Z, N or H expected"},
+      {"-XR9 -D w.dmf -O o.dmf", "-XR: 1 to 5 expected"},
+      {"-XAQ m.dmf -D w.dmf -O o.dmf", "-XA: H or L expected"},
+      {"-XPQ -D w.dmf -O o.dmf", "-XP: P, C, <pen>C or AC expected"},
+      {"-X9 a.nc", "-X: a run mode 0 to 7 expected"},
+      {"-Xq a.nc", "-X: a run mode 0 to 7 expected"},
+      {"-T atc,x a.nc", "-T: not a number"},
+      {"-G x a.nc", "-G: not a number"},
+      {"-G", "-G: a number expected"},
+      {"-F 1.2.3", "-F: not a number"},
+      {"-(0,0,800 a.nc", "-(: the parenthesis is not closed"},
+      {"-(0,0,800,y) a.nc", "-(: not a number"},
+      {"-T \"atc.ttl a.nc", "a quote is not closed"},
+      {"-T " + longPath, "tool table: path longer than 255 characters"},
+      {"-O " + longPath, "save target: path longer than 255 characters"},
+      {"-D " + longPath, "work file: path longer than 255 characters"},
+      {"-K " + longPath, "basic model: path longer than 255 characters"},
+      {std::string(1100, 'm') + ".mac", "argument of 1024 characters or more"},
+      {"-X6 -D", "-D: a work file or a box expected"},
+      {"-X6 a.nc -T", "tool table: a path expected after -T"},
+      {"-X5 a.nc -O", "-O: a save target expected"},
+      {"-X5 a.nc -K", "-K: a basic model expected"},
+      {"-XO", "-XO: Z, N or H expected"},
+      {"-X6", "need an NC program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 60));
+    ResetAllSubsystems();
+    ParseCommandLine(c.line);
+    EXPECT_EQ(B().refused, 1);
+    ASSERT_FALSE(B().problems.empty());
+    bool said = false;
+    for (const std::string& p : B().problems) said = said || p.find(c.said) != std::string::npos;
+    EXPECT_TRUE(said) << B().problems[0];
+  }
+}
+
+// The numbers of a switch may have blanks around them inside the
+// parentheses, and -P makes the pitch every new work takes.
+TEST_F(CommandLine, SwitchNumbersMayHoldBlanksAndThePitchIsTheConfiguredOne) {
+  ParseCommandLine("-P ( 0.5 , 0.25 ) -S(1, 2, 3) -D( 100, 80 ,30,0,0, -5 ) a.nc");
+  EXPECT_EQ(B().refused, 0) << (B().problems.empty() ? "" : B().problems[0]);
+  EXPECT_DOUBLE_EQ(gPitchSettings.gridPitch, 0.5);
+  EXPECT_DOUBLE_EQ(gPitchSettings.configuredPitch, 0.5);
+  EXPECT_EQ(gPitchSettings.pitchAuto, 0);
+  EXPECT_DOUBLE_EQ(gPitchSettings.movePitch, 0.25);
+  EXPECT_DOUBLE_EQ(gToolPosition.controlPoint[2], 3.0);
+  EXPECT_DOUBLE_EQ(gWorkDefinitionBox.minZ, -5.0);
+  EXPECT_EQ(B().workNamed, 1);
+  // The shell hands such a word over whole; joined, it must not become a
+  // quoted file name.
+  const char* argv[] = {"korvel", "-P", "(0.5, 0.5)", "-P(0.5, 0.25)", "my nc/c.nc"};
+  EXPECT_EQ(JoinArguments(5, argv), "-P (0.5, 0.5) -P(0.5, 0.25) \"my nc/c.nc\"");
+}
+
 TEST_F(CommandLine, OverLongArgumentsAreRefusedWithAMessage) {
   ParseCommandLine(std::string(1100, 'x') + ".nc");
   EXPECT_EQ(B().ncGiven, 0);

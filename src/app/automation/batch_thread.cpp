@@ -15,7 +15,9 @@
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "nc/nc_errors.h"
+#include "platform/termination.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/shell_services.h"
 #include "work/run_shared.h"
 
 namespace korvel {
@@ -88,6 +90,22 @@ void NoteRunResult() {
     Fail(kBatchAlarm);
 }
 
+// The program was asked to end (kill, Ctrl+C, the session ending): what
+// is left of a silent run is not carried out, and nothing is saved as if
+// the run had finished.
+bool Aborted() {
+  return TerminationRequested() || gShellRunState.batchExitCode.load() == -1;
+}
+
+// alreadyLogged: the step that gave up (a load) said so itself.
+bool AbortSilentRun(int runMode, bool alreadyLogged = false) {
+  if (runMode <= 4 || !TerminationRequested()) return false;
+  Fail(kBatchAborted);
+  if (!alreadyLogged) SendMessage(gBatchWindow, kWmBatchEndLog, kBatchLogAbort, 0);
+  PostDone();
+  return true;
+}
+
 void SendEdit(const CommandLineBatch& j) {
   if (j.offsetMode) {
     Send(IDM_WORK_OFFSET, j.offsetMode);
@@ -113,8 +131,14 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.macroGiven) {
     // The macro interpreter sends its own commands and posts WM_USER only
     // for EXIT.
-    RunMacroFile(gBatchWindow, j.macroFilePath);
-    return;
+    const int end = RunMacroFile(gBatchWindow, j.macroFilePath);
+    if (end == kMacroNoWork) Fail(kBatchWorkLoad);
+    if (end != kMacroEnded && end != kMacroBroken && end != kMacroNotRead) return;
+    // Without a display nobody would close the window the macro leaves
+    // open: the program ends, and says when the macro did not go through.
+    if (!gShellRunState.withoutDisplay.load()) return;
+    if (end != kMacroEnded) Fail(kBatchMacro);
+    return PostDone();
   }
   if (edit) {
     if (Send(IDM_WORK_LOAD) != 1 && !j.workPath.empty()) {
@@ -140,6 +164,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const int runMode = j.runMode;
   if (j.workGiven == 1) {
     LResult loaded = Send(IDM_WORK_LOAD);
+    if (AbortSilentRun(runMode, loaded != 1)) return;
     if (loaded != 1 && runMode > 4) {
       Fail(kBatchWorkLoad);
       return PostDone();
@@ -147,6 +172,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   }
   if (j.ncGiven) {
     const LResult selected = Send(IDM_NC_SELECT);
+    if (AbortSilentRun(runMode)) return;
     if ((runMode > 4 || j.verifyMode > 4) && gNcErrorCode.load() > 0) {
       NoteNcError();
       return PostDone();
@@ -164,11 +190,14 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   const bool silentReport = runMode >= 5 || j.verifyMode >= 5 || j.noReportFiles;
   if (j.verifyMode > 0 && !j.verifyAfterRun) {
     if (gNcErrorCode.load() == 0) {
-      if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 && j.verifyMode >= 5)
+      // A silent run's report is one of its results: not written is a failure.
+      if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 &&
+          (j.verifyMode >= 5 || runMode > 4))
         ReportNotWritten();
     } else if (j.verifyMode >= 5) {
       NoteNcError();
     }
+    if (AbortSilentRun(runMode)) return;
     if (runMode <= 0 && j.verifyMode >= 5) return PostDone();
     if (runMode > 4 && gNcErrorCode.load() > 0) {
       NoteNcError();
@@ -196,6 +225,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
                               : resultRunCommand();
       Send(id);
       WaitForRun();
+      if (Aborted()) return;  // the window is closing
       reportAfterRun(j.noReportFiles != 0);
       if (j.saveWorkFormat > 0) Send(IDM_WORK_SAVE, j.saveWorkFormat);
       return;  // the window stays open
@@ -206,6 +236,13 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       gLastRunResult = 0;
       Send(runMode == 7 ? static_cast<int>(IDM_RUN_OPTIMIZE_NC) : resultRunCommand());
       WaitForRun();
+      if (Aborted()) {
+        // The old output files stay as they were; the run wrote its abort
+        // to the log.
+        Fail(kBatchAborted);
+        SendMessage(gBatchWindow, kWmBatchEndLog, 0, 0);
+        return PostDone();
+      }
       NoteRunResult();
       reportAfterRun(true);
       if (j.saveWorkFormat > 0 && Send(IDM_WORK_SAVE, j.saveWorkFormat) != 1) Fail(kBatchWorkSave);
@@ -291,10 +328,20 @@ int BatchFailureCode() {
   return gFailure.load();
 }
 
-LResult OnBatchMessage(WindowHandle window, unsigned message, WParam, LParam) {
+LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LParam) {
+  if (message == kWmBatchEndLog && wParam == kBatchLogAbort) {
+    // Ended between its steps: the log must not end as if the run had not
+    // been asked for.
+    const bool wasOpen = LogFile() != nullptr;
+    if (!wasOpen) OpenLogFile();
+    WriteLogLine(gShellFiles.ncFilePath.c_str());
+    AppendLogText(UiText(" - 加工を中止しました\n", " - The run was aborted.\n"));
+    if (!wasOpen) CloseLogFile();
+    return 1;
+  }
   if (message == kWmBatchEndLog) {
     if (!LogFile()) return 0;
-    AppendLogText("\n");
+    if (LogLineOpen()) AppendLogText("\n");
     const bool ok = std::ferror(LogFile()) == 0;
     CloseLogFile();
     return ok ? 1 : 0;

@@ -14,19 +14,24 @@ namespace korvel {
 // The exit codes of an unattended run that failed (0 when it succeeded;
 // an operator abort gives -1, which the process reports as 255).
 enum BatchFailure : int {
+  kBatchAborted = -1,  // the operator (or a termination signal) ended the run
   kBatchOk = 0,
-  kBatchNcMissing = 2,  // the NC program cannot be found or opened
-  kBatchNcError = 3,    // the NC program has an error
-  kBatchAlarm = 4,      // the run ended with an alarm
-  kBatchWorkLoad = 5,   // the work cannot be loaded
-  kBatchWorkSave = 6,   // the work cannot be saved
-  kBatchLog = 7,        // the log cannot be written
-  kBatchReport = 8,     // the verify report was not written
-  kBatchEdit = 9,       // the difference paint could not be carried out
+  kBatchCommandLine = 1,  // a switch or argument was malformed: nothing ran
+  kBatchNcMissing = 2,    // the NC program cannot be found or opened
+  kBatchNcError = 3,      // the NC program has an error
+  kBatchAlarm = 4,        // the run ended with an alarm
+  kBatchWorkLoad = 5,     // the work cannot be loaded
+  kBatchWorkSave = 6,     // the work cannot be saved
+  kBatchLog = 7,          // the log cannot be written
+  kBatchReport = 8,       // the verify report was not written
+  kBatchEdit = 9,         // the difference paint could not be carried out
+  kBatchMacro = 10,       // the macro file broke off or cannot be read
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.
 inline constexpr unsigned kWmBatchEndLog = kWmUser + 1;
+// wParam of kWmBatchEndLog: the batch was ended before its run.
+inline constexpr WParam kBatchLogAbort = 1;
 
 // The batch thread's name as the system lists it.
 inline constexpr char kBatchThreadName[] = "korvel-batch";

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/shell/shell_state.h"
 #include "app/shell/system_information.h"
@@ -50,12 +51,95 @@ void Problem(const std::string& what) {
   gCommandLineBatch.problems.push_back(what);
 }
 
+void Refuse(const std::string& what) {
+  gCommandLineBatch.refused = 1;
+  Problem(what);
+}
+
 // A path field of the data model holds 255 characters; a longer path is
 // refused rather than cut into another file's name.
 bool FitsPath(const std::string& path, std::string_view what) {
   if (static_cast<int>(path.size()) <= kCommandLinePathLimit) return true;
-  Problem(std::string(what) + ": path longer than 255 characters: " + path.substr(0, 60) + "...");
+  Refuse(std::string(what) + ": path longer than 255 characters: " + path.substr(0, 60) + "...");
   return false;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One number of a switch, the whole item and nothing else: a letter, a
+// second point or a number no machine has refuses the switch.
+bool TakeNumber(std::string_view item, std::string_view name, double* v) {
+  item = Trimmed(item);
+  const std::string s(item);
+  int used = 0;
+  bool outOfRange = false;
+  *v = s.empty() ? 0.0 : ConvertDecimal(s.c_str(), &used, &outOfRange);
+  if (s.empty() || used != static_cast<int>(s.size())) {
+    Refuse(std::string(name) + ": not a number: \"" + s.substr(0, 60) + "\"");
+    return false;
+  }
+  if (outOfRange || !std::isfinite(*v) || std::fabs(*v) > kCommandLineNumberLimit) {
+    Refuse(std::string(name) + ": number out of range: " + s.substr(0, 60));
+    return false;
+  }
+  return true;
+}
+
+// The numbers of a switch in parentheses, "(a, b, c)", blanks allowed
+// around each.  A missing parenthesis, an item that is no number or a count
+// outside [least, most] refuses the switch.  *after is past the ")".
+bool ParenNumbers(std::string_view t, std::size_t q, std::string_view name, std::size_t least,
+                  std::size_t most, std::vector<double>* out, std::size_t* after) {
+  out->clear();
+  SkipBlanks(t, &q);
+  if (q >= t.size() || t[q] != '(') {
+    Refuse(std::string(name) + ": numbers in parentheses expected");
+    *after = TokenEnd(t, q);
+    return false;
+  }
+  const std::size_t close = t.find(')', q);
+  if (close == std::string_view::npos) {
+    Refuse(std::string(name) + ": the parenthesis is not closed: " + std::string(t.substr(q, 60)));
+    *after = t.size();
+    return false;
+  }
+  *after = close + 1;
+  std::string_view inner = t.substr(q + 1, close - q - 1);
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = inner.find(',', start);
+    double v = 0;
+    if (!TakeNumber(inner.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                        : comma - start),
+                    name, &v))
+      return false;
+    out->push_back(v);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (out->size() < least || out->size() > most) {
+    Refuse(std::string(name) + ": " + std::to_string(least) +
+           (most > least ? " or " + std::to_string(most) : std::string()) +
+           " numbers expected, not " + std::to_string(out->size()));
+    return false;
+  }
+  return true;
+}
+
+// A number standing alone up to the next blank (-G, -F).
+bool WordNumber(std::string_view t, std::size_t* p, std::string_view name, double* v) {
+  SkipBlanks(t, p);
+  const std::size_t end = TokenEnd(t, *p);
+  const std::string_view word = t.substr(*p, end - *p);
+  *p = end;
+  if (word.empty()) {
+    Refuse(std::string(name) + ": a number expected");
+    return false;
+  }
+  return TakeNumber(word, name, v);
 }
 
 void SetNoDisplay() {
@@ -107,7 +191,7 @@ std::string SwitchPath(std::string_view t, std::size_t* p, bool stopAtComma,
     std::size_t end = t.find('"', start);
     if (quoted) *quoted = true;
     if (end == std::string_view::npos) {
-      Problem("a quote is not closed: " + std::string(t.substr(*p, 60)));
+      Refuse("a quote is not closed: " + std::string(t.substr(*p, 60)));
       *p = t.size();
       return std::string(t.substr(start));
     }
@@ -122,41 +206,6 @@ std::string SwitchPath(std::string_view t, std::size_t* p, bool stopAtComma,
 std::string WithExtension(std::string path, std::string_view ext) {
   if (!path.empty() && !EndsWithNoCase(path, ext)) path += ext;
   return path;
-}
-
-// The numbers of a switch: each found by skipping to the first character of
-// "1234567890-." and read as a decimal; they stay inside the switch (up to
-// its ")" or, without parentheses, its next blank).
-struct SwitchNumbers {
-  std::string_view t;
-  std::size_t p;
-  std::size_t end;
-  double Next(bool* found = nullptr) {
-    while (p < end && !std::strchr("1234567890-.", t[p])) ++p;
-    if (found) *found = p < end;
-    if (p >= end) return 0.0;
-    std::string piece(t.substr(p, end - p));
-    int used = 0;
-    double v = ConvertDecimal(piece.c_str(), &used);
-    p += static_cast<std::size_t>(std::max(used, 1));
-    return v;
-  }
-};
-
-// The extent of a switch's numbers from p: through ")" when "(" comes
-// first, else to the next blank.  *after is where the switch ends.
-SwitchNumbers NumbersFrom(std::string_view t, std::size_t p, std::size_t* after) {
-  std::size_t q = p;
-  SkipBlanks(t, &q);
-  if (q < t.size() && t[q] == '(') {
-    std::size_t close = t.find(')', q);
-    std::size_t end = close == std::string_view::npos ? TokenEnd(t, q) : close;
-    *after = close == std::string_view::npos ? end : close + 1;
-    return {t, q + 1, end};
-  }
-  std::size_t end = TokenEnd(t, p);
-  *after = end;
-  return {t, p, end};
 }
 
 int DigitAt(std::string_view t, std::size_t p) {
@@ -208,7 +257,7 @@ void TakeFileArgument(std::string_view t, std::size_t* p) {
   if (quoted) {
     std::size_t end = t.find('"', start + 1);
     if (end == std::string_view::npos) {
-      Problem("a quote is not closed: " + std::string(t.substr(start, 60)));
+      Refuse("a quote is not closed: " + std::string(t.substr(start, 60)));
       token = std::string(t.substr(start + 1));
       *p = t.size();
     } else {
@@ -220,7 +269,7 @@ void TakeFileArgument(std::string_view t, std::size_t* p) {
     token = std::string(t.substr(start, *p - start));
   }
   if (static_cast<int>(token.size()) >= kCommandLineTokenLimit) {
-    Problem("argument of 1024 characters or more ignored");
+    Refuse("argument of 1024 characters or more: " + token.substr(0, 60) + "...");
     return;
   }
   if (token.empty()) return;
@@ -250,7 +299,9 @@ void TakeFileArgument(std::string_view t, std::size_t* p) {
       c.machineTablePath = token;
     }
   } else if (EndsWithNoCase(token, ".MAC")) {
-    if (!b.macroGiven && static_cast<int>(token.size()) <= kMacroPathLimit) {
+    if (static_cast<int>(token.size()) > kMacroPathLimit) {
+      Refuse("macro file: path longer than 1023 characters: " + token.substr(0, 60) + "...");
+    } else if (!b.macroGiven) {
       b.macroGiven = 1;
       b.macroFilePath = token;
       b.batchPending = 1;
@@ -258,6 +309,7 @@ void TakeFileArgument(std::string_view t, std::size_t* p) {
   } else if (IsWorkFileName(token)) {
     if (!b.workGiven && FitsPath(token, "work file")) {
       b.workGiven = 1;
+      b.workNamed = 1;
       b.workPath = token;
     }
   } else if (EndsWithNoCase(token, ".lnk")) {
@@ -274,6 +326,7 @@ void ParseRunMode(std::string_view t, std::size_t* p) {
   SkipBlanks(t, p);
   int mode = DigitAt(t, *p);
   if (mode < 0 || mode > 7) {
+    Refuse("-X: a run mode 0 to 7 expected: -X" + std::string(t.substr(*p, TokenEnd(t, *p) - *p)));
     *p = TokenEnd(t, *p);
     return;
   }
@@ -309,7 +362,7 @@ void ParseRunMode(std::string_view t, std::size_t* p) {
 void ParseOffsetSwitch(std::string_view t, std::size_t* p) {
   CommandLineBatch& b = gCommandLineBatch;
   SkipBlanks(t, p);
-  if (*p >= t.size()) return;
+  if (*p >= t.size()) return Refuse("-XO: Z, N or H expected");
   char kind = Upper(t[*p]);
   int digit = DigitAt(t, *p + 1);
   int mode = 0;
@@ -317,12 +370,18 @@ void ParseOffsetSwitch(std::string_view t, std::size_t* p) {
   if (kind == 'N') mode = digit == 2 ? 2 : digit == 3 ? 3 : 1;
   if (kind == 'H') mode = digit == 2 ? 22 : digit == 3 ? 23 : 21;
   std::size_t end = TokenEnd(t, *p);
+  if (!mode) Refuse("-XO: Z, N or H expected: " + std::string(t.substr(*p, end - *p)));
   if (mode) {
-    b.offsetMode = mode;
     std::size_t comma = t.substr(0, end).find(',', *p);
+    double amount = 0;
+    if (comma != std::string_view::npos &&
+        !TakeNumber(t.substr(comma + 1, end - comma - 1), "-XO", &amount)) {
+      *p = end;
+      return;
+    }
+    b.offsetMode = mode;
     if (comma != std::string_view::npos) {
-      SwitchNumbers n{t, comma + 1, end};
-      gDefineSettings.offsetValue = static_cast<float>(n.Next());
+      gDefineSettings.offsetValue = static_cast<float>(amount);
       gCommandLineSettings.offsetRequested = 1;
     }
     SetNoDisplayIconic();
@@ -336,7 +395,7 @@ void ParsePaintSwitch(std::string_view t, std::size_t* p) {
   std::size_t end = TokenEnd(t, *p);
   std::string_view w = t.substr(*p, end - *p);
   *p = end;
-  if (w.empty()) return;
+  if (w.empty()) return Refuse("-XP: P, C, <pen>C or AC expected");
   char first = Upper(w[0]);
   if (first == 'P') {
     b.paintMode = 1;
@@ -350,7 +409,10 @@ void ParsePaintSwitch(std::string_view t, std::size_t* p) {
     if (i < w.size() && w[i] >= '0' && w[i] <= '9') pen = pen * 10 + (w[i++] - '0');
     if (i < w.size() && Upper(w[i]) == 'C' && pen >= 1 && pen <= 15) b.penStrip = pen;
   }
-  if (b.paintMode || b.penStrip) SetNoDisplayIconic();
+  if (b.paintMode || b.penStrip)
+    SetNoDisplayIconic();
+  else
+    Refuse("-XP: P, C, <pen>C or AC expected: " + std::string(w));
 }
 
 void ParseModifyPluginSwitch(std::string_view t, std::size_t* p) {
@@ -382,12 +444,16 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
     SkipBlanks(t, &q);
     if (q < t.size() && t[q] == '(') {
       std::size_t after;
-      SwitchNumbers n = NumbersFrom(t, q, &after);
-      r.pivot[0] = n.Next();
-      r.pivot[1] = n.Next();
-      bool found = false;
-      double angle = n.Next(&found);
-      if (!found) angle = 90.0;
+      std::vector<double> v;
+      const std::string name = std::string("-D") + next;
+      if (!ParenNumbers(t, q, name, 2, 3, &v, &after)) {
+        r.on = 0;
+        *p = after;
+        return;
+      }
+      r.pivot[0] = v[0];
+      r.pivot[1] = v[1];
+      double angle = v.size() > 2 ? v[2] : 90.0;
       double rad = angle * std::acos(-1.0) / 180.0;
       r.sine = std::sin(rad);
       r.cosine = std::cos(rad);
@@ -410,16 +476,28 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
     SkipBlanks(t, &q);
     if (q < t.size() && t[q] == '(') {
       std::size_t after;
-      SwitchNumbers n = NumbersFrom(t, q, &after);
+      std::vector<double> v;
+      const bool numbers = ParenNumbers(t, q, "-D", 6, 6, &v, &after);
+      *p = after;
+      if (!numbers) return;
+      // The maximum corner comes first; a box written the other way round
+      // would make a work nobody asked for.
+      if (!(v[0] > v[3] && v[1] > v[4] && v[2] >= v[5])) {
+        Refuse(
+            "-D: the first corner must be the larger one: (max X, max Y, max Z, min X, min Y, "
+            "min Z)");
+        return;
+      }
       WorkDefinitionBox& box = gWorkDefinitionBox;
-      box.maxX = n.Next();
-      box.maxY = n.Next();
-      box.maxZ = n.Next();
-      box.minX = n.Next();
-      box.minY = n.Next();
-      box.minZ = n.Next();
+      box.maxX = v[0];
+      box.maxY = v[1];
+      box.maxZ = v[2];
+      box.minX = v[3];
+      box.minY = v[4];
+      box.minZ = v[5];
       b.workPath.clear();
       b.workGiven = 1;
+      b.workNamed = 1;
       gCommandLineSettings.workBoxGiven = 1;
       *p = after;
       return;
@@ -427,8 +505,10 @@ void ParseDSwitch(std::string_view t, std::size_t* p) {
   }
   std::string path;
   ParseWorkPathArgument(t, p, &path);
-  if (path.empty() || !FitsPath(path, "work file")) return;
+  if (path.empty()) return Refuse("-D: a work file or a box expected");
+  if (!FitsPath(path, "work file")) return;
   b.workGiven = 1;
+  b.workNamed = 1;
   b.workPath = path;
 }
 
@@ -441,6 +521,7 @@ void ParseSaveSwitch(std::string_view t, std::size_t* p) {
     path += std::string(t.substr(*p, end - *p));
     *p = end;
   }
+  if (path.empty()) return Refuse("-O: a save target expected");
   TakeSaveTarget(path);
 }
 
@@ -455,7 +536,11 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
   auto tablePath = [&](int* given, std::string* field, std::string_view ext, const char* what,
                        bool stopAtComma) {
     std::string path = WithExtension(SwitchPath(t, p, stopAtComma), ext);
-    if (path.empty() || !FitsPath(path, what)) return false;
+    if (path.empty()) {
+      Refuse(std::string(what) + ": a path expected after -" + letter);
+      return false;
+    }
+    if (!FitsPath(path, what)) return false;
     *given = 1;
     *field = path;
     return true;
@@ -472,10 +557,13 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
     case 'T':
       if (tablePath(&c.toolTableGiven, &c.toolTablePath, ".TTL", "tool table", true) &&
           *p < t.size() && t[*p] == ',') {
-        SwitchNumbers n{t, *p + 1, TokenEnd(t, *p)};
-        c.initialToolNumber = TruncateToInt(n.Next());
-        gShellShared.commandLineToolNumber = c.initialToolNumber;
-        *p = n.end;
+        const std::size_t end = TokenEnd(t, *p);
+        double n = 0;
+        if (TakeNumber(t.substr(*p + 1, end - *p - 1), "-T", &n)) {
+          c.initialToolNumber = TruncateToInt(n);
+          gShellShared.commandLineToolNumber = c.initialToolNumber;
+        }
+        *p = end;
       }
       break;
     case 'C':
@@ -491,7 +579,10 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
     case 'K': {
       std::string path;
       ParseWorkPathArgument(t, p, &path);
-      if (!path.empty() && FitsPath(path, "basic model")) c.basicModelPath = path;
+      if (path.empty())
+        Refuse("-K: a basic model expected");
+      else if (FitsPath(path, "basic model"))
+        c.basicModelPath = path;
       break;
     }
     case 'D':
@@ -499,36 +590,46 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
       break;
     case 'S': {
       std::size_t after;
-      SwitchNumbers n = NumbersFrom(t, *p, &after);
-      for (double& v : gToolPosition.controlPoint) v = n.Next();
-      c.controlPointGiven = 1;
+      std::vector<double> v;
+      if (ParenNumbers(t, *p, "-S", 3, 3, &v, &after)) {
+        std::copy(v.begin(), v.end(), gToolPosition.controlPoint);
+        c.controlPointGiven = 1;
+      }
       *p = after;
       break;
     }
     case 'P': {
       std::size_t after;
-      SwitchNumbers n = NumbersFrom(t, *p, &after);
-      gPitchSettings.gridPitch = n.Next();
-      gPitchSettings.movePitch = n.Next();
+      std::vector<double> v;
+      const bool numbers = ParenNumbers(t, *p, "-P", 2, 2, &v, &after);
       *p = after;
+      if (!numbers) break;
+      if (v[0] < 0 || v[1] < 0) {
+        Refuse("-P: a pitch cannot be negative");
+        break;
+      }
+      // The work's pitch is the configured one that every new work takes;
+      // 0 leaves that pitch to korvel.ini.
+      PitchSettings& pitch = gPitchSettings;
+      if (v[0] > 0) {
+        pitch.gridPitch = pitch.configuredPitch = v[0];
+        pitch.pitchAuto = 0;
+      }
+      if (v[1] > 0) {
+        pitch.movePitch = v[1];
+        pitch.movePitchAuto = 0;
+      }
       break;
     }
     case 'G': {
-      SkipBlanks(t, p);
-      std::size_t end = TokenEnd(t, *p);
-      SwitchNumbers n{t, *p, end};
-      bool found = false;
-      double v = n.Next(&found);
-      if (found) b.processorIndex = TruncateToInt(v);
-      *p = end;
+      double v = 0;
+      if (WordNumber(t, p, "-G", &v)) b.processorIndex = TruncateToInt(v);
       break;
     }
     case 'F': {
-      SkipBlanks(t, p);
-      std::size_t end = TokenEnd(t, *p);
-      SwitchNumbers n{t, *p, end};
-      gShellLayout.panelFontHeight = std::clamp(TruncateToInt(n.Next()), 0, 200);
-      *p = end;
+      double v = 0;
+      if (WordNumber(t, p, "-F", &v))
+        gShellLayout.panelFontHeight = std::clamp(TruncateToInt(v), 0, 200);
       break;
     }
     case 'V': {
@@ -543,15 +644,16 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
       break;
     }
     case '(': {
-      SwitchNumbers n{t, *p, t.size()};
-      std::size_t close = t.find(')', *p);
-      if (close != std::string_view::npos) n.end = close;
-      c.windowX = TruncateToInt(n.Next());
-      c.windowY = TruncateToInt(n.Next());
-      c.windowWidth = TruncateToInt(n.Next());
-      c.windowHeight = TruncateToInt(n.Next());
-      c.windowPlacementGiven = 1;
-      *p = close == std::string_view::npos ? TokenEnd(t, *p) : close + 1;
+      std::size_t after;
+      std::vector<double> v;
+      if (ParenNumbers(t, *p - 1, "-(", 4, 4, &v, &after)) {
+        c.windowX = TruncateToInt(v[0]);
+        c.windowY = TruncateToInt(v[1]);
+        c.windowWidth = TruncateToInt(v[2]);
+        c.windowHeight = TruncateToInt(v[3]);
+        c.windowPlacementGiven = 1;
+      }
+      *p = after;
       break;
     }
     case 'X': {
@@ -567,12 +669,14 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
           ++*p;
           std::string path;
           ParseWorkPathArgument(t, p, &path);
+          if (path.empty()) Refuse("-XA: a model to merge expected");
           if (!path.empty() && FitsPath(path, "merge model")) {
             b.mergeMode = side == 'H' ? 1 : -1;
             b.mergeModelPath = path;
             SetNoDisplay();
           }
         } else {
+          Refuse("-XA: H or L expected");
           *p = TokenEnd(t, *p);
         }
       } else if (sub == 'M') {
@@ -582,21 +686,26 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
         if (how == 'S' || how == 'O') {
           ++*p;
           std::size_t after;
-          SwitchNumbers n = NumbersFrom(t, *p, &after);
-          for (double& v : b.move) v = n.Next();
-          b.moveMode = how == 'S' ? 1 : 2;
+          std::vector<double> v;
+          if (ParenNumbers(t, *p, "-XM", 3, 3, &v, &after)) {
+            std::copy(v.begin(), v.end(), b.move);
+            b.moveMode = how == 'S' ? 1 : 2;
+            SetNoDisplay();
+          }
           *p = after;
-          SetNoDisplay();
         } else {
+          Refuse("-XM: S or O expected");
           *p = TokenEnd(t, *p);
         }
       } else if (sub == 'R') {
         ++*p;
         SkipBlanks(t, p);
         int d = DigitAt(t, *p);
-        if (d >= 1 && d <= 5) {
+        if (d >= 1 && d <= 5 && TokenEnd(t, *p) == *p + 1) {
           b.rotateMode = d;
           SetNoDisplay();
+        } else {
+          Refuse("-XR: 1 to 5 expected");
         }
         *p = TokenEnd(t, *p);
       } else if (sub == 'P') {
@@ -662,6 +771,22 @@ void ApplyTail() {
   else if (b.verifyMode == 6)
     SetNoDisplayIconic();
   if (b.workGiven || b.ncGiven || EditSwitchCount() > 0) b.batchPending = 1;
+  // A silent run with nothing to run would leave a window nobody sees.
+  if (b.batchErrorExit && !b.batchPending && !b.refused)
+    Refuse("-X5, -X6 and -X7 need an NC program to run");
+}
+
+// "-P(0.5, 0.5)" or "(0.5, 0.5)": every blank stands between "(" and ")".
+bool BlanksOnlyInParentheses(std::string_view a) {
+  if (a.empty() || (a[0] != '-' && a[0] != '(')) return false;
+  int depth = 0;
+  bool any = false;
+  for (char c : a) {
+    if (c == '(') ++depth, any = true;
+    if (c == ')' && depth > 0) --depth;
+    if (IsBlank(c) && depth == 0) return false;
+  }
+  return any;
 }
 
 }  // namespace
@@ -689,8 +814,9 @@ std::string JoinArguments(int argc, const char* const* argv) {
     bool blank = a.find_first_of(" \t") != std::string_view::npos;
     bool quote = a.find('"') != std::string_view::npos;
     // A word with blanks came quoted; one with a quote inside is kept as it
-    // was typed.
-    if (blank && !quote) {
+    // was typed.  A switch's numbers may hold blanks inside their
+    // parentheses: quoted, they would pass for a file name.
+    if (blank && !quote && !BlanksOnlyInParentheses(a)) {
       out += '"';
       out += a;
       out += '"';

@@ -16,6 +16,9 @@ inline constexpr int kCommandLineTokenLimit = 1024;
 inline constexpr int kCommandLinePathLimit = 255;
 inline constexpr int kMacroPathLimit = 1023;
 inline constexpr int kPathMacroNameLimit = 15;
+// No coordinate, length or angle of a machine tool comes near this; a
+// larger number is a typing error, not a work to allocate.
+inline constexpr double kCommandLineNumberLimit = 1e6;
 
 // A work loaded rotated about an axis (-DX, -DY, -DZ).
 struct CommandLineRotation {
@@ -34,6 +37,9 @@ struct LoadAndReverse {
 
 struct CommandLineBatch {
   int workGiven = 0;
+  // The command line named a work (file or box): the first NC select makes
+  // no optimal work in its place, though the load has cleared workGiven.
+  int workNamed = 0;
   std::string workPath;
   CommandLineRotation modelRotation;
   LoadAndReverse loadAndReverse;
@@ -64,8 +70,11 @@ struct CommandLineBatch {
   int differencePaint = 0;
   int processorIndex = -1;
   int batchPending = 0;
-  // Arguments that were refused, in the words shown to the user.
+  // What the parser has to say, in the words shown to the user.
   std::vector<std::string> problems;
+  // A switch or argument was malformed: the program does not start on a
+  // command line it could only guess at.
+  int refused = 0;
 };
 extern CommandLineBatch gCommandLineBatch;
 

@@ -15,8 +15,11 @@ void OpenLogFile();
 void CloseLogFile();
 std::FILE* LogFile();
 // One record "%04d/%02d/%02d %02d:%02d:%02d：%s" of the local time and the
-// text, without a line end; nothing while the log is not open.
+// text, without a line end; nothing while the log is not open.  A record
+// left without its line end is ended first.
 void WriteLogLine(const char* text);
+// The last record still waits for the rest of its line.
+bool LogLineOpen();
 // Appends raw text to the log (the rest of a record).
 void AppendLogText(const char* text);
 

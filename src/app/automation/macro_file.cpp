@@ -20,6 +20,7 @@
 #include "app/shell/shell_state.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "settings/files/definition_files.h"
@@ -72,6 +73,8 @@ struct MacroStep {
   MacroAction action = kActStop;
   int value = 0;  // key code, system command, milliseconds, wait state
   std::vector<std::string> argv;
+  int lineNumber = 0;  // at the end: the line of the last cut
+  int broken = 0;      // at the end: a run broke the macro off
 };
 
 std::atomic<int> gLastProcess{0};
@@ -288,7 +291,7 @@ void Line(WindowHandle window, MacroStep* step) {
 
 void OpenFailed(WindowHandle window, const std::string& path) {
   const char* text = UiText("マクロファイルを開けません", "The macro file cannot be opened.");
-  if (gShellShared.noDisplayMode) {
+  if (NobodyAtScreen()) {
     OpenLogFile();
     WriteLogLine(path.c_str());
     AppendLogText((std::string(" - ") + text + "\n").c_str());
@@ -300,14 +303,20 @@ void OpenFailed(WindowHandle window, const std::string& path) {
 
 // --- The thread's side ------------------------------------------------------
 
+// The window is there, and the program was not asked to end: a macro's
+// waits (SLEEP, EXEC, runs) last no longer.
+bool Alive(WindowHandle window) {
+  return IsWindow(window) && !TerminationRequested();
+}
+
 bool WindowAlive(void* window) {
-  return IsWindow(static_cast<WindowHandle>(window));
+  return Alive(static_cast<WindowHandle>(window));
 }
 
 void SleepWhileAlive(WindowHandle window, int ms) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (IsWindow(window)) {
+  while (Alive(window)) {
     auto now = Clock::now();
     if (now >= end) return;
     std::this_thread::sleep_for(
@@ -323,7 +332,7 @@ bool SendStep(WindowHandle window, MacroPhase phase, MacroStep* step) {
 
 void WaitForRun(WindowHandle window) {
   while ((gCuttingMode.load() != 0 || gRunState.runEnding.load() != 0) && IsWindow(window))
-    SleepWhileAlive(window, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void WaitForWindow(WindowHandle window, int command) {
@@ -413,8 +422,18 @@ LResult OnMacroStep(WindowHandle window, WParam phase, LParam l) {
       break;
     case kPhaseEnd:
       if (!m.broken) m.completed = 1;
+      // Taken before the status bar shows the break, and forgets it.
+      step->broken = m.broken ? 1 : 0;
       m.running = 0;
       RefreshStatus();
+      if (step->broken && NobodyAtScreen()) {
+        // Nobody reads the status bar: the log says where the macro broke.
+        OpenLogFile();
+        WriteLogLine((step->path + "(" + std::to_string(step->lineNumber) + ")").c_str());
+        AppendLogText(UiText(" - マクロが中断されました: ", " - The macro broke off at: "));
+        AppendLogText(step->line.empty() ? "\n" : step->line.c_str());
+        CloseLogFile();
+      }
       break;
     case kPhaseWindowWait:
       step->value = m.windowWaitState;
@@ -436,25 +455,29 @@ LResult OnMacroStep(WindowHandle window, WParam phase, LParam l) {
 
 int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
   MacroStep step;
-  if (!SendStep(window, kPhaseStart, &step)) return 0;
+  if (!SendStep(window, kPhaseStart, &step)) return kMacroGone;
   if (step.action == kActExit) {
     PostMessage(window, kWmUser, 0, 0);
-    return 0;
+    return kMacroNoWork;
   }
   UniqueFile file = OpenFileStream(macroFilePath, "rb");
   if (!file) {
     step.path = macroFilePath;
     SendStep(window, kPhaseOpenFailed, &step);
-    return 0;
+    return kMacroNotRead;
   }
   SkipUtf8ByteOrderMark(file.get());
-  if (!SendStep(window, kPhaseOpened, &step)) return 0;
+  if (!SendStep(window, kPhaseOpened, &step)) return kMacroGone;
 
   std::string line;
+  int lineNumber = 0;
+  int cutLine = 0;
+  std::string cutText;
   while (ReadMacroLine(file.get(), &line)) {
+    ++lineNumber;
     step = MacroStep{};
     step.line = line;
-    if (!SendStep(window, kPhaseLine, &step)) return 0;
+    if (!SendStep(window, kPhaseLine, &step)) return kMacroGone;
     bool end = false;
     switch (step.action) {
       case kActEnd:
@@ -462,8 +485,10 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
         break;
       case kActExit:
         PostMessage(window, kWmUser, 0, 0);
-        return 0;
+        return kMacroExit;
       case kActWaitRun:
+        cutLine = lineNumber;
+        cutText = line;
         WaitForRun(window);
         SendMessage(window, kWmBatchEndLog, 0, 0);
         break;
@@ -494,11 +519,15 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
         break;
     }
     if (end) break;
-    if (!IsWindow(window)) return 0;
+    if (!Alive(window)) return kMacroGone;
   }
   file.reset();
-  SendStep(window, kPhaseEnd, &step);
-  return 0;
+  step = MacroStep{};
+  step.path = macroFilePath;
+  step.lineNumber = cutLine;
+  step.line = cutText;
+  if (!SendStep(window, kPhaseEnd, &step)) return kMacroGone;
+  return step.broken ? kMacroBroken : kMacroEnded;
 }
 
 int LastMacroProcess() {

@@ -18,8 +18,18 @@ namespace korvel {
 // The message a macro thread sends the main window for each of its steps.
 inline constexpr unsigned kWmMacroStep = kWmUser + 20;
 
+// How a macro file ended, for the batch that runs it.
+enum MacroEnd : int {
+  kMacroGone = 0,  // the window went: nothing more was sent
+  kMacroExit,      // EXIT (WM_USER is posted)
+  kMacroNoWork,    // the command line's work did not load (WM_USER is posted)
+  kMacroNotRead,   // the file cannot be opened
+  kMacroEnded,     // worked through to its end
+  kMacroBroken,    // a run broke it off (logged without a display)
+};
+
 // Interprets the macro file on the calling thread (never the user-interface
-// thread) against the window; returns 0.
+// thread) against the window.
 int RunMacroFile(WindowHandle window, const std::string& macroFilePath);
 
 // The main window's side of kWmMacroStep.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/automation/batch_thread.h"
 #include "app/automation/editor_link.h"
 #include "app/commands/nc_commands.h"
 #include "app/commands/print_command.h"
@@ -17,6 +18,7 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
+#include "platform/termination.h"
 
 namespace korvel {
 
@@ -213,6 +215,13 @@ LResult CloseMainWindow(WindowHandle window) {
     return 0;
   }
   AbortSuspendedRun(window);
+  // Asked to end during a batch: the batch takes the request at its next
+  // step and writes its last words (the abort in the log) while the window
+  // is still there to write them.
+  if (TerminationRequested() && BatchThreadRunning()) {
+    PostMessage(window, kWmClose, 0, 0);
+    return 0;
+  }
   DestroyWindow(window);
   return 0;
 }

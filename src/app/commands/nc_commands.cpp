@@ -372,6 +372,10 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
   CommandLineBatch& b = gCommandLineBatch;
   const bool fromCommandLine = b.ncGiven != 0;
   const bool fromMacro = gMacroState.macroFileGiven != 0;
+  // The work the command line named is the work of its program, loaded or
+  // defined already; a later select is the user's own.
+  const bool workNamed = b.workGiven != 0 || (fromCommandLine && b.workNamed != 0);
+  if (fromCommandLine) b.workNamed = 0;
   bool chosen = true;
   if (fromCommandLine) {
     // The command line names the program once; a later select asks.
@@ -431,7 +435,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
     LoadNcProgramImage();
   }
 
-  if (b.workGiven) return OpenInEditorAfterSelect(window), 1;
+  if (workNamed) return OpenInEditorAfterSelect(window), 1;
   int made = 1;
   if (b.runMode > 0) {
     made = DefineOptimalWork(window);

@@ -19,6 +19,7 @@
 #include "app/shell/view_copy.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
+#include "platform/termination.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
@@ -57,16 +58,20 @@ bool CanRead(const std::string& path) {
 
 bool Unattended() {
   const CommandLineBatch& b = gCommandLineBatch;
-  return b.runMode >= 5 || b.offsetMode || b.mergeMode || b.moveMode || b.rotateMode ||
-         b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
+  // The run clears runMode; a silent batch is still unattended when it
+  // saves afterwards.
+  return b.runMode >= 5 || b.batchErrorExit || b.offsetMode || b.mergeMode || b.moveMode ||
+         b.rotateMode || b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
          gShellShared.noDisplayMode;
 }
 
 void LogRecord(const std::string& path, const char* rest) {
-  OpenLogFile();
+  // The run's log stays open for the batch to end it.
+  const bool wasOpen = LogFile() != nullptr;
+  if (!wasOpen) OpenLogFile();
   WriteLogLine(path.c_str());
   AppendLogText(rest);
-  CloseLogFile();
+  if (!wasOpen) CloseLogFile();
 }
 
 // The stock work of the definition box.
@@ -289,7 +294,11 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
     // A plug-in that declined said what it had to say itself; an unattended
     // run still logs that no work came of it.
     if (result == 0 && kind >= 6 && kind <= 8 && !Unattended()) return end(-1);
-    if (Unattended())
+    // A load given up because the program is asked to end read nothing
+    // wrong: the log says why it stopped.
+    if (Unattended() && TerminationRequested())
+      LogRecord(path, UiText(" - 読み込みを中止しました\n", " - The load was aborted.\n"));
+    else if (Unattended())
       LogRecord(path,
                 UiText(" - 被切削材データを読めません\n", " - The Work data cannot be read.\n"));
     return end(-1);

@@ -26,6 +26,7 @@
 #include "nc/nc_errors.h"
 #include "nc/nc_services.h"
 #include "nc/reader_plugin_glue.h"
+#include "platform/termination.h"
 #include "platform/ui/message_box.h"
 #include "settings/controller/controller_reader.h"
 #include "settings/ini/define_settings.h"
@@ -271,9 +272,30 @@ void TakeStop(WindowHandle window) {
   GiveRunDcBack();
 }
 
+// The partner program holds the run, not a person.
+bool gHeldBySync = false;
+
+// Nobody can press GO: the stop is passed over and said in the log, with
+// the line it stood on.
+void LogPassedStop() {
+  const bool wasOpen = LogFile() != nullptr;
+  if (!wasOpen) OpenLogFile();
+  const NcReadState& r = gNcReadState;
+  std::string block(r.BlockText, strnlen(r.BlockText, kBlockTextSize));
+  while (!block.empty() && (block.back() == '\n' || block.back() == '\r')) block.pop_back();
+  WriteLogLine(gShellFiles.ncFilePath.c_str());
+  char at[32];
+  std::snprintf(at, sizeof at, "(%d) - ", r.SubDepth > 0 ? r.SubLine : r.MainLine);
+  AppendLogText(at);
+  AppendLogText(UiText("停止を通過しました: ", "The stop was passed over: "));
+  AppendLogText((block.substr(0, 200) + "\n").c_str());
+  if (!wasOpen) CloseLogFile();
+}
+
 // D.2 and D.3: holds and synchronisation.  False when the run must end.
 bool HoldsAndSync() {
   RunState& rs = gRunState;
+  gHeldBySync = false;
   const int mode = gCuttingMode;
   if (mode < 1 || mode > 3) return true;
   const bool quiet = gRunModes.optimizeCutActive || rs.silentMode;
@@ -303,7 +325,7 @@ bool HoldsAndSync() {
   }
   if (gSyncSettings.syncMode == 1 && gRunSyncHooks.waitForSyncedInstances) {
     int r = gRunSyncHooks.waitForSyncedInstances();
-    if (r == 3) gStopAtNextBlock = 1;
+    if (r == 3) gStopAtNextBlock = gHeldBySync = true;
     if (r == 4) {
       rs.runErrorEnd = 1;
       return false;
@@ -502,9 +524,15 @@ PassEnd RunPass(WindowHandle window) {
         NextMove();
       } else {
         gRunPaused = 1;
+        // A wait file or a partner releases the run by itself; a person is
+        // needed for every other stop.
+        const bool external = rs.pendingWaitEntry >= 0 || gHeldBySync;
         if (IsStopBlock(gNcReadState.BlockText)) {
-          TakeStop(window);
-          return PassEnd::kReturn;
+          if (external || !NobodyAtScreen()) {
+            TakeStop(window);
+            return PassEnd::kReturn;
+          }
+          LogPassedStop();
         }
         NextMove();
         ShowBlockInCuttingModes();
@@ -623,6 +651,9 @@ bool IsRunCommand(int id) {
 
 bool SliceSpent() {
   RunState& rs = gRunState;
+  // A termination request ends even a run that is not sliced at its next
+  // step: the run returns to the loop, and its next slice aborts it.
+  if (TerminationRequested() && !gRunPaused) return true;
   if (!rs.runSlicing || gRunPaused) return false;
   if (!rs.sliceChecked) {
     gRunState.sliceChecked = 1;
@@ -722,6 +753,12 @@ void RunCommand(WindowHandle window, int id, LParam lParam) {
     return;
   }
   for (;;) {
+    if (TerminationRequested()) {
+      // The program was asked to end: what was cut is no finished run.
+      FinishCuttingRunWithResult(window, 1);
+      rs.resumePoint = {};
+      return;
+    }
     switch (RunPass(window)) {
       case PassEnd::kNext:
         continue;

@@ -197,9 +197,14 @@ void ShowResultMessage(WindowHandle window, int silent, const char* title, const
   const char* message = gShellShared.englishUi ? english : japanese;
   if (silent) {
     // The message never becomes a format: NC text may hold a "%".
-    if (std::FILE* log = LogFile()) {
-      std::fprintf(log, "(%d) - %s", gNcReadState.MainLine, message);
-      std::fflush(log);
+    if (LogFile()) {
+      // A record of the run written meanwhile (a stop passed over) ended
+      // the run's own line: the result starts a record of its own.
+      if (!LogLineOpen()) WriteLogLine(title);
+      char at[32];
+      std::snprintf(at, sizeof at, "(%d) - ", gNcReadState.MainLine);
+      AppendLogText(at);
+      AppendLogText(message);
     }
     return;
   }
@@ -319,6 +324,14 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     RestoreCursorKillTimer(window);
     KillTimer(window, kRunTickTimer);
     if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
+    // The log must not read as a run that went to its end.
+    if (rs.silentMode && LogFile()) {
+      if (!LogLineOpen()) WriteLogLine(gShellFiles.ncFilePath.c_str());
+      char at[32];
+      std::snprintf(at, sizeof at, "(%d) - ", gNcReadState.MainLine);
+      AppendLogText(at);
+      AppendLogText(UiText("加工を中止しました\n", "The run was aborted.\n"));
+    }
   }
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
   CloseInterferenceList(gCommandLineBatch.noEventLists);

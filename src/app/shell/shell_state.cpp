@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "app/shell/run_state.h"
+#include "settings/services/shell_services.h"
+
 namespace korvel {
 
 ShellWindows gShellWindows;
@@ -23,6 +26,11 @@ std::int64_t SteadyMs() {
 std::int64_t (*gClock)() = &SteadyMs;
 
 }  // namespace
+
+bool NobodyAtScreen() {
+  return gRunState.silentMode != 0 || gShellShared.noDisplayMode != 0 ||
+         gShellRunState.withoutDisplay.load() != 0;
+}
 
 std::int64_t ShellClockMs() {
   return gClock();

@@ -85,8 +85,15 @@ struct ShellRunState {
   // drag going on.
   int wheelSettlePending = 0;
   int viewDragActive = 0;
+  // The program started its windows offscreen because it had no display
+  // (or for a silent batch): set once at the start, read by the threads.
+  std::atomic<int> withoutDisplay{0};
 };
 extern ShellRunState gShellRunState;
+
+// Nobody can press GO or answer a question: a silent batch run, drawing
+// off, or a program without a display.  Nothing may wait for a person then.
+bool NobodyAtScreen();
 
 // The macro state the status bar and the window handlers read.
 struct MacroState {

@@ -202,10 +202,14 @@ WindowHandle StartKorvel(const StartOptions& options) {
     commandLine = JoinArguments(options.argc, options.argv);
   ParseCommandLine(commandLine);
   ReportProblems();
+  // A script must not get a run on a guessed reading of its switches.
+  if (gCommandLineBatch.refused) return nullptr;
 
+  gShellRunState.withoutDisplay = 0;
   if (!WindowLayerStarted()) {
     bool offscreen = ChooseOffscreen(DisplayAvailable(), gCommandLineBatch.batchErrorExit != 0);
     gStart.ownLayer = StartWindowLayer(options.argc, options.argv, offscreen) == 1;
+    gShellRunState.withoutDisplay = gStart.ownLayer && offscreen ? 1 : 0;
   }
 
   ProcessorInfo cpu = GetProcessorInfo();
@@ -277,7 +281,7 @@ int RunKorvel(int argc, char** argv) {
   o.argv = argv;
   if (!StartKorvel(o)) {
     ShutdownKorvel(0);
-    return 0;
+    return gCommandLineBatch.refused ? kBatchCommandLine : 0;
   }
   return ShutdownKorvel(RunKorvelLoop());
 }

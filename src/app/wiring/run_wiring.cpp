@@ -11,6 +11,7 @@
 #include "nc/cut_data_writer.h"
 #include "nc/interpreter_state.h"
 #include "nc/optimized_nc_writer.h"
+#include "platform/termination.h"
 #include "platform/ui/canvas.h"
 #include "settings/ini/color_settings.h"
 #include "settings/tools/active_tool.h"
@@ -95,7 +96,8 @@ void OpenRunNcOutputs() {
 
 // The run's end and the abort of a stopped run both keep what was written.
 void CloseRunNcOutputs() {
-  CloseNcOutputFiles(1);
+  // A run cut short by a termination request wrote no complete program.
+  CloseNcOutputFiles(TerminationRequested() ? 0 : 1);
 }
 
 void WriteRunOptimizedBlock(int cutFlag, int stepIndex, double volumePerLength,
