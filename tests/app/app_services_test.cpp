@@ -1,6 +1,6 @@
 // The program start wires every service once: after InstallAllServices each
-// slot of each hook table is filled, except the slots whose owner does not
-// exist yet or fills them later, which are listed here and nowhere else.
+// slot of each hook table is filled, except a plug-in's own entry, which is
+// listed here and nowhere else.
 #include "app/wiring/app_services.h"
 
 #include <gtest/gtest.h>
@@ -49,35 +49,11 @@ struct LaterSlot {
 #Table, #slot, offsetof(Table, slot), by \
   }
 
-// The slots InstallAllServices leaves empty, with who fills them.  A subsystem
-// that comes to fill one takes it off this list.
+// The one slot InstallAllServices leaves empty: the machine plug-in's entry,
+// wired by the plug-in host while the plug-in is loaded and emptied again
+// when it is unloaded.
 constexpr LaterSlot kFilledLater[] = {
-    KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
-    KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
-    KORVEL_LATER(ShellHooks, showGrinderCursor, "shell"),
-    KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
-    KORVEL_LATER(ViewHooks, selectDifferencePen, "view"),
-    KORVEL_LATER(ViewHooks, drawDifferenceLine, "view"),
-    KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, addSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, hideSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, progressBarOn, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, activeToolDiameter, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
-    KORVEL_LATER(InfoPanelHooks, fieldDrawn, "whoever watches the fields (tests)"),
-    KORVEL_LATER(RunSyncHooks, runStarted, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, waitForSyncedInstances, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, handPositionToPartner, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, partnerReleased, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, runEnded, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, releaseHold, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, holdReleased, "shell: instance synchronisation"),
-    KORVEL_LATER(ViewNurbsHooks, curve, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewNurbsHooks, evaluatePoint, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewNurbsHooks, spanLength, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewPaintHooks, drawDifferenceLines, "shell: difference marks"),
 };
 
 #undef KORVEL_LATER

@@ -260,7 +260,6 @@ bool ApplyOffsetCode(int code) {
   }
 }
 
-int gStartBasicModelTaken = 0;
 
 // The difference paint after its marks are made: growth, the marks array
 // let go.
@@ -335,9 +334,6 @@ void ForgetBasicModelGrid() {
 }
 
 const std::string& CurrentBasicModelPath() {
-  if (!gStartBasicModelTaken && gBasicModelAtStart && gBasicModelPath.empty())
-    gBasicModelPath = gCommandLineSettings.basicModelPath;
-  gStartBasicModelTaken = 1;
   return gBasicModelPath;
 }
 
@@ -907,7 +903,6 @@ void InstallWorkEditServices() {
 
 void ResetWorkEditCommands() {
   gEmphasisSettings = EmphasisSettings{};
-  gStartBasicModelTaken = 0;
 }
 
 }  // namespace korvel

@@ -195,7 +195,7 @@ bool FunctionKey(WindowHandle window, int vk) {
 
 // L, "+" and "-": the work against the basic model.
 void DifferenceKey(WindowHandle window, int ch) {
-  const std::string& path = gCommandLineSettings.basicModelPath;
+  const std::string& path = gBasicModelPath;
   if (path.empty()) return;
   if (!gBasicModelGrid.heights.data && !LoadReferenceModel(window, path, &gBasicModelGrid.heights))
     return;
@@ -651,10 +651,6 @@ void OnMainKeyDown(WindowHandle window, int vk) {
 
 void OnMainKeyUp(WindowHandle window, int vk) {
   if (vk == kVkControl) OnControlKeyUp(window);
-}
-
-void ResetKeyboard() {
-  gKeyboardHooks = KeyboardHooks{};
 }
 
 }  // namespace korvel
