@@ -15,6 +15,7 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/title.h"
 #include "app/shell/view_copy.h"
+#include "app/shell/work_view.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
@@ -321,6 +322,7 @@ void MoveToolImage() {
 }
 
 void Undo(WindowHandle window) {
+  const WorkExtent before = CurrentWorkExtent();
   SwapWorkBackup();
   WorkGrid& w = gWorkGrid;
   w.lastColumn = w.nx - 1;
@@ -337,6 +339,8 @@ void Undo(WindowHandle window) {
   SelectCurrentTool(gCurrentToolNumber, 1, w.gridPitch);
   UpdateDisplayStep(1);
   UpdateVisibleCellRange();
+  // Taking back a rotation, crop or thinning brings back another box.
+  if (!(CurrentWorkExtent() == before)) FitViewToWork();
   ProjectWorkToScreen();
   InvalidateRect(window, &gShellLayout.clientRect, true);
   UpdateWindow(window);
