@@ -1,0 +1,129 @@
+// Features whose services the start wires, met as a user meets them through
+// the main window: the progress of a long run and of its sub-programs, the
+// path of a NURBS program, the difference lines, the hand tools' effects,
+// the run log and the current tool's sizes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/command_ids.h"
+#include "app/shell/run_state.h"
+#include "platform/ui/status_bar.h"
+#include "run_fixture.h"
+#include "settings/controller/controller_tables.h"
+#include "settings/ini/define_settings.h"
+
+namespace korvel::test {
+namespace {
+
+class WiredFeatures : public RunFixture {
+ protected:
+  std::string Part(int i) const { return StatusBarText(gShellWindows.mainStatusBar, i); }
+
+  // Carries a run through its slices, calling look at every break.
+  template <class Look>
+  void RunLooking(int id, Look look) {
+    advance_ = true;
+    SendMessage(window_, kWmCommand, static_cast<WParam>(id), 0);
+    for (int k = 0; k < 10000000 && gCuttingMode != 0; ++k) {
+      ProcessPendingEvents();
+      if (gCuttingMode == 0) break;
+      if (gRunState.runSliceBreak) {
+        look();
+        SendMessage(window_, kWmTimer, kRunTickTimer, 0);
+      }
+    }
+    advance_ = false;
+  }
+
+  // Short moves above the work, one per line.
+  static std::string LongProgram(int lines) {
+    std::ostringstream p;
+    p << "G90 G00 X10. Y10. Z45.\n";
+    for (int i = 0; i < lines; ++i) p << "G01 X" << (i % 2 ? 11 : 10) << ". F1000.\n";
+    p << "M30\n";
+    return p.str();
+  }
+};
+
+// A long run from a file moves the status bar's bar and percentage, or the
+// title while the window is minimised; nothing stays at 0.0 %.
+TEST_F(WiredFeatures, ALongRunShowsItsProgressInTheStatusBarAndInTheMinimisedTitle) {
+  StartWithWork(41, 41, 0.5, 30);
+  Program("long.nc", LongProgram(50000));
+  gDefineSettings.progressBar = 1;
+  std::vector<std::string> percents;
+  std::vector<int> positions;
+  RunLooking(IDM_RUN_RESULT, [&] {
+    percents.push_back(Part(1));
+    positions.push_back(ProgressBarPos(gShellWindows.mainProgressBar));
+  });
+  ASSERT_GT(percents.size(), 3u) << "the run was not sliced";
+  std::set<std::string> distinct(percents.begin(), percents.end());
+  EXPECT_GT(distinct.size(), 3u) << "the percentage did not move";
+  for (std::size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i], positions[i - 1]);
+  EXPECT_GT(positions.back(), 500);
+  // The text and the bar say the same.
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%5.1f%%", positions.back() / 10.0);
+  EXPECT_EQ(percents.back(), expected);
+
+  ShowWindow(window_, kSwMinimize);
+  ProcessPendingEvents();
+  ASSERT_EQ(gCutRunState.mainWindowIconic, 1);
+  std::vector<std::string> titles;
+  RunLooking(IDM_RUN_RESULT, [&] { titles.push_back(GetWindowText(window_)); });
+  ShowWindow(window_, kSwRestore);
+  ProcessPendingEvents();
+  std::set<std::string> shown;
+  for (const std::string& t : titles) {
+    double value = -1;
+    char percent = 0;
+    ASSERT_EQ(std::sscanf(t.c_str(), "加工中:%lf%c", &value, &percent), 2) << t;
+    EXPECT_EQ(percent, '%');
+    char again[64];
+    std::snprintf(again, sizeof again, "%s:%5.1f%c", "加工中", value, '%');
+    EXPECT_EQ(t, again);
+    shown.insert(t);
+  }
+  EXPECT_GT(shown.size(), 2u) << "the title did not follow the run";
+}
+
+// A program that calls a sub-program shows the sub progress while the
+// sub-program runs and hides it when the main program resumes.
+TEST_F(WiredFeatures, ASubProgramShowsItsOwnProgressWhileItRuns) {
+  StartWithWork(41, 41, 0.5, 30);
+  // A file sub-program: the sample controller's replacement would make the
+  // call one of its memory.
+  gTextReplacementTable.pairs.clear();
+  std::ostringstream sub;
+  for (int i = 0; i < 3000; ++i) sub << "G01 Y" << (i % 2 ? 11 : 10) << ". F1000.\n";
+  sub << "M99\n";
+  std::ofstream(StartFolder() + "O7", std::ios::binary) << sub.str();
+  Program("main.nc", "G90 G00 X10. Y10. Z45.\nM198 P7\nG01 X12. F1000.\nM30\n");
+  gDefineSettings.progressBar = 1;
+  SliceEverything();
+  std::vector<int> inside;
+  bool hiddenAfter = true;
+  RunLooking(IDM_RUN_RESULT, [&] {
+    if (gNcReadState.SubDepth == 1) {
+      EXPECT_TRUE(IsWindowVisible(gShellWindows.subProgressBar));
+      inside.push_back(ProgressBarPos(gShellWindows.subProgressBar));
+    } else if (!inside.empty()) {
+      hiddenAfter = hiddenAfter && !IsWindowVisible(gShellWindows.subProgressBar);
+    }
+  });
+  ASSERT_GT(inside.size(), 2u) << "the sub-program was not sliced";
+  EXPECT_GT(inside.back(), inside.front()) << "the sub progress did not move";
+  EXPECT_GT(inside.back(), 500);
+  EXPECT_TRUE(hiddenAfter);
+  EXPECT_FALSE(IsWindowVisible(gShellWindows.subProgressBar));
+}
+
+}  // namespace
+}  // namespace korvel::test
