@@ -17,6 +17,10 @@
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/nc_shared.h"
+#include "view/gdi_resources.h"
+#include "view/main_dc.h"
+#include "view/projection.h"
 
 namespace korvel::test {
 namespace {
@@ -124,6 +128,91 @@ TEST_F(WiredFeatures, ASubProgramShowsItsOwnProgressWhileItRuns) {
   EXPECT_TRUE(hiddenAfter);
   EXPECT_FALSE(IsWindowVisible(gShellWindows.subProgressBar));
 }
+
+// A cubic curve over four control points at Z35, above the work.
+constexpr double kCurve[4][2] = {{10, 10}, {20, 30}, {40, 30}, {50, 10}};
+
+// The curve's point at t (one span, so the Bezier form).
+void CurvePoint(double t, double out[2]) {
+  const double u = 1 - t;
+  const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+  out[0] = out[1] = 0;
+  for (int i = 0; i < 4; ++i) {
+    out[0] += w[i] * kCurve[i][0];
+    out[1] += w[i] * kCurve[i][1];
+  }
+}
+
+// True when the window shows the pen's colour within two pixels of the
+// curve's point at t.
+bool CurveDrawnAt(double t, std::uint32_t colour) {
+  double p[2];
+  CurvePoint(t, p);
+  std::int16_t sx, sy;
+  ViewProjectToScreen(p[0] + gCurrentWorkOffset[0] - gWorkBox.originX,
+                      p[1] + gCurrentWorkOffset[1] - gWorkBox.originY,
+                      35 + gCurrentWorkOffset[2] - gActiveTool.activeShift, &sx, &sy);
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (gMainDc.window.ColourAt(sx + dx, sy + dy) == colour) return true;
+  return false;
+}
+
+struct NurbsPathCase {
+  const char* name;
+  int command;
+  int pathStart, pathResult;
+  const Pen* (*pen)();
+};
+
+const Pen* TopPathPen() { return &gDisplayPens.topPath[0]; }
+const Pen* ControlPathPen() { return &gDisplayPens.controlPath[0]; }
+const Pen* CutPathPen() { return &gDisplayPens.cutPath[0]; }
+
+class NurbsPath : public WiredFeatures, public ::testing::WithParamInterface<NurbsPathCase> {};
+
+// The path of a NURBS program is drawn along the curve in both path modes
+// and in the cutting modes the PATH settings ask for.
+TEST_P(NurbsPath, TheCurveIsDrawnWhereItRuns) {
+  const NurbsPathCase& c = GetParam();
+  StartWithWork(121, 121, 0.5, 30);
+  gDefineSettings.pathStart = c.pathStart;
+  gDefineSettings.pathResult = c.pathResult;
+  // The tool's picture, moved along the path, gives back what lay beneath.
+  gDefineSettings.toolDisplay = 0;
+  Program("curve.nc",
+          "G90 G00 X10. Y10. Z35.\n"
+          "G06.2 P4 K0. X10. Y10. Z35.\n"
+          "K0. X20. Y30.\n"
+          "K0. X40. Y30.\n"
+          "K0. X50. Y10.\n"
+          "K1.\nK1.\nK1.\nK1.\n"
+          "G00 X10. Y10. Z45.\n"
+          "M30\n");
+  const std::uint32_t colour = c.pen()->colour;
+  // Nothing of the pen's colour lies there before the run.
+  ASSERT_FALSE(CurveDrawnAt(0.5, colour));
+  SliceEverything();
+  bool drawn = false;
+  auto look = [&] {
+    drawn = drawn || (CurveDrawnAt(0.25, colour) && CurveDrawnAt(0.5, colour) &&
+                      CurveDrawnAt(0.75, colour));
+  };
+  // A path mode runs unsliced and leaves its path on the screen.
+  RunLooking(c.command, look);
+  look();
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_TRUE(drawn) << "the curve was not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NurbsPath,
+    ::testing::Values(NurbsPathCase{"TipPath", IDM_RUN_TIP_PATH, 0, 0, &TopPathPen},
+                      NurbsPathCase{"CommandPath", IDM_RUN_COMMAND_PATH, 0, 0, &ControlPathPen},
+                      NurbsPathCase{"RealWithPathStart", IDM_RUN_REAL, 1, 0, &CutPathPen},
+                      NurbsPathCase{"SkipWithPathStart", IDM_RUN_SKIP, 1, 0, &CutPathPen},
+                      NurbsPathCase{"ResultWithPathResult", IDM_RUN_RESULT, 0, 1, &CutPathPen}),
+    [](const ::testing::TestParamInfo<NurbsPathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace korvel::test
