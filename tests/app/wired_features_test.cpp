@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/file_dialog.h"
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/define_settings.h"
@@ -21,6 +23,9 @@
 #include "view/gdi_resources.h"
 #include "view/main_dc.h"
 #include "view/projection.h"
+#include "settings/services/view_services.h"
+#include "work/dmf_file.h"
+#include "work/reference_model.h"
 
 namespace korvel::test {
 namespace {
@@ -213,6 +218,94 @@ INSTANTIATE_TEST_SUITE_P(
                       NurbsPathCase{"SkipWithPathStart", IDM_RUN_SKIP, 1, 0, &CutPathPen},
                       NurbsPathCase{"ResultWithPathResult", IDM_RUN_RESULT, 0, 1, &CutPathPen}),
     [](const ::testing::TestParamInfo<NurbsPathCase>& i) { return std::string(i.param.name); });
+
+struct DifferenceCase {
+  const char* name;
+  int displayCommand;  // temporary or always
+  int vk;
+  bool plus, minus;  // which lines the key shows
+};
+
+class DifferenceLines : public WiredFeatures,
+                        public ::testing::WithParamInterface<DifferenceCase> {
+ protected:
+  void SetUp() override {
+    WiredFeatures::SetUp();
+    dialogs_ = std::make_unique<ScriptedFileDialogResponder>();
+    dialogs_->onUnexpected = [](const FileDialogRequest& r) {
+      ADD_FAILURE() << "unexpected file dialog \"" << r.title << "\"";
+    };
+  }
+  void TearDown() override {
+    WiredFeatures::TearDown();
+    dialogs_.reset();
+  }
+  void Key(int vk) {
+    SendMessage(window_, kWmKeyDown, static_cast<WParam>(vk), 0);
+    ProcessPendingEvents();
+  }
+  // Whether the pen's colour lies within a pixel of the middle of node
+  // (ix, iy)'s line from the model height to the work height.
+  static bool LineAt(int ix, int iy, float model, float work, std::uint32_t colour) {
+    const double p = gWorkGrid.gridPitch;
+    std::int16_t x0, y0, x1, y1;
+    ViewProjectToScreen(ix * p, iy * p, model, &x0, &y0);
+    ViewProjectToScreen(ix * p, iy * p, work, &x1, &y1);
+    const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (gMainDc.window.ColourAt(mx + dx, my + dy) == colour) return true;
+    return false;
+  }
+  std::unique_ptr<ScriptedFileDialogResponder> dialogs_;
+};
+
+// With a basic model chosen from the menu, the keys draw a line from the
+// model to the work at the shown nodes: in the plus colour where the work
+// stands above the model, in the minus colour where below, as the key asks.
+TEST_P(DifferenceLines, TheKeysDrawTheLinesOfTheModelChosenFromTheMenu) {
+  const DifferenceCase& c = GetParam();
+  StartWithWork(41, 41, 0.5, 30);
+  // The model lies 2 below the work on the left half; the work was cut 4
+  // below the model on the right half.
+  float* h = gWorkHeights.current;
+  for (int i = 0; i < 41 * 41; ++i) h[i] = i % 41 < 20 ? 28.0f : 30.0f;
+  const std::string model = StartFolder() + "model.dmf";
+  ASSERT_EQ(WriteDmfFile(model), 1);
+  for (int i = 0; i < 41 * 41; ++i) h[i] = i % 41 < 20 ? 30.0f : 26.0f;
+  gWorkState = 2;
+  const std::string work = StartFolder() + "work.dmf";
+  ASSERT_EQ(WriteDmfFile(work), 1);
+  dialogs_->Queue({true, work, 1});
+  SendMessage(window_, kWmCommand, IDM_WORK_LOAD, 0);
+  ProcessPendingEvents();
+  dialogs_->Queue({true, model, 1});
+  SendMessage(window_, kWmCommand, IDM_WORK_BASIC_MODEL, 0);
+  ProcessPendingEvents();
+  ASSERT_EQ(gBasicModelPath, model);
+  SendMessage(window_, kWmCommand, static_cast<WParam>(c.displayCommand), 0);
+  ProcessPendingEvents();
+  const std::uint32_t plus = gDisplayPens.plus.colour, minus = gDisplayPens.minus.colour;
+  ASSERT_FALSE(LineAt(10, 20, 28, 30, plus));
+  ASSERT_FALSE(LineAt(30, 20, 30, 26, minus));
+  Key(c.vk);
+  EXPECT_EQ(LineAt(10, 20, 28, 30, plus), c.plus);
+  EXPECT_EQ(LineAt(30, 20, 30, 26, minus), c.minus);
+  EXPECT_NE(Part(7).find(c.vk == 'L' ? "model.dmf + -" : c.plus ? "model.dmf +" : "model.dmf -"),
+            std::string::npos)
+      << Part(7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DifferenceLines,
+    ::testing::Values(
+        DifferenceCase{"TemporaryBoth", IDM_VIEW_DIFFERENCE_TEMPORARY, 'L', true, true},
+        DifferenceCase{"TemporaryPlus", IDM_VIEW_DIFFERENCE_TEMPORARY, kVkAdd, true, false},
+        DifferenceCase{"TemporaryMinus", IDM_VIEW_DIFFERENCE_TEMPORARY, kVkSubtract, false, true},
+        DifferenceCase{"AlwaysBoth", IDM_VIEW_DIFFERENCE_ALWAYS, 'L', true, true},
+        DifferenceCase{"AlwaysPlus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemPlus, true, false},
+        DifferenceCase{"AlwaysMinus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemMinus, false, true}),
+    [](const ::testing::TestParamInfo<DifferenceCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace korvel::test
