@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -16,11 +17,13 @@
 #include "app/shell/run_state.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/dialog.h"
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/define_settings.h"
 #include "settings/services/nc_shared.h"
 #include "view/gdi_resources.h"
+#include "view/display_grid.h"
 #include "view/main_dc.h"
 #include "view/projection.h"
 #include "settings/services/view_services.h"
@@ -306,6 +309,81 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceCase{"AlwaysPlus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemPlus, true, false},
         DifferenceCase{"AlwaysMinus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemMinus, false, true}),
     [](const ::testing::TestParamInfo<DifferenceCase>& i) { return std::string(i.param.name); });
+
+// The view as the window shows it.
+std::vector<std::uint32_t> ShownView() {
+  const Rect& r = gShellLayout.viewRect;
+  std::vector<std::uint32_t> out;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.push_back(gMainDc.window.ColourAt(x, y));
+  return out;
+}
+
+// How much of the view is not background: the work is in the picture.
+std::size_t WorkPixels(const std::vector<std::uint32_t>& view) {
+  std::size_t n = 0;
+  for (std::uint32_t c : view) n += c != gBackgroundBrush.colour;
+  return n;
+}
+
+class ViewAfterWork : public DifferenceLines {
+ protected:
+  std::vector<std::uint32_t> AfterF() {
+    Key('F');
+    return ShownView();
+  }
+  // A work of 61 x 31 nodes with a pocket in one corner, so that a turned
+  // or misplaced picture differs.
+  void PocketedWork() {
+    StartWithWork(61, 31, 0.5, 30);
+    for (int iy = 0; iy < 10; ++iy)
+      for (int ix = 0; ix < 20; ++ix) gWorkHeights.current[iy * 61 + ix] = 20.0f;
+    gWorkState = 2;
+  }
+};
+
+// A work saved by this run and loaded again is shown whole, where it lies:
+// the first picture is the one F gives.
+TEST_F(ViewAfterWork, ALoadedWorkIsPaintedAsAfterF) {
+  PocketedWork();
+  const std::string saved = StartFolder() + "pocket.dmf";
+  dialogs_->Queue({true, saved, 1});
+  SendMessage(window_, kWmCommand, IDM_WORK_SAVE, 0);
+  ProcessPendingEvents();
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  // Close by, on a part of the work.
+  Key('W');
+  Key('W');
+  Key('W');
+  dialogs_->Queue({true, saved, 1});
+  SendMessage(window_, kWmCommand, IDM_WORK_LOAD, 0);
+  ProcessPendingEvents();
+  const std::vector<std::uint32_t> loaded = ShownView();
+  EXPECT_GT(WorkPixels(loaded), loaded.size() / 4) << "the work is not in the picture";
+  EXPECT_TRUE(loaded == AfterF()) << "the first picture is not the work where it lies";
+}
+
+// A rotation changes the work's box and its undo brings the old box back;
+// after each the picture is the one F gives.
+TEST_F(ViewAfterWork, ARotatedWorkAndItsUndoArePaintedAsAfterF) {
+  PocketedWork();
+  ProjectWorkToScreen();
+  Key('F');
+  responder_->dialogs.Queue(223, [](WindowHandle d) {
+    ClickDlgButton(d, 1040);
+    ClickDlgButton(d, kIdOk);
+  });
+  SendMessage(window_, kWmCommand, IDM_WORK_ROTATE_MIRROR, 0);
+  ProcessPendingEvents();
+  ASSERT_EQ(gWorkGrid.nx, 31) << "not turned";
+  const std::vector<std::uint32_t> turned = ShownView();
+  EXPECT_GT(WorkPixels(turned), turned.size() / 4);
+  EXPECT_TRUE(turned == AfterF()) << "after the rotation";
+  Key('C');
+  ASSERT_EQ(gWorkGrid.nx, 61) << "not undone";
+  const std::vector<std::uint32_t> undone = ShownView();
+  EXPECT_TRUE(undone == AfterF()) << "after the undo";
+}
 
 }  // namespace
 }  // namespace korvel::test
