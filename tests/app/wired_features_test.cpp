@@ -13,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "app/automation/log_file.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/file_dialog.h"
+#include "nc/nc_output_file.h"
+#include "platform/replacing_file.h"
 #include "platform/ui/dialog.h"
 #include "run_fixture.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/define_settings.h"
+#include "settings/ini/startup_settings.h"
+#include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
 #include "view/gdi_resources.h"
 #include "view/display_grid.h"
@@ -309,6 +314,39 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceCase{"AlwaysPlus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemPlus, true, false},
         DifferenceCase{"AlwaysMinus", IDM_VIEW_DIFFERENCE_ALWAYS, kVkOemMinus, false, true}),
     [](const ::testing::TestParamInfo<DifferenceCase>& i) { return std::string(i.param.name); });
+
+// A tool that lives only as the current tool (a plug-in's or the program's)
+// gives its own sizes to the D- and H-CODE VALUE AUTO rules.
+TEST_F(WiredFeatures, TheAutomaticOffsetsTakeTheCurrentToolsSizes) {
+  StartWithWork(41, 41, 0.5, 30);
+  gControllerSettings.hCodeValueAuto = 1;
+  gControllerSettings.dCodeValueAuto = 1;
+  gActiveTool.tool.D = 7.5f;
+  gActiveTool.tool.h = 77.0f;
+  gActiveTool.temporaryToolActive = 1;
+  Program("offsets.nc", "G90 G00 X10. Y10. Z45.\nG43 H5 Z45.\nG41 D6 X12.\nG40 G49 X10.\nM30\n");
+  Run();
+  EXPECT_EQ(gNcErrorCode, 0);
+  EXPECT_FLOAT_EQ(gToolOffsetTables.hValue[5], 77.0f);
+  EXPECT_FLOAT_EQ(gToolOffsetTables.dValue[6], 3.75f);
+}
+
+// In a silent run a file that may not be written is a line of the run's
+// log, not a box nobody answers.
+TEST_F(WiredFeatures, ARefusedOutputOfASilentRunIsALineOfTheLog) {
+  StartWithWork(41, 41, 0.5, 30);
+  gShellShared.noDisplayMode = 1;
+  OpenLogFile();
+  ASSERT_TRUE(LogFile());
+  ReplacingFileWriter writer;
+  const std::string settings = gProgramPaths.settingsFilePath;
+  EXPECT_EQ(OpenOutputTarget(writer, settings, {}, false), kOutputIsRunInput);
+  CloseLogFile();
+  gShellShared.noDisplayMode = 0;
+  EXPECT_TRUE(responder_->Boxes().empty());
+  const std::string log = ReadWholeFile(StartFolder() + "korvel.log");
+  EXPECT_NE(log.find("：" + settings + " - "), std::string::npos) << log;
+}
 
 // The view as the window shows it.
 std::vector<std::uint32_t> ShownView() {
