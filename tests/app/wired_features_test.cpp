@@ -234,8 +234,8 @@ struct DifferenceCase {
   bool plus, minus;  // which lines the key shows
 };
 
-class DifferenceLines : public WiredFeatures,
-                        public ::testing::WithParamInterface<DifferenceCase> {
+// With the file dialogs answered by a script.
+class WithFileDialogs : public WiredFeatures {
  protected:
   void SetUp() override {
     WiredFeatures::SetUp();
@@ -267,6 +267,9 @@ class DifferenceLines : public WiredFeatures,
   }
   std::unique_ptr<ScriptedFileDialogResponder> dialogs_;
 };
+
+class DifferenceLines : public WithFileDialogs,
+                        public ::testing::WithParamInterface<DifferenceCase> {};
 
 // With a basic model chosen from the menu, the keys draw a line from the
 // model to the work at the shown nodes: in the plus colour where the work
@@ -364,7 +367,7 @@ std::size_t WorkPixels(const std::vector<std::uint32_t>& view) {
   return n;
 }
 
-class ViewAfterWork : public DifferenceLines {
+class ViewAfterWork : public WithFileDialogs {
  protected:
   std::vector<std::uint32_t> AfterF() {
     Key('F');
@@ -380,9 +383,19 @@ class ViewAfterWork : public DifferenceLines {
   }
 };
 
-// A work saved by this run and loaded again is shown whole, where it lies:
-// the first picture is the one F gives.
-TEST_F(ViewAfterWork, ALoadedWorkIsPaintedAsAfterF) {
+struct LoadCase {
+  const char* name;
+  int command;
+  bool turnOver;
+};
+
+class LoadedView : public ViewAfterWork, public ::testing::WithParamInterface<LoadCase> {};
+
+// A work saved by this run and loaded again, as it is or turned over, is
+// shown whole, where it lies: the first picture is the one F (and R, which
+// also turns the view afresh) gives.
+TEST_P(LoadedView, ALoadedWorkIsPaintedAsAfterFAndR) {
+  const LoadCase& c = GetParam();
   PocketedWork();
   const std::string saved = StartFolder() + "pocket.dmf";
   dialogs_->Queue({true, saved, 1});
@@ -394,12 +407,29 @@ TEST_F(ViewAfterWork, ALoadedWorkIsPaintedAsAfterF) {
   Key('W');
   Key('W');
   dialogs_->Queue({true, saved, 1});
-  SendMessage(window_, kWmCommand, IDM_WORK_LOAD, 0);
+  if (c.turnOver) {
+    responder_->dialogs.Queue(159, [](WindowHandle d) {
+      ClickDlgButton(d, 161);
+      ClickDlgButton(d, kIdOk);
+    });
+  }
+  SendMessage(window_, kWmCommand, static_cast<WParam>(c.command), 0);
   ProcessPendingEvents();
+  // The pocket lay at the first node.
+  EXPECT_EQ(gWorkHeights.current[0] != 20.0f, c.turnOver);
   const std::vector<std::uint32_t> loaded = ShownView();
   EXPECT_GT(WorkPixels(loaded), loaded.size() / 4) << "the work is not in the picture";
   EXPECT_TRUE(loaded == AfterF()) << "the first picture is not the work where it lies";
+  Key('R');
+  EXPECT_TRUE(loaded == ShownView()) << "the first picture is not the one R gives";
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, LoadedView,
+                         ::testing::Values(LoadCase{"Plain", IDM_WORK_LOAD, false},
+                                           LoadCase{"TurnedOver", IDM_WORK_LOAD_TURN_OVER, true}),
+                         [](const ::testing::TestParamInfo<LoadCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A rotation changes the work's box and its undo brings the old box back;
 // after each the picture is the one F gives.
