@@ -3,6 +3,10 @@
 // path of a NURBS program, the difference lines, the hand tools' effects,
 // the run log and the current tool's sizes.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "app/automation/log_file.h"
+#include "app/automation/macro_file.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
 #include "platform/ui/status_bar.h"
@@ -430,6 +435,49 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadedView,
                          [](const ::testing::TestParamInfo<LoadCase>& i) {
                            return std::string(i.param.name);
                          });
+
+// A macro's LOAD_WORK shows the work whole where it lies, and its
+// SAVE_IMAGE saves a picture of it.
+TEST_F(ViewAfterWork, AMacrosLoadedWorkIsInItsPictureAndOnTheScreen) {
+  PocketedWork();
+  const std::string saved = StartFolder() + "pocket.dmf";
+  ASSERT_EQ(WriteDmfFile(saved), 1);
+  gDefineSettings.soundEnabled = 0;
+  const std::string macro = StartFolder() + "load.mac";
+  std::ofstream(macro, std::ios::binary)
+      << "LOAD_WORK " << saved << "\nSAVE_IMAGE " << StartFolder() << "shot\n";
+  ASSERT_TRUE(SimulateFileDrop(window_, {macro}, 20, 20));
+  ProcessPendingEvents();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+  while (DropMacroThreadActive()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the macro did not end";
+    ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ProcessPendingEvents();
+  const std::vector<std::uint32_t> loaded = ShownView();
+  EXPECT_TRUE(loaded == AfterF()) << "the loaded work is not shown where it lies";
+
+  std::FILE* f = std::fopen((StartFolder() + "shot.PNG").c_str(), "rb");
+  ASSERT_TRUE(f) << "no picture";
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  const int w = static_cast<int>(png_get_image_width(png, info));
+  const int h = static_cast<int>(png_get_image_height(png, info));
+  png_bytepp rows = png_get_rows(png, info);
+  const std::uint32_t b = gBackgroundBrush.colour;
+  std::size_t work = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const png_bytep q = rows[y] + 3 * x;
+      work += !(q[0] == (b & 0xFF) && q[1] == ((b >> 8) & 0xFF) && q[2] == ((b >> 16) & 0xFF));
+    }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  EXPECT_GT(work, static_cast<std::size_t>(w) * h / 4) << "the picture shows no work";
+}
 
 // A rotation changes the work's box and its undo brings the old box back;
 // after each the picture is the one F gives.
