@@ -17,6 +17,7 @@
 #include "app/input/mouse_tools.h"
 #include "app/panels/panel_hooks.h"
 #include "app/run/run_services.h"
+#include "app/start/startup.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
@@ -111,32 +112,38 @@ std::vector<unsigned char> Bytes(const Table& table) {
   return {p, p + sizeof(Table)};
 }
 
-TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
+// Every hook table, by name, as a call on each.
+template <class Visit>
+void ForEachTable(Visit visit) {
+  visit("ShellHooks", gShellHooks);
+  visit("ViewHooks", gViewHooks);
+  visit("NcHooks", gNcHooks);
+  visit("ToolTableReadHooks", gToolTableReadHooks);
+  visit("MachineSyncHooks", gMachineSyncHooks);
+  visit("DefinitionReaders", gDefinitionReaders);
+  visit("NcServiceHooks", gNcServiceHooks);
+  visit("PanelHooks", gPanelHooks);
+  visit("InfoPanelHooks", gInfoPanelHooks);
+  visit("KeyboardHooks", gKeyboardHooks);
+  visit("MouseNavigationHooks", gMouseNavigationHooks);
+  visit("MouseToolHooks", gMouseToolHooks);
+  visit("RunNurbsHooks", gRunNurbsHooks);
+  visit("RunOutputHooks", gRunOutputHooks);
+  visit("RunSyncHooks", gRunSyncHooks);
+  visit("RunViewHooks", gRunViewHooks);
+  visit("ToolDisplayHooks", gToolDisplayHooks);
+  visit("ViewCursorHooks", gViewCursorHooks);
+  visit("ViewNurbsHooks", gViewNurbsHooks);
+  visit("ViewPaintHooks", gViewPaintHooks);
+  visit("ViewWindowHooks", gViewWindowHooks);
+  visit("WorkerPollHooks", gWorkerPollHooks);
+}
+
+TEST(AppServices, AfterTheStartEverySlotIsFilledButThePluginsOwn) {
   test::ClearHookTables();
   test::ResetAllState();
   InstallAllServices();
-  ExpectFilledButListed("ShellHooks", gShellHooks);
-  ExpectFilledButListed("ViewHooks", gViewHooks);
-  ExpectFilledButListed("NcHooks", gNcHooks);
-  ExpectFilledButListed("ToolTableReadHooks", gToolTableReadHooks);
-  ExpectFilledButListed("MachineSyncHooks", gMachineSyncHooks);
-  ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
-  ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
-  ExpectFilledButListed("PanelHooks", gPanelHooks);
-  ExpectFilledButListed("InfoPanelHooks", gInfoPanelHooks);
-  ExpectFilledButListed("KeyboardHooks", gKeyboardHooks);
-  ExpectFilledButListed("MouseNavigationHooks", gMouseNavigationHooks);
-  ExpectFilledButListed("MouseToolHooks", gMouseToolHooks);
-  ExpectFilledButListed("RunNurbsHooks", gRunNurbsHooks);
-  ExpectFilledButListed("RunOutputHooks", gRunOutputHooks);
-  ExpectFilledButListed("RunSyncHooks", gRunSyncHooks);
-  ExpectFilledButListed("RunViewHooks", gRunViewHooks);
-  ExpectFilledButListed("ToolDisplayHooks", gToolDisplayHooks);
-  ExpectFilledButListed("ViewCursorHooks", gViewCursorHooks);
-  ExpectFilledButListed("ViewNurbsHooks", gViewNurbsHooks);
-  ExpectFilledButListed("ViewPaintHooks", gViewPaintHooks);
-  ExpectFilledButListed("ViewWindowHooks", gViewWindowHooks);
-  ExpectFilledButListed("WorkerPollHooks", gWorkerPollHooks);
+  ForEachTable([](const char* name, const auto& table) { ExpectFilledButListed(name, table); });
 }
 
 // A reset puts data back; unwiring the program at run time would leave it
@@ -146,19 +153,14 @@ TEST(AppServices, ResetsLeaveTheWiringAlone) {
   test::ResetAllState();
   InstallAllServices();
   test::ServiceRecorder recorder;  // the shell and the view, as far as a test has them
-  const auto shell = Bytes(gShellHooks);
-  const auto view = Bytes(gViewHooks);
-  const auto nc = Bytes(gNcHooks);
-  const auto toolTable = Bytes(gToolTableReadHooks);
-  const auto readers = Bytes(gDefinitionReaders);
-  const auto ncServices = Bytes(gNcServiceHooks);
+  std::vector<std::vector<unsigned char>> before;
+  ForEachTable([&](const char*, const auto& table) { before.push_back(Bytes(table)); });
   test::ResetAllState();
-  EXPECT_EQ(Bytes(gShellHooks), shell);
-  EXPECT_EQ(Bytes(gViewHooks), view);
-  EXPECT_EQ(Bytes(gNcHooks), nc);
-  EXPECT_EQ(Bytes(gToolTableReadHooks), toolTable);
-  EXPECT_EQ(Bytes(gDefinitionReaders), readers);
-  EXPECT_EQ(Bytes(gNcServiceHooks), ncServices);
+  ResetAllSubsystems();
+  std::size_t i = 0;
+  ForEachTable([&](const char* name, const auto& table) {
+    EXPECT_EQ(Bytes(table), before[i++]) << name << " was changed by a reset";
+  });
   ShowMessageBox(nullptr, "still wired", "", kMbOk);
   EXPECT_EQ(recorder.boxes.size(), 1u);
 }
