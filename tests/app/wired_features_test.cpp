@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -196,8 +197,6 @@ TEST_P(NurbsPath, TheCurveIsDrawnWhereItRuns) {
   StartWithWork(121, 121, 0.5, 30);
   gDefineSettings.pathStart = c.pathStart;
   gDefineSettings.pathResult = c.pathResult;
-  // The tool's picture, moved along the path, gives back what lay beneath.
-  gDefineSettings.toolDisplay = 0;
   Program("curve.nc",
           "G90 G00 X10. Y10. Z35.\n"
           "G06.2 P4 K0. X10. Y10. Z35.\n"
@@ -210,15 +209,25 @@ TEST_P(NurbsPath, TheCurveIsDrawnWhereItRuns) {
   const std::uint32_t colour = c.pen()->colour;
   // Nothing of the pen's colour lies there before the run.
   ASSERT_FALSE(CurveDrawnAt(0.5, colour));
-  SliceEverything();
   bool drawn = false;
   auto look = [&] {
     drawn = drawn || (CurveDrawnAt(0.25, colour) && CurveDrawnAt(0.5, colour) &&
                       CurveDrawnAt(0.75, colour));
   };
-  // A path mode runs unsliced and leaves its path on the screen.
-  RunLooking(c.command, look);
-  look();
+  // The screen is looked at whenever the run has drawn a move, before
+  // anything else can cover it.
+  static std::function<void()> afterDrawing;
+  static void (*drawMove)(int) = nullptr;
+  drawMove = gRunViewHooks.drawNcMotion;
+  ASSERT_TRUE(drawMove);
+  afterDrawing = look;
+  gRunViewHooks.drawNcMotion = [](int mode) {
+    drawMove(mode);
+    afterDrawing();
+  };
+  Run(c.command);
+  gRunViewHooks.drawNcMotion = drawMove;
+  afterDrawing = nullptr;
   EXPECT_EQ(gNcErrorCode, 0);
   EXPECT_TRUE(drawn) << "the curve was not drawn";
 }
