@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-
 namespace korvel {
 
 struct NcServiceHooks {

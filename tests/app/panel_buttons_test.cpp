@@ -413,8 +413,8 @@ TEST_F(PanelButtons, TheGoAndEscapeFieldsOfAStoppedRunBlink) {
   for (int tick = 0; tick < 4; ++tick) {
     gPanelTexts.byField.clear();
     SendMessage(window_, kWmTimer, kRunTickTimer, 0);
-    if (gPanelTexts.byField.count({panel::RunGo().left, panel::RunGo().top, panel::RunGo().right,
-                                   panel::RunGo().bottom}))
+    if (gPanelTexts.byField.count(
+            {panel::RunGo().left, panel::RunGo().top, panel::RunGo().right, panel::RunGo().bottom}))
       go.push_back(PanelFieldText(panel::RunGo()));
   }
   ASSERT_EQ(go.size(), 4u);

@@ -6,8 +6,6 @@
 #include <png.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,28 +14,29 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/automation/log_file.h"
 #include "app/automation/macro_file.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/run_state.h"
-#include "platform/ui/status_bar.h"
-#include "platform/ui/file_dialog.h"
 #include "nc/nc_output_file.h"
 #include "platform/replacing_file.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/status_bar.h"
 #include "run_fixture.h"
+#include "settings/controller/controller_reader.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
-#include "settings/controller/controller_reader.h"
 #include "settings/services/nc_shared.h"
-#include "view/gdi_resources.h"
+#include "settings/services/view_services.h"
 #include "view/display_grid.h"
+#include "view/gdi_resources.h"
 #include "view/main_dc.h"
 #include "view/projection.h"
-#include "settings/services/view_services.h"
 #include "work/dmf_file.h"
 #include "work/reference_model.h"
 
@@ -184,9 +183,15 @@ struct NurbsPathCase {
   const Pen* (*pen)();
 };
 
-const Pen* TopPathPen() { return &gDisplayPens.topPath[0]; }
-const Pen* ControlPathPen() { return &gDisplayPens.controlPath[0]; }
-const Pen* CutPathPen() { return &gDisplayPens.cutPath[0]; }
+const Pen* TopPathPen() {
+  return &gDisplayPens.topPath[0];
+}
+const Pen* ControlPathPen() {
+  return &gDisplayPens.controlPath[0];
+}
+const Pen* CutPathPen() {
+  return &gDisplayPens.cutPath[0];
+}
 
 class NurbsPath : public WiredFeatures, public ::testing::WithParamInterface<NurbsPathCase> {};
 
@@ -211,8 +216,8 @@ TEST_P(NurbsPath, TheCurveIsDrawnWhereItRuns) {
   ASSERT_FALSE(CurveDrawnAt(0.5, colour));
   bool drawn = false;
   auto look = [&] {
-    drawn = drawn || (CurveDrawnAt(0.25, colour) && CurveDrawnAt(0.5, colour) &&
-                      CurveDrawnAt(0.75, colour));
+    drawn = drawn ||
+            (CurveDrawnAt(0.25, colour) && CurveDrawnAt(0.5, colour) && CurveDrawnAt(0.75, colour));
   };
   // The screen is looked at whenever the run has drawn a move, before
   // anything else can cover it.
@@ -316,7 +321,9 @@ TEST_P(DifferenceLines, TheKeysDrawTheLinesOfTheModelChosenFromTheMenu) {
   Key(c.vk);
   EXPECT_EQ(LineAt(10, 20, 28, 30, plus), c.plus);
   EXPECT_EQ(LineAt(30, 20, 30, 26, minus), c.minus);
-  EXPECT_NE(Part(7).find(c.vk == 'L' ? "model.dmf + -" : c.plus ? "model.dmf +" : "model.dmf -"),
+  EXPECT_NE(Part(7).find(c.vk == 'L' ? "model.dmf + -"
+                         : c.plus    ? "model.dmf +"
+                                     : "model.dmf -"),
             std::string::npos)
       << Part(7);
 }

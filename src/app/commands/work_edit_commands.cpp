@@ -260,7 +260,6 @@ bool ApplyOffsetCode(int code) {
   }
 }
 
-
 // The difference paint after its marks are made: growth, the marks array
 // let go.
 void CompleteDifferenceMarks() {
