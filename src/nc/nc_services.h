@@ -1,15 +1,12 @@
 // What the NC reader and parser ask of the layers above them and of the NC
 // parts not built into the reader: the external-editor link, the sub-program
 // progress bar, the reader plug-in glue, tools defined from NC comments, the
-// shell's opening of our lists and the view's drawing of a NURBS curve.  The
-// shell, the view and the glue fill gNcServiceHooks; tests fill recorders.
-// An empty hook does what a system without that service would: no editor, no
-// progress, no plug-in, nothing opened or drawn.
+// shell's opening of our lists.  The shell and the glue fill gNcServiceHooks;
+// tests fill recorders.  An empty hook does what a system without that
+// service would: no editor, no progress, no plug-in, nothing opened.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/handles.h"
 
 namespace korvel {
 
@@ -41,8 +38,6 @@ struct NcServiceHooks {
   // derived them (D-/H-CODE VALUE AUTO); unset: the tool table's record.
   double (*activeToolDiameter)() = nullptr;
   double (*activeToolLength)() = nullptr;
-  // The view draws gNurbsCurve with the pen into its drawing context.
-  void (*drawNurbsCurve)(PenHandle pen) = nullptr;
 };
 
 extern NcServiceHooks gNcServiceHooks;

@@ -368,8 +368,4 @@ void TransformPointList() {
   }
 }
 
-void DrawNurbsCurve(PenHandle pen) {
-  if (gNcServiceHooks.drawNurbsCurve && gNurbsCurve.allocated) gNcServiceHooks.drawNurbsCurve(pen);
-}
-
 }  // namespace korvel

@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include "platform/handles.h"
-
 namespace korvel {
 
 inline constexpr int kMaxNurbsPoints = 1000;
@@ -47,8 +45,5 @@ double NurbsTotalLength();
 
 // The active rotations and mirror image applied to every control point.
 void TransformPointList();
-
-// Draws the curve into the view's drawing context with the pen.
-void DrawNurbsCurve(PenHandle pen);
 
 }  // namespace korvel

@@ -434,7 +434,6 @@ void ResetInfoPanel() {
   gMeasureResults = MeasureResults{};
   gPickedPoint[0] = gPickedPoint[1] = gPickedPoint[2] = 0;
   gStrokePointCount = 0;
-  gInfoPanelHooks = InfoPanelHooks{};
 }
 
 }  // namespace korvel

@@ -116,7 +116,6 @@ CanvasRect IntersectRect(const CanvasRect& a, const CanvasRect& b) {
 void ResetMainDc() {
   gViewBackBuffer.Resize(0, 0);
   gMainDc.window.Resize(0, 0);
-  gViewWindowHooks = ViewWindowHooks{};
   gMainDc.depth = 0;
   gMainDc.saved.clear();
   gMainDc.dirty = {};

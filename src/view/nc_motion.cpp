@@ -359,7 +359,6 @@ void DrawLightVectorLine(Canvas& c, int wide) {
 
 void ResetNcMotion() {
   gNcPathDisplay = NcPathDisplay{};
-  gViewNurbsHooks = ViewNurbsHooks{};
 }
 
 }  // namespace korvel

@@ -111,7 +111,6 @@ void ResetViewState() {
   gControlKeyHeld = 0;
   gAlarmDisplayState = 0;
   gMouseMode = 11;
-  gViewCursorHooks = ViewCursorHooks{};
   ResetDisplayGridState();
   ResetShadingState();
   ResetGdiResources();

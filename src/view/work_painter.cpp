@@ -398,7 +398,6 @@ void PaintMainView(WindowHandle window) {
 
 void ResetWorkPainter() {
   gViewRenderFlags = ViewRenderFlags{};
-  gViewPaintHooks = ViewPaintHooks{};
   gPaintCounts = {};
   gBatch = PolygonBatch{};
 }

@@ -1,6 +1,6 @@
 // The program start wires every service once: after InstallAllServices each
-// slot of each hook table is filled, except the slots whose owner does not
-// exist yet or fills them later, which are listed here and nowhere else.
+// slot of each hook table is filled, except a plug-in's own entry, which is
+// listed here and nowhere else.
 #include "app/wiring/app_services.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "app/input/mouse_tools.h"
 #include "app/panels/panel_hooks.h"
 #include "app/run/run_services.h"
+#include "app/start/startup.h"
 #include "nc/nc_services.h"
 #include "settings/files/definition_reload.h"
 #include "settings/machine/machine_reader.h"
@@ -49,35 +50,11 @@ struct LaterSlot {
 #Table, #slot, offsetof(Table, slot), by \
   }
 
-// The slots InstallAllServices leaves empty, with who fills them.  A subsystem
-// that comes to fill one takes it off this list.
+// The one slot InstallAllServices leaves empty: the machine plug-in's entry,
+// wired by the plug-in host while the plug-in is loaded and emptied again
+// when it is unloaded.
 constexpr LaterSlot kFilledLater[] = {
-    KORVEL_LATER(ShellHooks, writeRunLogMessage, "shell: log file"),
-    KORVEL_LATER(ShellHooks, enableMenuCommand, "shell"),
-    KORVEL_LATER(ShellHooks, showGrinderCursor, "shell"),
-    KORVEL_LATER(ViewHooks, selectViewClipRegion, "view"),
-    KORVEL_LATER(ViewHooks, selectDifferencePen, "view"),
-    KORVEL_LATER(ViewHooks, drawDifferenceLine, "view"),
-    KORVEL_LATER(NcServiceHooks, beginSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, addSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, hideSubprogramProgress, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, progressBarOn, "shell: progress"),
-    KORVEL_LATER(NcServiceHooks, activeToolDiameter, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, activeToolLength, "shell: tool change"),
-    KORVEL_LATER(NcServiceHooks, drawNurbsCurve, "view: NURBS drawing"),
     KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
-    KORVEL_LATER(InfoPanelHooks, fieldDrawn, "whoever watches the fields (tests)"),
-    KORVEL_LATER(RunSyncHooks, runStarted, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, waitForSyncedInstances, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, handPositionToPartner, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, partnerReleased, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, runEnded, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, releaseHold, "shell: instance synchronisation"),
-    KORVEL_LATER(RunSyncHooks, holdReleased, "shell: instance synchronisation"),
-    KORVEL_LATER(ViewNurbsHooks, curve, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewNurbsHooks, evaluatePoint, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewNurbsHooks, spanLength, "shell: the NURBS curve the parser read"),
-    KORVEL_LATER(ViewPaintHooks, drawDifferenceLines, "shell: difference marks"),
 };
 
 #undef KORVEL_LATER
@@ -135,32 +112,38 @@ std::vector<unsigned char> Bytes(const Table& table) {
   return {p, p + sizeof(Table)};
 }
 
-TEST(AppServices, AfterTheStartEverySlotIsFilledOrListedAsFilledLater) {
+// Every hook table, by name, as a call on each.
+template <class Visit>
+void ForEachTable(Visit visit) {
+  visit("ShellHooks", gShellHooks);
+  visit("ViewHooks", gViewHooks);
+  visit("NcHooks", gNcHooks);
+  visit("ToolTableReadHooks", gToolTableReadHooks);
+  visit("MachineSyncHooks", gMachineSyncHooks);
+  visit("DefinitionReaders", gDefinitionReaders);
+  visit("NcServiceHooks", gNcServiceHooks);
+  visit("PanelHooks", gPanelHooks);
+  visit("InfoPanelHooks", gInfoPanelHooks);
+  visit("KeyboardHooks", gKeyboardHooks);
+  visit("MouseNavigationHooks", gMouseNavigationHooks);
+  visit("MouseToolHooks", gMouseToolHooks);
+  visit("RunNurbsHooks", gRunNurbsHooks);
+  visit("RunOutputHooks", gRunOutputHooks);
+  visit("RunSyncHooks", gRunSyncHooks);
+  visit("RunViewHooks", gRunViewHooks);
+  visit("ToolDisplayHooks", gToolDisplayHooks);
+  visit("ViewCursorHooks", gViewCursorHooks);
+  visit("ViewNurbsHooks", gViewNurbsHooks);
+  visit("ViewPaintHooks", gViewPaintHooks);
+  visit("ViewWindowHooks", gViewWindowHooks);
+  visit("WorkerPollHooks", gWorkerPollHooks);
+}
+
+TEST(AppServices, AfterTheStartEverySlotIsFilledButThePluginsOwn) {
   test::ClearHookTables();
   test::ResetAllState();
   InstallAllServices();
-  ExpectFilledButListed("ShellHooks", gShellHooks);
-  ExpectFilledButListed("ViewHooks", gViewHooks);
-  ExpectFilledButListed("NcHooks", gNcHooks);
-  ExpectFilledButListed("ToolTableReadHooks", gToolTableReadHooks);
-  ExpectFilledButListed("MachineSyncHooks", gMachineSyncHooks);
-  ExpectFilledButListed("DefinitionReaders", gDefinitionReaders);
-  ExpectFilledButListed("NcServiceHooks", gNcServiceHooks);
-  ExpectFilledButListed("PanelHooks", gPanelHooks);
-  ExpectFilledButListed("InfoPanelHooks", gInfoPanelHooks);
-  ExpectFilledButListed("KeyboardHooks", gKeyboardHooks);
-  ExpectFilledButListed("MouseNavigationHooks", gMouseNavigationHooks);
-  ExpectFilledButListed("MouseToolHooks", gMouseToolHooks);
-  ExpectFilledButListed("RunNurbsHooks", gRunNurbsHooks);
-  ExpectFilledButListed("RunOutputHooks", gRunOutputHooks);
-  ExpectFilledButListed("RunSyncHooks", gRunSyncHooks);
-  ExpectFilledButListed("RunViewHooks", gRunViewHooks);
-  ExpectFilledButListed("ToolDisplayHooks", gToolDisplayHooks);
-  ExpectFilledButListed("ViewCursorHooks", gViewCursorHooks);
-  ExpectFilledButListed("ViewNurbsHooks", gViewNurbsHooks);
-  ExpectFilledButListed("ViewPaintHooks", gViewPaintHooks);
-  ExpectFilledButListed("ViewWindowHooks", gViewWindowHooks);
-  ExpectFilledButListed("WorkerPollHooks", gWorkerPollHooks);
+  ForEachTable([](const char* name, const auto& table) { ExpectFilledButListed(name, table); });
 }
 
 // A reset puts data back; unwiring the program at run time would leave it
@@ -170,19 +153,14 @@ TEST(AppServices, ResetsLeaveTheWiringAlone) {
   test::ResetAllState();
   InstallAllServices();
   test::ServiceRecorder recorder;  // the shell and the view, as far as a test has them
-  const auto shell = Bytes(gShellHooks);
-  const auto view = Bytes(gViewHooks);
-  const auto nc = Bytes(gNcHooks);
-  const auto toolTable = Bytes(gToolTableReadHooks);
-  const auto readers = Bytes(gDefinitionReaders);
-  const auto ncServices = Bytes(gNcServiceHooks);
+  std::vector<std::vector<unsigned char>> before;
+  ForEachTable([&](const char*, const auto& table) { before.push_back(Bytes(table)); });
   test::ResetAllState();
-  EXPECT_EQ(Bytes(gShellHooks), shell);
-  EXPECT_EQ(Bytes(gViewHooks), view);
-  EXPECT_EQ(Bytes(gNcHooks), nc);
-  EXPECT_EQ(Bytes(gToolTableReadHooks), toolTable);
-  EXPECT_EQ(Bytes(gDefinitionReaders), readers);
-  EXPECT_EQ(Bytes(gNcServiceHooks), ncServices);
+  ResetAllSubsystems();
+  std::size_t i = 0;
+  ForEachTable([&](const char* name, const auto& table) {
+    EXPECT_EQ(Bytes(table), before[i++]) << name << " was changed by a reset";
+  });
   ShowMessageBox(nullptr, "still wired", "", kMbOk);
   EXPECT_EQ(recorder.boxes.size(), 1u);
 }

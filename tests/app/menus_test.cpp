@@ -13,6 +13,7 @@
 #include "settings/ini/define_settings.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "work/reference_model.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -179,7 +180,7 @@ TEST_F(Menu109, AWorkEnablesItsCommands) {
   EXPECT_TRUE(GrayedId(IDM_WORK_STRIP_PEN)) << "only in the pen colour mode";
   EXPECT_TRUE(GrayedId(IDM_WORK_DIFFERENCE_PAINT)) << "no basic model";
   gColorModes.colorMode = 0;
-  gCommandLineSettings.basicModelPath = "base.dmf";
+  gBasicModelPath = "base.dmf";
   EnableWorkMenuItems(menu_);
   EXPECT_FALSE(GrayedId(IDM_WORK_STRIP_PEN));
   EXPECT_FALSE(GrayedId(IDM_WORK_DIFFERENCE_PAINT));

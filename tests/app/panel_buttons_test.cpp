@@ -13,6 +13,7 @@
 #include "app/panels/panel_hooks.h"
 #include "app/run/run_control.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/panel_texts.h"
 #include "app/shell/run_state.h"
 #include "nc/interpreter_state.h"
 #include "run_fixture.h"
@@ -398,12 +399,6 @@ TEST_F(PanelButtons, StopGoAndEscapeDriveAPausedRun) {
 namespace korvel::test {
 namespace {
 
-struct DrawnField {
-  PanelRect rect;
-  std::string text;
-};
-std::vector<DrawnField> gDrawnFields;
-
 // The GO and ESC fields of a stopped run blink with the run's timer.
 TEST_F(PanelButtons, TheGoAndEscapeFieldsOfAStoppedRunBlink) {
   EndStart();
@@ -414,18 +409,14 @@ TEST_F(PanelButtons, TheGoAndEscapeFieldsOfAStoppedRunBlink) {
   Run();
   ASSERT_GT(gCuttingMode, 0);
   ASSERT_EQ(gRunPaused, 1);
-  gDrawnFields.clear();
-  gInfoPanelHooks.fieldDrawn = [](const PanelRect& r, const std::string& text, int) {
-    gDrawnFields.push_back({r, text});
-  };
   std::vector<std::string> go;
   for (int tick = 0; tick < 4; ++tick) {
-    gDrawnFields.clear();
+    gPanelTexts.byField.clear();
     SendMessage(window_, kWmTimer, kRunTickTimer, 0);
-    for (const DrawnField& f : gDrawnFields)
-      if (f.rect == panel::RunGo()) go.push_back(f.text);
+    if (gPanelTexts.byField.count(
+            {panel::RunGo().left, panel::RunGo().top, panel::RunGo().right, panel::RunGo().bottom}))
+      go.push_back(PanelFieldText(panel::RunGo()));
   }
-  gInfoPanelHooks.fieldDrawn = nullptr;
   ASSERT_EQ(go.size(), 4u);
   EXPECT_NE(go[0], go[1]);
   EXPECT_EQ(go[0], go[2]);

@@ -71,7 +71,6 @@ class RunFixture : public ShellStart {
     SetShellClock(&Clock);
   }
   void TearDown() override {
-    ResetRunServices();
     SetShellClock(nullptr);
     ShellStart::TearDown();
   }

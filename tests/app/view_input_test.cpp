@@ -13,6 +13,7 @@
 #include "app/dialogs/control_basis_point_dialog.h"
 #include "app/input/keyboard.h"
 #include "app/input/mouse_tools.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
 #include "run_fixture.h"
@@ -226,6 +227,30 @@ TEST_F(ViewInput, TheWeldingToolBuildsUpOnThePressAndTheSanderOnlyWhileMoving) {
   Mouse(kWmMouseMove, sx + 1, sy);
   Mouse(kWmMouseMove, sx, sy);
   EXPECT_LT(gWorkHeights.current[node], welded);
+  Mouse(kWmLButtonUp, sx, sy);
+}
+
+// The grinder shows its working cursor while it takes material off, and a
+// changed node offers the command that paints the whole surface again.
+TEST_F(ViewInput, TheGrinderShowsItsCursorAndEnablesPaintingTheWholeSurface) {
+  StartWithView();
+  gWorkState = 2;
+  gViewState.azimuth = 0;
+  gViewState.elevation = 0;
+  UpdateViewRotation();
+  ProjectWorkToScreen();
+  std::int16_t sx, sy;
+  ViewProjectToScreen(10, 10, 10, &sx, &sy);
+  const std::size_t node = 10u * 21 + 10;
+  const float top = gWorkHeights.current[node];
+  Command(IDM_MOUSE_MODE_3);
+  EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_PAINT_ALL, kMfByCommand | kMfGrayed);
+  // The cursor of the mode before the stroke.
+  SetCursorHandle(kCursorArrow);
+  Mouse(kWmLButtonDown, sx, sy);
+  EXPECT_LT(gWorkHeights.current[node], top) << "the grinder acts on the press";
+  EXPECT_EQ(gModeCursors.current, 241);
+  EXPECT_FALSE(GetMenuState(gShellWindows.mainMenu, IDM_WORK_PAINT_ALL, kMfByCommand) & kMfGrayed);
   Mouse(kWmLButtonUp, sx, sy);
 }
 

@@ -202,15 +202,9 @@ TEST_F(MotionTest, BlocksThatDescribeNoCurveAreRefused) {
   EXPECT_TRUE(std::isfinite(NurbsTotalLength()));
 }
 
-TEST_F(MotionTest, NurbsDrawingGoesToTheView) {
-  static int drawn = 0;
-  drawn = 0;
-  gNcServiceHooks.drawNurbsCurve = [](PenHandle) { ++drawn; };
-  DrawNurbsCurve(nullptr);
-  EXPECT_EQ(drawn, 0);  // no curve yet
+TEST_F(MotionTest, FreeingTheCurveForgetsIt) {
   Run(QuarterProgram("G06.2", 'K'));
-  DrawNurbsCurve(nullptr);
-  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(gNurbsCurve.allocated, 1);
   FreeNurbsBuffers();
   EXPECT_EQ(gNurbsCurve.allocated, 0);
   EXPECT_EQ(NurbsTotalLength(), 0);

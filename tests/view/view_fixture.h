@@ -11,12 +11,26 @@
 #include "settings/services/settings_state.h"
 #include "settings/services/view_services.h"
 #include "view/display_grid.h"
+#include "view/info_panel.h"
+#include "view/main_dc.h"
+#include "view/nc_motion.h"
 #include "view/projection.h"
 #include "view/view_state.h"
+#include "view/work_painter.h"
 #include "work/work_model.h"
 #include "work/work_state.h"
 
 namespace korvel::test {
+
+// The program never unwires the view; a test that hooked a recorder in takes
+// it out again, so the next test starts with the view's own services only.
+inline void ClearViewHookTables() {
+  gViewNurbsHooks = ViewNurbsHooks{};
+  gViewWindowHooks = ViewWindowHooks{};
+  gViewPaintHooks = ViewPaintHooks{};
+  gViewCursorHooks = ViewCursorHooks{};
+  gInfoPanelHooks = InfoPanelHooks{};
+}
 
 class ViewTest : public ::testing::Test {
  protected:
@@ -24,10 +38,12 @@ class ViewTest : public ::testing::Test {
     ResetSettingsState();
     ResetWorkState();
     ResetViewState();
+    ClearViewHookTables();
     InstallViewServices();
     SetViewRectangle(140, 15, 940, 615);
   }
   void TearDown() override {
+    ClearViewHookTables();
     ResetWorkState();
     ResetViewState();
     ResetSettingsState();

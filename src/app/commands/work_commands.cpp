@@ -17,6 +17,7 @@
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
 #include "app/shell/view_copy.h"
+#include "app/shell/work_view.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/termination.h"
@@ -277,6 +278,7 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
 
   int result;
   const int kind = path.empty() ? 0 : WorkKindFromName(path);
+  const bool swung = ModelRotationOn();
   if (kind == 0)
     result = DefineBoxWork();
   else if (kind == 1)
@@ -325,6 +327,12 @@ LResult WorkLoadCommand(WindowHandle window, int id, LParam) {
   gShellFiles.workFileTitle = SplitPathFileName(path, false);
   gShellRunState.viewRedrawRequest = 1;
   if (!gShellShared.noDisplayMode) {
+    // The first picture shows the new work whole, whichever way it came.
+    FitViewToWork();
+    if (gDmfSettings.stlCheck && !swung && !reverse && EndsWithNoCase(path, ".STL"))
+      DrawStlPreview(DetectStlType(path), path);
+    ProjectWorkToScreen();
+    gViewRedrawRequest = 1;
     InvalidateRect(window, nullptr, true);
     UpdateWindow(window);
     UpdateMainWindowTitle(window);

@@ -22,6 +22,7 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
+#include "app/shell/work_view.h"
 #include "nc/interpreter_state.h"
 #include "platform/profile.h"
 #include "platform/ui/message_box.h"
@@ -208,8 +209,7 @@ int MakeBoxWork(WindowHandle window, double originX, double originY, double bott
 
 void ShowNewWork(WindowHandle window) {
   if (Display()) {
-    UpdateViewRotation();
-    ZoomToFit();
+    FitViewToWork();
     UpdateMainWindowTitle(window);
   }
   Redraw(window, true);
@@ -259,8 +259,6 @@ bool ApplyOffsetCode(int code) {
       return false;
   }
 }
-
-int gStartBasicModelTaken = 0;
 
 // The difference paint after its marks are made: growth, the marks array
 // let go.
@@ -335,9 +333,6 @@ void ForgetBasicModelGrid() {
 }
 
 const std::string& CurrentBasicModelPath() {
-  if (!gStartBasicModelTaken && gBasicModelAtStart && gBasicModelPath.empty())
-    gBasicModelPath = gCommandLineSettings.basicModelPath;
-  gStartBasicModelTaken = 1;
   return gBasicModelPath;
 }
 
@@ -520,14 +515,11 @@ LResult RotateMirrorWorkCommand(WindowHandle window, int, LParam lParam) {
   const int done = RotateMirrorWork();
   if (done && (code == kRotate90 || code == kRotateMinus90)) {
     gShellFiles.differenceMarksPresent = 0;
-    if (fromDialog && Display()) {
-      UpdateDisplayStep(1);
-      UpdateViewRotation();
-      ZoomToFit();
-    }
+    if (fromDialog && Display()) UpdateDisplayStep(1);
   }
   if (fromDialog) {
-    if (done && Display()) CenterViewOnWork();
+    // A mirrored work lies elsewhere in its box than the picture showed.
+    if (done && Display()) FitViewToWork();
     Redraw(window, true);
     EndCursor();
   }
@@ -579,6 +571,7 @@ LResult XyzCutCommand(WindowHandle window, int, LParam) {
     ClipWorkZ();
   }
   if (Display() && done) {
+    if (crops) FitViewToWork();
     ProjectWorkToScreen();
     gViewRedrawRequest = gShellRunState.viewRedrawRequest = 1;
     PlaySoundToEnd("grinder2");
@@ -601,6 +594,7 @@ LResult ThinWorkCommand(WindowHandle window, int, LParam) {
   GridBookkeeping();
   UpdateVisibleCellRange();
   RenewTopAndState();
+  if (Display()) FitViewToWork();
   Redraw(window, true);
   EndCursor();
   return 1;
@@ -907,7 +901,6 @@ void InstallWorkEditServices() {
 
 void ResetWorkEditCommands() {
   gEmphasisSettings = EmphasisSettings{};
-  gStartBasicModelTaken = 0;
 }
 
 }  // namespace korvel

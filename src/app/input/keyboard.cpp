@@ -15,6 +15,7 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/title.h"
 #include "app/shell/view_copy.h"
+#include "app/shell/work_view.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
 #include "platform/ui/message_box.h"
@@ -195,7 +196,7 @@ bool FunctionKey(WindowHandle window, int vk) {
 
 // L, "+" and "-": the work against the basic model.
 void DifferenceKey(WindowHandle window, int ch) {
-  const std::string& path = gCommandLineSettings.basicModelPath;
+  const std::string& path = gBasicModelPath;
   if (path.empty()) return;
   if (!gBasicModelGrid.heights.data && !LoadReferenceModel(window, path, &gBasicModelGrid.heights))
     return;
@@ -321,6 +322,7 @@ void MoveToolImage() {
 }
 
 void Undo(WindowHandle window) {
+  const WorkExtent before = CurrentWorkExtent();
   SwapWorkBackup();
   WorkGrid& w = gWorkGrid;
   w.lastColumn = w.nx - 1;
@@ -337,6 +339,8 @@ void Undo(WindowHandle window) {
   SelectCurrentTool(gCurrentToolNumber, 1, w.gridPitch);
   UpdateDisplayStep(1);
   UpdateVisibleCellRange();
+  // Taking back a rotation, crop or thinning brings back another box.
+  if (!(CurrentWorkExtent() == before)) FitViewToWork();
   ProjectWorkToScreen();
   InvalidateRect(window, &gShellLayout.clientRect, true);
   UpdateWindow(window);
@@ -651,10 +655,6 @@ void OnMainKeyDown(WindowHandle window, int vk) {
 
 void OnMainKeyUp(WindowHandle window, int vk) {
   if (vk == kVkControl) OnControlKeyUp(window);
-}
-
-void ResetKeyboard() {
-  gKeyboardHooks = KeyboardHooks{};
 }
 
 }  // namespace korvel

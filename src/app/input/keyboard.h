@@ -42,6 +42,4 @@ float AzimuthAfterKey(int key, float azimuth, double azimuthCopy);
 float ElevationAfterUp(float elevation);
 float ElevationAfterDown(float elevation);
 
-void ResetKeyboard();
-
 }  // namespace korvel

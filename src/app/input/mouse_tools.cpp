@@ -811,7 +811,6 @@ void InstallMouseToolServices() {
 
 void ResetMouseTools() {
   gMouseToolState = MouseToolState{};
-  gMouseToolHooks = MouseToolHooks{};
   ResetMouseNavigation();
 }
 

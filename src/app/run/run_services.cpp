@@ -7,11 +7,4 @@ RunOutputHooks gRunOutputHooks;
 RunNurbsHooks gRunNurbsHooks;
 RunSyncHooks gRunSyncHooks;
 
-void ResetRunServices() {
-  gRunViewHooks = {};
-  gRunOutputHooks = {};
-  gRunNurbsHooks = {};
-  gRunSyncHooks = {};
-}
-
 }  // namespace korvel

@@ -85,6 +85,4 @@ struct RunSyncHooks {
 };
 extern RunSyncHooks gRunSyncHooks;
 
-void ResetRunServices();
-
 }  // namespace korvel

@@ -207,7 +207,6 @@ void AttachRunSync(void* data, std::size_t size, std::string* problem) {
   DetachRunSync();
   const SyncSettings& s = gSyncSettings;
   auto* bytes = static_cast<std::uint8_t*>(data);
-  RunSyncHooks& h = gRunSyncHooks;
   if (s.syncMode == 1) {
     SyncBarrier& b = gSync.barrier;
     b.bytes = size >= static_cast<std::size_t>(kSyncStatusBlockSize) ? bytes : nullptr;
@@ -222,42 +221,45 @@ void AttachRunSync(void* data, std::size_t size, std::string* problem) {
       b = SyncBarrier{};
       return;
     }
-    h.runStarted = [] { gSync.barrier.Clear(); };
-    h.waitForSyncedInstances = &HookWait;
-    h.runEnded = [] { gSync.barrier.EndRun(); };
-    h.releaseHold = [] {
-      const SyncBarrier& b = gSync.barrier;
-      if (b.Status(b.self) != kSyncHeld) return 0;
-      b.SetControl(kSyncControlRun);
-      return 1;
-    };
-    h.holdReleased = [] {
-      if (!gSync.held || gSync.barrier.Control() == kSyncControlStop) return 0;
-      gSync.held = 0;
-      return 1;
-    };
   } else if (s.syncMode == 2) {
     if (!bytes || size < kHandOverSize) {
       if (problem) *problem = "the MAPFILE block is too small; no position is handed over";
       return;
     }
     gSync.handOver.bytes = bytes;
-    h.handPositionToPartner = &HookHandOver;
-    h.partnerReleased = [] { return gSync.handOver.Taken() ? 1 : 0; };
-    h.runEnded = [] { gSync.handOver.EndRun(); };
   }
 }
 
 void DetachRunSync() {
   gSync = RunSyncProcess{};
+}
+
+// The hooks stay wired; without an attached block each answers as an
+// instance that takes part in no synchronisation.
+void InstallRunSyncServices() {
   RunSyncHooks& h = gRunSyncHooks;
-  h.runStarted = nullptr;
-  h.waitForSyncedInstances = nullptr;
-  h.handPositionToPartner = nullptr;
-  h.partnerReleased = nullptr;
-  h.runEnded = nullptr;
-  h.releaseHold = nullptr;
-  h.holdReleased = nullptr;
+  h.runStarted = [] {
+    if (gSync.barrier.bytes) gSync.barrier.Clear();
+  };
+  h.waitForSyncedInstances = [] { return gSync.barrier.bytes ? HookWait() : 0; };
+  h.runEnded = [] {
+    if (gSync.barrier.bytes) gSync.barrier.EndRun();
+    if (gSync.handOver.bytes) gSync.handOver.EndRun();
+  };
+  h.releaseHold = [] {
+    const SyncBarrier& b = gSync.barrier;
+    if (!b.bytes || b.Status(b.self) != kSyncHeld) return 0;
+    b.SetControl(kSyncControlRun);
+    return 1;
+  };
+  h.holdReleased = [] {
+    if (!gSync.barrier.bytes || !gSync.held || gSync.barrier.Control() == kSyncControlStop)
+      return 0;
+    gSync.held = 0;
+    return 1;
+  };
+  h.handPositionToPartner = [] { return gSync.handOver.bytes ? HookHandOver() : 0; };
+  h.partnerReleased = [] { return gSync.handOver.Taken() ? 1 : 0; };
 }
 
 const SyncBarrier& RunSyncBarrier() {

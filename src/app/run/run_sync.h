@@ -70,6 +70,8 @@ struct PartnerHandOver {
 // is in *problem.
 void AttachRunSync(void* data, std::size_t size, std::string* problem);
 void DetachRunSync();
+// Wires gRunSyncHooks once; attaching and detaching change only the data.
+void InstallRunSyncServices();
 // The barrier and hand-over of this process, for the run and its tests.
 const SyncBarrier& RunSyncBarrier();
 const PartnerHandOver& RunPartnerHandOver();

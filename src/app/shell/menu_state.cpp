@@ -11,6 +11,7 @@
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
+#include "work/reference_model.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -89,7 +90,7 @@ void EnableWorkMenuItems(MenuHandle menu) {
     if (mods.slots[slot].handle) Enable(menu, IDM_PLUGIN_MODIFY_1 + slot, true);
   Enable(menu, IDM_WORK_STRIP_PEN, gColorModes.colorMode == 0);
   Enable(menu, IDM_WORK_REMOVED_VOLUME, gDmfSettings.workDataLevel.keepBackup != 0);
-  Enable(menu, IDM_WORK_DIFFERENCE_PAINT, !gCommandLineSettings.basicModelPath.empty());
+  Enable(menu, IDM_WORK_DIFFERENCE_PAINT, !gBasicModelPath.empty());
 }
 
 void UpdateWorkMenuItems(MenuHandle menu) {

@@ -41,6 +41,7 @@
 #include "settings/tools/tool_table_reader.h"
 #include "view/view_state.h"
 #include "work/cut_workers.h"
+#include "work/reference_model.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 #include "work/work_state.h"
@@ -108,7 +109,6 @@ void ResetAllSubsystems() {
   ResetViewState();
   ResetShellState();
   ResetMouseTools();
-  ResetKeyboard();
   ResetRunState();
   ResetRunLists();
   ResetSimPluginRun();
@@ -217,6 +217,15 @@ WindowHandle StartKorvel(const StartOptions& options) {
   SetMainThreadIdealProcessor(gCommandLineBatch.processorIndex, cpu.count);
 
   ReadStartupSettings();
+  // The basic model given at the start has the same home as one chosen
+  // later, so that every command and key reads the same path.
+  gBasicModelPath = gCommandLineSettings.basicModelPath;
+  if (!gBasicModelPath.empty()) {
+    const std::size_t slash = gBasicModelPath.find_last_of("/\\");
+    gShellFiles.basicModelTitle =
+        (slash == std::string::npos ? gBasicModelPath : gBasicModelPath.substr(slash + 1))
+            .substr(0, 63);
+  }
   ReadToolTable();
   ReadControllerTable();
   const std::int32_t* name = gControllerSettings.nameBackColor;

@@ -4,6 +4,7 @@
 #include "app/panels/info_panel_buttons.h"
 #include "app/panels/panel_hooks.h"
 #include "app/panels/tool_window.h"
+#include "app/shell/panel_texts.h"
 #include "app/shell/shell_state.h"
 #include "app/wiring/shell_hooks.h"
 #include "nc/nc_state.h"
@@ -39,6 +40,7 @@ void ResetShellState() {
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
   gWheelSupport = WheelSupport{};
+  gPanelTexts = PanelTexts{};
   ResetWorkEditCommands();
   ResetInfoPanelButtons();
   ResetToolWindow();

@@ -6,6 +6,7 @@
 #include "app/commands/settings_commands.h"
 #include "app/panels/tool_window.h"
 #include "app/run/run_services.h"
+#include "app/run/run_sync.h"
 #include "app/shell/run_state.h"
 #include "nc/compensation.h"
 #include "nc/cut_data_writer.h"
@@ -133,6 +134,8 @@ void InstallRunServices() {
   o.writeOptimizedBlock = &WriteRunOptimizedBlock;
   o.writeCutDataTool = &WriteCutDataToolChange;
   o.closeAlarmList = &CloseAlarmList;
+
+  InstallRunSyncServices();
 }
 
 }  // namespace korvel

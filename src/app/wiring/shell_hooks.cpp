@@ -1,6 +1,7 @@
 #include "app/wiring/shell_hooks.h"
 
 #include "app/automation/editor_link.h"
+#include "app/automation/log_file.h"
 #include "app/commands/nc_commands.h"
 #include "app/commands/work_edit_commands.h"
 #include "app/input/keyboard.h"
@@ -14,10 +15,12 @@
 #include "app/run/run_services.h"
 #include "app/run/sim_plugin_run.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/panel_texts.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/sounds.h"
 #include "app/shell/title.h"
+#include "app/wiring/nc_wiring.h"
 #include "app/wiring/run_wiring.h"
 #include "app/wiring/view_wiring.h"
 #include "nc/interpreter_state.h"
@@ -29,6 +32,8 @@
 #include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/shell_services.h"
+#include "view/gdi_resources.h"
+#include "view/info_panel.h"
 #include "view/mouse_navigation.h"
 #include "work/work_model.h"
 
@@ -136,6 +141,22 @@ int HookMonitors() {
   return ScreenCount();
 }
 
+void HookEnableMenuCommand(int commandId) {
+  if (gShellWindows.mainMenu)
+    EnableMenuItem(gShellWindows.mainMenu, static_cast<unsigned>(commandId),
+                   kMfByCommand | kMfEnabled);
+}
+
+// The grinder's working cursor is the one of its mouse mode.
+constexpr int kGrinderCursor = 241;
+
+int HookWriteRunLogMessage(const char* text) {
+  if (!LogFile() || !text) return 0;
+  WriteLogLine(text);
+  AppendLogText("\n");
+  return 1;
+}
+
 }  // namespace
 
 void InstallAppServices() {
@@ -163,6 +184,11 @@ void InstallAppServices() {
   h.openWithShell = [](WindowHandle, const char* path) {
     if (path) ShellOpen(path);
   };
+  h.enableMenuCommand = &HookEnableMenuCommand;
+  h.showGrinderCursor = [] { SetCursorHandle(kGrinderCursor); };
+  h.writeRunLogMessage = &HookWriteRunLogMessage;
+  InstallNcWiring();
+  gInfoPanelHooks.fieldDrawn = &NotePanelField;
   RunNurbsHooks& nurbs = gRunNurbsHooks;
   nurbs.spanRange = &NurbsSpanRange;
   nurbs.spanKnots = &NurbsSpanKnots;

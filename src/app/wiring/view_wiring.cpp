@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "settings/services/shell_services.h"
+#include "settings/services/view_services.h"
 #include "view/gdi_resources.h"
 #include "view/main_dc.h"
 #include "view/view_state.h"
+#include "view/work_painter.h"
+#include "work/difference_marking.h"
 
 namespace korvel {
 
@@ -19,10 +22,34 @@ void PresentWindowSurface(const Canvas& surface, const CanvasRect& part) {
   PresentPixels(window, view, 0, 0, &r);
 }
 
+// The difference lines are drawn by the work on whatever context the view
+// hands it: the window for a key, the back buffer for a repaint.
+void SelectDifferenceClip(void* dc) {
+  static_cast<Canvas*>(dc)->SetClip(ViewRect());
+}
+
+void SetDifferencePen(void* dc, int plus) {
+  static_cast<Canvas*>(dc)->SetPen(plus ? gDisplayPens.plus : gDisplayPens.minus);
+}
+
+void DrawDifferenceStroke(void* dc, const std::int16_t* xs, const std::int16_t* ys) {
+  auto* c = static_cast<Canvas*>(dc);
+  c->MoveTo(xs[0], ys[0]);
+  c->LineTo(xs[1], ys[1]);
+}
+
 }  // namespace
 
 void InstallViewPresentation() {
   gViewWindowHooks.presentWindow = &PresentWindowSurface;
+  gViewHooks.selectViewClipRegion = &SelectDifferenceClip;
+  gViewHooks.selectDifferencePen = &SetDifferencePen;
+  gViewHooks.drawDifferenceLine = &DrawDifferenceStroke;
+  gViewPaintHooks.drawDifferenceLines = [](Canvas& context, int side) {
+    const int result = DrawDifferenceLines(&context, side);
+    context.ClearClip();
+    return result;
+  };
 }
 
 void CreateViewSurfaces(WindowHandle window, int desktopWidth, int desktopHeight) {
