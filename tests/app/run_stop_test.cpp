@@ -269,6 +269,9 @@ TEST_F(RunControlKeys, ARunWaitingForAnOutsidePartyIgnoresTheKeysAndTheFields) {
   OnRunStopGoKey(window_, true);
   ASSERT_TRUE(Stopped());
   gRunState.externalWaitActive = 1;
+  // The wait is this test's own, with no wait file: a blink tick that came
+  // in a slow build would find none and end it.
+  KillTimer(window_, kRunTickTimer);
   EXPECT_EQ(OnRunStopGoKey(window_, true), 0) << "the key goes on to its next use";
   OnGoStopField(window_);
   EXPECT_EQ(OnRunAbortKey(window_), 1);

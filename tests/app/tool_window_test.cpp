@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/panels/panel_hooks.h"
@@ -251,11 +253,18 @@ namespace {
 // The desktop turns the title bar's double click into a maximise request.
 TEST_F(ToolWindow, TheDesktopsMaximiseRequestEnlargesInstead) {
   ShowWindow(tool_, kSwMaximize);
-  for (int k = 0; k < 3; ++k) ProcessPendingEvents();
+  // The toolkit answers the request in its own time, slower under load.
+  int state = 0;
+  for (int k = 0; k < 500; ++k) {
+    ProcessPendingEvents();
+    if (gToolDisplayDialog.enlarged == 1 && GetNormalPlacement(tool_, nullptr, &state) &&
+        state == kSwShowNormal)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(gToolDisplayDialog.enlarged, 1);
   Rect frame;
   ASSERT_TRUE(GetWindowRect(tool_, &frame));
-  int state = 0;
   ASSERT_TRUE(GetNormalPlacement(tool_, nullptr, &state));
   EXPECT_EQ(state, kSwShowNormal) << "the window is enlarged, not maximised";
 }
