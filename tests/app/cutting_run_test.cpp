@@ -260,3 +260,72 @@ TEST_F(CuttingRun, AProgramOfOneHugeLineOrOfBinaryBytesEndsTheRunInOrder) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A run minimised after its first slice goes on by the run timer alone,
+// as the minimised window gives it nothing else, and leaves the work a
+// run never minimised leaves; restored, it takes the keys again.
+TEST_F(CuttingRun, ARunMinimisedAfterItsFirstSliceEndsWithTheSameWork) {
+  StartWithWork(121, 121, 0.5, 30);
+  Program("p.nc", Pocket());
+  Run();
+  const WorkSnapshot shown = TakeWork();
+  EndStart();
+  StartWithWork(121, 121, 0.5, 30);
+  Program("p.nc", Pocket());
+  SliceEverything();
+  SendMessage(window_, kWmCommand, IDM_RUN_RESULT, 0);
+  ASSERT_EQ(gRunState.runSliceBreak, 1);
+  ShowWindow(window_, kSwMinimize);
+  ProcessPendingEvents();
+  ASSERT_TRUE(IsIconic(window_));
+  EXPECT_EQ(gCutRunState.mainWindowIconic, 1);
+  // Only the window's own timer drives it now.
+  for (int k = 0; k < 200000 && gCuttingMode != 0; ++k) {
+    ProcessPendingEvents();
+    if (gCuttingMode != 0 && gRunState.runSliceBreak && !TimerActive(window_, kRunTickTimer))
+      FAIL() << "a slice break without a run timer: the run stands still";
+  }
+  EXPECT_EQ(gCuttingMode, 0);
+  EXPECT_TRUE(TakeWork() == shown);
+  ShowWindow(window_, kSwRestore);
+  ProcessPendingEvents();
+  EXPECT_EQ(gCutRunState.mainWindowIconic, 0);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Each slice brings the window forward only while korvel holds the
+// foreground: a program the user turned to keeps it through the run.
+TEST_F(CuttingRun, ASliceTakesTheForegroundOnlyWhileKorvelHoldsIt) {
+  StartWithWork(121, 121, 0.5, 30);
+  Program("p.nc", kSquare);
+  SliceEverything();
+  SendMessage(window_, kWmCommand, IDM_RUN_RESULT, 0);
+  ProcessPendingEvents();
+  ASSERT_EQ(gRunState.runSliceBreak, 1);
+  EXPECT_TRUE(KorvelHoldsForeground()) << "the user started the run in korvel";
+  GiveForegroundToAnotherProgram();
+  ASSERT_FALSE(KorvelHoldsForeground());
+  int slices = 0;
+  while (gCuttingMode != 0 && gRunState.runSliceBreak && slices < 20) {
+    SendMessage(window_, kWmTimer, kRunTickTimer, 0);
+    ProcessPendingEvents();
+    ++slices;
+    EXPECT_FALSE(KorvelHoldsForeground()) << "slice " << slices;
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+  }
+  EXPECT_GT(slices, 1);
+  Drive();
+  EXPECT_EQ(gCuttingMode, 0);
+  EXPECT_FALSE(KorvelHoldsForeground()) << "nor at the run's end";
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -144,15 +144,42 @@ TEST_F(EditorLinkTest, WithoutAProgramSelectedTheCommandDoesNothing) {
   EXPECT_TRUE(Recorded(log_).empty());
 }
 
-TEST_F(EditorLinkTest, TheDefaultEditorIsTheDesktopsOwn) {
+// The default editor is the desktop's, for what the desktop takes for
+// text; a program's ".nc" is a data format there, so it goes to the user's
+// own editor; a file nothing opened is told in a box of ours.
+TEST_F(EditorLinkTest, TheDefaultEditorIsTheDesktopsOwnForTextAndTheUsersForPrograms) {
+  const char* visual = std::getenv("VISUAL");
+  const char* editor = std::getenv("EDITOR");
+  const std::string keepVisual = visual ? visual : "", keepEditor = editor ? editor : "";
+  setenv("VISUAL", "myedit --wait", 1);
+  unsetenv("EDITOR");
   Start();
   gEditorSettings.execProgram = "notepad";
   gShellFiles.ncFilePath = StartFolder() + "part.nc";
   gShellFiles.ncSelectedState = 1;
   SendMessage(window_, kWmCommand, IDM_NC_EDITOR, 0);
-  EXPECT_EQ(responder_->ShellOpens(), Words{StartFolder() + "part.nc"});
-  LaunchEditor(window_, "notepad", StartFolder() + "atc.ttl");
-  EXPECT_EQ(responder_->ShellOpens().size(), 2u);
+  auto starts = RecordedProgramStarts();
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.back().program, "myedit");
+  EXPECT_EQ(starts.back().arguments, (Words{"--wait", StartFolder() + "part.nc"}));
+  EXPECT_TRUE(responder_->ShellOpens().empty());
+  std::ofstream(StartFolder() + "notes.txt") << "text\n";
+  LaunchEditor(window_, "notepad", "notes.txt");
+  EXPECT_EQ(responder_->ShellOpens(), Words{StartFolder() + "notes.txt"}) << "absolute";
+  EXPECT_TRUE(responder_->Boxes().empty());
+  FailNextShellOpens(1);
+  responder_->Queue(kIdOk);
+  LaunchEditor(window_, "notepad", "notes.txt");
+  ASSERT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(responder_->Boxes()[0].text, "notes.txt");
+  responder_->Queue(kIdOk);
+  LaunchEditor(window_, "notepad", "gone.txt");
+  EXPECT_EQ(responder_->Boxes().size(), 2u) << "a file that is not there";
+  if (visual)
+    setenv("VISUAL", keepVisual.c_str(), 1);
+  else
+    unsetenv("VISUAL");
+  if (editor) setenv("EDITOR", keepEditor.c_str(), 1);
 }
 
 TEST_F(EditorLinkTest, AJumpMacroEditorGetsItsMacroFileAndItsOptions) {

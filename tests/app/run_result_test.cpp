@@ -79,7 +79,8 @@ TEST_P(RunResult, TheRunEndsWithItsCodeAndItsMessageInBothLanguages) {
     auto boxes = responder_->Boxes();
     ASSERT_EQ(boxes.size(), static_cast<std::size_t>(english + 1));
     EXPECT_EQ(boxes.back().caption, english ? c.english : c.japanese);
-    EXPECT_EQ(boxes.back().text, path);
+    // The whole message stands in the box as well, where no frame cuts it.
+    EXPECT_EQ(boxes.back().text, (english ? c.english : c.japanese) + std::string("\n") + path);
     EXPECT_EQ(boxes.back().style & kMbTopmost, static_cast<unsigned>(kMbTopmost));
     EndStart();
   }

@@ -259,3 +259,29 @@ TEST_F(EnglishShell, TheMessageFileMakesMenusTitleAndStatusEnglish) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The command menu's close box (WM_CLOSE) hides it as the menu command
+// does; Escape only gives the keys back to the view.
+TEST_F(ShellBehaviour, TheCommandMenuClosesByItsCloseBox) {
+  WindowHandle w = Start();
+  WindowHandle menu = gShellWindows.commandMenuWindow;
+  ASSERT_NE(menu, nullptr);
+  if (!IsWindowVisible(menu)) SendMessage(w, kWmCommand, IDM_VIEW_COMMAND_MENU, 0);
+  ProcessPendingEvents();
+  ASSERT_TRUE(IsWindowVisible(menu));
+  ASSERT_EQ(gSavedWindowState.viewP, 1);
+  SendMessage(menu, kWmCommand, kIdCancel, 0);
+  ProcessPendingEvents();
+  EXPECT_TRUE(IsWindowVisible(menu)) << "Escape";
+  SendMessage(menu, kWmClose, 0, 0);
+  ProcessPendingEvents();
+  EXPECT_FALSE(IsWindowVisible(menu));
+  EXPECT_EQ(gSavedWindowState.viewP, 0);
+  EXPECT_TRUE(IsWindow(menu)) << "hidden, not destroyed";
+}
+
+}  // namespace
+}  // namespace korvel

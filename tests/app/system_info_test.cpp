@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <filesystem>
+
 #include "app/shell/system_information.h"
 #include "platform/ui/window.h"
 #include "support/temp_dir.h"
@@ -99,7 +101,10 @@ TEST(SystemInformation, TheWindowListNamesEveryOtherWindowOfTheProgram) {
   EXPECT_EQ(CountTopLevelWindows(own, false), 1);
   EXPECT_EQ(CountTopLevelWindows(own, true), 1);
   EXPECT_EQ(test::ReadWholeFile(dir.File("otherwin.txt")), "\"メニュー\"#32770\n");
-  EXPECT_EQ(responder.ShellOpens(), std::vector<std::string>{"otherwin.txt"});
+  // The desktop gets the list's absolute path: a bare name is no address.
+  EXPECT_EQ(responder.ShellOpens(),
+            std::vector<std::string>{
+                std::filesystem::absolute(dir.File("otherwin.txt")).lexically_normal().string()});
   EXPECT_EQ(CountTopLevelWindows(panel, false), 1);
   DestroyWindow(own);
   ProcessPendingEvents();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -541,11 +542,19 @@ TEST_F(ViewInput, ControlCCopiesTheViewAndControlPSavesItAsAPicture) {
 
 TEST_F(ViewInput, HelpKeysAndTheRestartKeyGoToTheDesktopAndTheProgram) {
   StartWithView();
+  // A help page that is not there is told in a box of ours.
   gProgramPaths.helpPagePath = "/opt/korvel/HELP/index.htm";
+  responder_->Queue(kIdOk);
+  Key(kVkF1);
+  ASSERT_EQ(responder_->Boxes().size(), 1u);
+  EXPECT_EQ(responder_->Boxes().back().text, "/opt/korvel/HELP/index.htm");
+  std::ofstream(StartFolder() + "index.htm") << "<html></html>";
+  gProgramPaths.helpPagePath = "index.htm";
   Key(kVkF1);
   auto opens = responder_->ShellOpens();
   ASSERT_FALSE(opens.empty());
-  EXPECT_EQ(opens.back(), "/opt/korvel/HELP/index.htm");
+  EXPECT_EQ(opens.back(), StartFolder() + "index.htm") << "the page's absolute path";
+  EXPECT_EQ(responder_->Boxes().size(), 1u);
   // Control+F1 tells that a change needs a new start, then opens the INI.
   SetForegroundWindow(window_);
   ProcessPendingEvents();

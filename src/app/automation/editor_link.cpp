@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell/desktop_open.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
@@ -180,7 +181,7 @@ int WriteEditorJumpMacro(int kind, int line) {
   return 1;
 }
 
-void OpenNcInEditor(WindowHandle) {
+void OpenNcInEditor(WindowHandle window) {
   EditorLink& e = gEditorLink;
   const std::string& path = gShellFiles.ncFilePath;
   if (e.editorWindow && IsWindow(e.editorWindow) && path == e.lastOpenedPath) {
@@ -191,7 +192,7 @@ void OpenNcInEditor(WindowHandle) {
   RecogniseEditor(&option);
   const std::string& program = gEditorSettings.execProgram;
   if (IsPlainDefault(program))
-    ShellOpen(path);
+    shell::OpenTextWithDesktop(window, path);
   else
     Start(EditorArguments(program, option, path, LineToShow()));
   e.editorLinked = 0;
@@ -251,10 +252,10 @@ void CloseEditorFile(int kind) {
   gEditorLink.editorWindow = nullptr;
 }
 
-void LaunchEditor(WindowHandle, const std::string& program, const std::string& parameters) {
+void LaunchEditor(WindowHandle owner, const std::string& program, const std::string& parameters) {
   // The file is one argument whatever it holds: no quoting is needed.
   if (IsPlainDefault(program))
-    ShellOpen(parameters);
+    shell::OpenTextWithDesktop(owner, parameters);
   else
     Start({program, parameters});
 }

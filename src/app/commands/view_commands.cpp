@@ -6,6 +6,7 @@
 #include "app/dialogs/pitch_setting_model.h"
 #include "app/input/mouse_tools.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/desktop_open.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_state.h"
@@ -194,11 +195,11 @@ LResult ViewDisplayCommand(WindowHandle window, int id, LParam) {
       Pitch(window);
       break;
     case IDM_HELP:
-      if (!gProgramPaths.helpPagePath.empty()) ShellOpen(gProgramPaths.helpPagePath);
+      shell::OpenWithDesktop(window, gProgramPaths.helpPagePath);
       break;
     case IDM_HELP_WEB_PAGE:
       // Only a web address goes to the desktop: a program path would run.
-      if (IsWebAddress(kWebPageAddress)) ShellOpen(kWebPageAddress);
+      if (IsWebAddress(kWebPageAddress)) shell::OpenWithDesktop(window, kWebPageAddress);
       break;
     default:
       break;

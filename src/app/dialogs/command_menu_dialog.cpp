@@ -1,6 +1,7 @@
 #include "app/dialogs/command_menu_dialog.h"
 
 #include "app/dialogs/dialog_templates.h"
+#include "app/shell/command_ids.h"
 #include "app/shell/message_file.h"
 #include "app/shell/settings_dialog_state.h"
 
@@ -12,6 +13,12 @@ WindowHandle CreateCommandMenuWindow(WindowHandle mainWindow) {
       SetWindowText(d, gCommandMenuLabels.slots[0].c_str());
       for (int i = 0; i < 20; ++i)
         SetDlgItemText(d, kCommandMenuButtons[i].id, gCommandMenuLabels.slots[i + 1].c_str());
+      return 1;
+    }
+    if (message == kWmClose) {
+      // Closed by its frame it is hidden as the menu command hides it, so
+      // that the command's check mark and the start-up choice agree.
+      if (IsWindowVisible(d)) PostMessage(mainWindow, kWmCommand, IDM_VIEW_COMMAND_MENU, 0);
       return 1;
     }
     if (message != kWmCommand) return 0;

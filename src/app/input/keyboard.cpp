@@ -9,6 +9,7 @@
 #include "app/input/mouse_tools.h"
 #include "app/run/run_control.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/desktop_open.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/progress.h"
 #include "app/shell/run_state.h"
@@ -83,7 +84,7 @@ void Edit(WindowHandle window, int kind, const std::string& path) {
   if (gKeyboardHooks.launchEditor)
     gKeyboardHooks.launchEditor(window, kind, path);
   else
-    ShellOpen(path);
+    shell::OpenTextWithDesktop(window, path);
 }
 
 const std::string& DefinitionPath(DefinitionKind kind) {
@@ -110,7 +111,7 @@ bool FunctionKey(WindowHandle window, int vk) {
                        UiText("初期設定ファイルの編集", "Editing INI-FILE"), kMbTopmost);
         Edit(window, kEditIni, gProgramPaths.settingsFilePath);
       } else {
-        if (!gProgramPaths.helpPagePath.empty()) ShellOpen(gProgramPaths.helpPagePath);
+        shell::OpenWithDesktop(window, gProgramPaths.helpPagePath);
       }
       return true;
     case kVkF2:
@@ -306,7 +307,7 @@ void SaveViewPicture() {
     if (!SaveDcRectAsPng(name, gViewBackBuffer, l.left, l.top, l.width, l.height)) continue;
     SetModeCursor();
     std::error_code ec;
-    ShellOpen(std::filesystem::absolute(name, ec).string());
+    shell::OpenWithDesktop(gShellWindows.mainWindow, std::filesystem::absolute(name, ec).string());
     return;
   }
 }

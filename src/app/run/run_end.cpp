@@ -10,6 +10,7 @@
 #include "app/run/run_control.h"
 #include "app/run/run_lists.h"
 #include "app/run/run_services.h"
+#include "app/shell/desktop_open.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/progress.h"
 #include "app/shell/run_state.h"
@@ -208,7 +209,10 @@ void ShowResultMessage(WindowHandle window, int silent, const char* title, const
     }
     return;
   }
-  ShowMessageBox(window, title, message, kMbOk | kMbTopmost);
+  // The caption alone is cut short by the frame: the box says it again in
+  // full above the program's path.
+  std::string text = std::string(message) + "\n" + title;
+  ShowMessageBox(window, text.c_str(), message, kMbOk | kMbTopmost);
 }
 
 void ReportRunResult(WindowHandle window, int silent, const char* title, int code) {
@@ -286,7 +290,7 @@ void CloseToolLengthReport() {
   if (!rs.toolLengthReport) return;
   CloseFileChecked(rs.toolLengthReport);
   if (!rs.silentMode && !gCommandLineBatch.noReportFiles && !gShellShared.noDisplayMode)
-    ShellOpen(rs.toolLengthReportPath);
+    shell::OpenWithDesktop(gShellWindows.mainWindow, rs.toolLengthReportPath);
 }
 
 void ClearRunFlags() {

@@ -5,6 +5,8 @@
 
 #include "app/automation/command_line.h"
 #include "app/run/run_services.h"
+#include "app/shell/desktop_open.h"
+#include "app/shell/shell_state.h"
 #include "app/shell/run_state.h"
 #include "app/shell/sounds.h"
 #include "nc/check_pass.h"
@@ -215,7 +217,7 @@ void ShowLimitFile() {
              gToolTable.limits[gCurrentToolNumber].kind == kLimitSP) {
     name = "limitsp.txt";
   }
-  if (name) ShellOpen(name);
+  if (name) shell::OpenWithDesktop(gShellWindows.mainWindow, name);
 }
 
 void ResetRunLists() {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/shell/desktop_open.h"
 #include "platform/file_io.h"
 #include "platform/ui/window.h"
 
@@ -89,7 +90,7 @@ int CountTopLevelWindows(WindowHandle own, bool list) {
   }
   if (f) {
     CloseFileChecked(f);
-    ShellOpen("otherwin.txt");
+    shell::OpenWithDesktop(own, "otherwin.txt");
   }
   return count;
 }

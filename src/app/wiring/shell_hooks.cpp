@@ -15,6 +15,7 @@
 #include "app/run/run_services.h"
 #include "app/run/sim_plugin_run.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/desktop_open.h"
 #include "app/shell/panel_texts.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_state.h"
@@ -181,8 +182,8 @@ void InstallAppServices() {
   h.isWindowIconic = &HookIconic;
   h.getWindowPlacement = &HookPlacement;
   h.monitorCount = &HookMonitors;
-  h.openWithShell = [](WindowHandle, const char* path) {
-    if (path) ShellOpen(path);
+  h.openWithShell = [](WindowHandle owner, const char* path) {
+    if (path) shell::OpenWithDesktop(owner, path);
   };
   h.enableMenuCommand = &HookEnableMenuCommand;
   h.showGrinderCursor = [] { SetCursorHandle(kGrinderCursor); };
@@ -217,7 +218,7 @@ void InstallAppServices() {
     const EditorSettings& e = gEditorSettings;
     // The settings file opens where the desktop opens it; the others in
     // the editor the settings name for them.
-    if (kind == kEditIni) return (void)ShellOpen(path);
+    if (kind == kEditIni) return (void)shell::OpenTextWithDesktop(owner, path);
     const std::string& program = kind == kEditToolTable    ? e.ttlEditor
                                  : kind == kEditController ? e.ctlEditor
                                  : kind == kEditMachine    ? e.mtlEditor

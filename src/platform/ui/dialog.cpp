@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -113,6 +114,9 @@ LResult DialogWindowProc(WindowHandle h, unsigned message, WParam wParam, LParam
   std::shared_ptr<DialogState> s = StateOf(h);
   if (!s) return 0;
   LResult r = CallDialogProc(s, message, wParam, lParam);
+  // A close the procedure leaves to the dialog is its Cancel, as the
+  // system's dialogs take it.
+  if (message == kWmClose && r == 0) Notify(s, kIdCancel, kBnClicked);
   if (message == kWmDestroy) {
     for (auto& [id, item] : s->items) gItemOwners.erase(item.handle);
     gDialogs.erase(h);
@@ -127,8 +131,15 @@ class DialogWidget : public QDialog {
 
   void Command(int id) { NotifyById(handle, id, kBnClicked); }
 
-  // Escape and the close box.
+  // Escape.
   void reject() override { Command(kIdCancel); }
+
+ protected:
+  // The close box and the window manager's close ask the procedure first.
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    DialogWindowProc(handle, kWmClose, 0, 0);
+  }
 
  protected:
   // Presses and releases on the dialog itself (not on a control).

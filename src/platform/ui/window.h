@@ -250,7 +250,15 @@ void SetWindowPos(WindowHandle window, int x, int y, int width, int height, unsi
 void MoveWindow(WindowHandle window, int x, int y, int width, int height);
 // Sizes the client area of a top-level window.
 void ResizeClient(WindowHandle window, int width, int height);
+// Brings the window forward and gives it the focus while korvel holds the
+// foreground; otherwise only asks for the user's attention, as a program in
+// the background may not take the desktop.
 void SetForegroundWindow(WindowHandle window);
+// True while one of korvel's windows is the one the user works in.
+bool KorvelHoldsForeground();
+// For tests: another program's window comes to the front and takes the
+// focus from korvel's.
+void GiveForegroundToAnotherProgram();
 void SetFocus(WindowHandle window);
 // Children: the status bar, progress bars, tool windows.
 WindowHandle GetParent(WindowHandle window);
@@ -426,9 +434,19 @@ int FontInternalLeading(int cellHeight);
 // --- The shell ----------------------------------------------------------------
 
 // Opens a file or address with the desktop's default program; false when
-// that fails.  Under a scripted responder (tests) the request is recorded
-// instead and answers true.
+// that fails.  A name that is no address ("scheme://") is a local file,
+// made absolute against the current folder; a missing file fails.  Under a
+// scripted responder (tests) the request is recorded (with the absolute
+// path) instead and answers true unless FailNextShellOpens asked otherwise.
 bool ShellOpen(const std::string& target);
+// Opens a text file (a program, a definition file) in a text editor: the
+// desktop's program for its type when that type is text, else $VISUAL or
+// $EDITOR, else the desktop's program for plain text.  False when nothing
+// could be started.
+bool ShellOpenText(const std::string& path);
+// For tests: the next count shell opens fail as a desktop without a
+// program for them fails.
+void FailNextShellOpens(int count);
 // Starts a program with its arguments (no shell reads them) in a folder;
 // false when it cannot be started.  Under a scripted responder the start is
 // recorded instead and answers true.

@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -64,11 +69,54 @@ void SetCursorScreenPos(int x, int y) {
 
 // --- The window in front -------------------------------------------------------
 
+namespace {
+
+// Stands for another program's window in front, in tests on a platform
+// where no other program draws.
+QWidget* gOtherProgram = nullptr;
+
+}  // namespace
+
+bool KorvelHoldsForeground() {
+  if (!gStarted.load()) return false;
+  QWidget* active = QApplication::activeWindow();
+  return active && active != gOtherProgram;
+}
+
 void SetForegroundWindow(WindowHandle h) {
   WindowObject* w = FindAlive(h);
   if (!w || !w->widget) return;
+  // A program in the background does not take the desktop from the one the
+  // user works in: its button asks for attention instead.
+  if (!KorvelHoldsForeground()) {
+    QApplication::alert(w->widget);
+    return;
+  }
   w->widget->raise();
   w->widget->activateWindow();
+}
+
+namespace window_detail {
+
+void ForgetOtherProgram() {
+  delete gOtherProgram;
+  gOtherProgram = nullptr;
+}
+
+}  // namespace window_detail
+
+void GiveForegroundToAnotherProgram() {
+  if (!gStarted.load() || !IsUserInterfaceThread()) return;
+  if (!gOtherProgram) {
+    gOtherProgram = new QWidget(nullptr, Qt::Window);
+    gOtherProgram->setAttribute(Qt::WA_DeleteOnClose, false);
+    gOtherProgram->resize(200, 100);
+  }
+  gOtherProgram->show();
+  gOtherProgram->raise();
+  gOtherProgram->activateWindow();
+  QApplication::setActiveWindow(gOtherProgram);
+  QCoreApplication::processEvents();
 }
 
 WindowHandle GetForegroundWindow() {
@@ -95,14 +143,110 @@ int FontInternalLeading(int cellHeight) {
   return std::max(0, m.ascent() + m.descent() - cellHeight);
 }
 
+namespace {
+
+bool IsAddress(const std::string& target) {
+  std::size_t colon = target.find("://");
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t i = 0; i < colon; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(target[i]))) return false;
+  return true;
+}
+
+// A name relative to the current folder is a file there, never a host.
+std::string LocalPath(const std::string& target) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(target, ec);
+  return ec ? target : p.lexically_normal().string();
+}
+
+int gShellOpenFailures = 0;
+
+}  // namespace
+
+void FailNextShellOpens(int count) {
+  gShellOpenFailures = count;
+}
+
 bool ShellOpen(const std::string& target) {
+  if (target.empty()) return false;
+  const bool address = IsAddress(target);
+  const std::string resolved = address ? target : LocalPath(target);
   if (ScriptedResponder* r = ScriptedResponder::Current()) {
-    r->RecordShellOpen(target);
-    return true;
+    r->RecordShellOpen(resolved);
+    if (gShellOpenFailures > 0) {
+      --gShellOpenFailures;
+      return false;
+    }
+    return address || std::filesystem::exists(resolved);
   }
   if (!gStarted.load() || gOffscreen) return false;
-  QUrl url = QUrl::fromUserInput(QString::fromStdString(target), QString(), QUrl::AssumeLocalFile);
+  if (!address && !std::filesystem::exists(resolved)) return false;
+  QUrl url = address ? QUrl(QString::fromStdString(resolved))
+                     : QUrl::fromLocalFile(QString::fromStdString(resolved));
   return QDesktopServices::openUrl(url);
+}
+
+namespace {
+
+// The program the desktop names for plain text, from its desktop entry.
+std::vector<std::string> PlainTextProgram() {
+  QProcess query;
+  query.start("xdg-mime", {"query", "default", "text/plain"});
+  if (!query.waitForFinished(3000)) {
+    query.kill();
+    return {};
+  }
+  QString entry = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+  if (entry.isEmpty()) return {};
+  QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+  QFile f(file);
+  if (file.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  bool inEntry = false;
+  while (!f.atEnd()) {
+    QString line = QString::fromUtf8(f.readLine()).trimmed();
+    if (line.startsWith('[')) inEntry = line == "[Desktop Entry]";
+    if (!inEntry || !line.startsWith("Exec=")) continue;
+    std::vector<std::string> argv;
+    for (const QString& a : QProcess::splitCommand(line.mid(5)))
+      if (!(a.size() == 2 && a[0] == '%')) argv.push_back(a.toStdString());
+    return argv;
+  }
+  return {};
+}
+
+std::vector<std::string> EditorFromEnvironment() {
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    QString value = qEnvironmentVariable(name).trimmed();
+    if (value.isEmpty()) continue;
+    std::vector<std::string> argv;
+    for (const QString& a : QProcess::splitCommand(value)) argv.push_back(a.toStdString());
+    if (!argv.empty()) return argv;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ShellOpenText(const std::string& path) {
+  const std::string resolved = LocalPath(path);
+  if (!std::filesystem::exists(resolved)) {
+    if (ScriptedResponder::Current()) ScriptedResponder::Current()->RecordShellOpen(resolved);
+    return false;
+  }
+  // The desktop knows a file by its name: a program's ".nc" is taken for a
+  // data format there, and its handler is no editor.
+  QMimeDatabase types;
+  if (types.mimeTypeForFile(QString::fromStdString(resolved)).inherits("text/plain"))
+    return ShellOpen(resolved);
+  std::vector<std::string> argv = EditorFromEnvironment();
+  if (argv.empty() && !ScriptedResponder::Current() && gStarted.load() && !gOffscreen)
+    argv = PlainTextProgram();
+  if (argv.empty()) return ShellOpen(resolved);
+  std::string program = argv.front();
+  argv.erase(argv.begin());
+  argv.push_back(resolved);
+  return StartProgram(program, argv, "");
 }
 
 // --- Programs ----------------------------------------------------------------------

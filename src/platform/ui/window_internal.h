@@ -222,4 +222,7 @@ void PlaceStatusBar(WindowObject* bar);
 void RebuildMenuBar(WindowObject* w);
 void OnMenuChanged();
 
+// The stand-in for another program's window, if a test made one.
+void ForgetOtherProgram();
+
 }  // namespace korvel::window_detail

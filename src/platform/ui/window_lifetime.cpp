@@ -129,6 +129,7 @@ void StopWindowLayer() {
   if (!gStarted.load()) return;
   std::vector<WindowHandle> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
+  ForgetOtherProgram();
   FinishWaitersFor(nullptr);
   {
     std::lock_guard lock(gQueueMutex);

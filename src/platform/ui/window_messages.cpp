@@ -375,7 +375,11 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, unsign
   if (!gStarted.load() || gOffscreen) {
     // Nobody can see it: answered as a silent run answers, and kept in the
     // error stream so that an unattended run still tells what happened.
-    std::fprintf(stderr, "korvel: %s: %s\n", record.caption.c_str(), record.text.c_str());
+    // One line each, so that every line of the stream is one of korvel's.
+    std::string oneLine = record.text;
+    for (char& c : oneLine)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "korvel: %s: %s\n", record.caption.c_str(), oneLine.c_str());
     return DefaultMessageBoxAnswer(style);
   }
   if (IsUserInterfaceThread()) return ShowQtBox(owner, record.text, record.caption, style);
