@@ -676,6 +676,27 @@ TEST_F(BatchRun, AMacroLineThatDoesNotFitIsRefusedAndBreaksTheMacroOff) {
   }
 }
 
+// A long day in one process: after the first selection and run, a thousand
+// more of each keep the memory where it was (each used to keep a copy of
+// the menus, half a megabyte).  The sanitizers' builds hold freed memory
+// back on purpose, and run far slower.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(BatchRun, ThousandsOfSelectionsAndRunsKeepTheMemoryWhereItWas) {
+  const std::string memory = "EXEC /bin/sh -c \"grep VmRSS /proc/$PPID/status >> rss.txt\"\n";
+  std::string macro = "LOAD_WORK\nSELECT_NCDATA part.nc\nCUT(RESULT)\n" + memory;
+  for (int i = 0; i < 1000; ++i) macro += "SELECT_NCDATA part.nc\nCUT(RESULT)\n";
+  dir_.Write("long.mac", macro + memory + "EXIT\n");
+  ASSERT_EQ(Run("long.mac"), 0);
+  std::vector<long> kb;
+  const std::string rss = test::ReadWholeFile(dir_.File("rss.txt"));
+  for (std::size_t at = rss.find("VmRSS:"); at != std::string::npos;
+       at = rss.find("VmRSS:", at + 1))
+    kb.push_back(std::strtol(rss.c_str() + at + 6, nullptr, 10));
+  ASSERT_EQ(kb.size(), 2u) << rss;
+  EXPECT_LT(kb[1] - kb[0], 8 * 1024) << "from " << kb[0] << " kB to " << kb[1] << " kB";
+}
+#endif
+
 // Each row of the README's table of exit codes, from the real program;
 // its error stream carries only its own messages.
 TEST_F(BatchRun, EveryExitCodeOfTheTable) {
