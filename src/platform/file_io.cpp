@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,9 +19,25 @@ namespace fs = std::filesystem;
 UniqueFile OpenFileStream(std::string_view name, const char* mode) {
   if (name.empty() || !mode) return nullptr;
   std::string n(name);
-  // A folder opens for reading on POSIX; for the callers it is not a file.
-  if (mode[0] == 'r' && IsDirectory(n)) return nullptr;
-  return UniqueFile(std::fopen(n.c_str(), mode));
+  if (mode[0] != 'r') return UniqueFile(std::fopen(n.c_str(), mode));
+  // Only a regular file is one of ours to read: a folder would read as
+  // nothing, a FIFO or a device would wait for ever in the open or the read.
+  // Opened without waiting and checked on the open descriptor, so that no
+  // swap of the name between a look and the open can slip one in.
+  const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
+  const int fd = ::open(n.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return UniqueFile(f);
 }
 
 int CloseFileChecked(UniqueFile& file) {

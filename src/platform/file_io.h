@@ -20,6 +20,8 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a named file as a buffered stream ("r", "w", "a", "rb", "wb", ...).
 // Gives none when the file cannot be opened and shows nothing: the caller
 // decides what a failure means.  Text and binary modes are the same here.
+// For reading only a regular file opens: a folder, a FIFO or a device gives
+// none at once (errno ENOENT), never a wait.
 UniqueFile OpenFileStream(std::string_view name, const char* mode);
 
 // Flushes and closes a stream opened for writing.  Returns 1 when every byte

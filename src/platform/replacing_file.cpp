@@ -13,6 +13,22 @@
 namespace korvel {
 
 namespace {
+thread_local int tLastWriteError = 0;
+int NoteFailure(int errorNumber) {
+  tLastWriteError = errorNumber ? errorNumber : EIO;
+  return 0;
+}
+}  // namespace
+
+int LastReplacingWriteError() {
+  return tLastWriteError;
+}
+
+void ClearLastReplacingWriteError() {
+  tLastWriteError = 0;
+}
+
+namespace {
 
 std::atomic<unsigned> gTemporaryCounter{0};
 
@@ -67,6 +83,11 @@ void RemoveTemporaryFilesOfDeadProcesses(const std::string& dir, std::string_vie
 }  // namespace
 
 int ReplacingFileWriter::Open(std::string_view target) {
+  if (OpenTemporary(target)) return 1;
+  return NoteFailure(errorNumber_ ? errorNumber_ : target.empty() ? ENOENT : EIO);
+}
+
+int ReplacingFileWriter::OpenTemporary(std::string_view target) {
   Discard();
   failed_ = false;
   errorNumber_ = 0;
@@ -130,22 +151,22 @@ void ReplacingFileWriter::Fail(int errorNumber) {
 }
 
 int ReplacingFileWriter::Commit() {
-  if (!file_) return 0;
+  if (!file_) return NoteFailure(errorNumber_);
   if (failed_) {
     Discard();
-    return 0;
+    return NoteFailure(errorNumber_);
   }
   errno = 0;
   int closed = CloseFileChecked(file_);
   if (!closed) {
     Fail(errno ? errno : EIO);
     Discard();
-    return 0;
+    return NoteFailure(errorNumber_);
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     Fail(errno);
     Discard();
-    return 0;
+    return NoteFailure(errorNumber_);
   }
   temporary_.clear();
   return 1;

@@ -44,11 +44,19 @@ class ReplacingFileWriter {
   const std::string& temporaryPath() const { return temporary_; }
 
  private:
+  int OpenTemporary(std::string_view target);
+
   UniqueFile file_;
   std::string target_;
   std::string temporary_;
   bool failed_ = false;
   int errorNumber_ = 0;
 };
+
+// The error number of the last replacing write on this thread that failed
+// (in its Open or its Commit), so that whoever reports the failure can say
+// why; 0 after Clear and until a failure.
+int LastReplacingWriteError();
+void ClearLastReplacingWriteError();
 
 }  // namespace korvel

@@ -1,11 +1,21 @@
 #include "work/work_save.h"
 
+#include <cstring>
+
 #include "platform/handles.h"
+#include "platform/replacing_file.h"
 #include "settings/services/shell_services.h"
 #include "work/dmfz_file.h"
 #include "work/stl_export.h"
 
 namespace korvel {
+
+std::string WorkSaveFailureCause(int result) {
+  if (result == 1) return {};
+  if (result == -9) return "not enough memory";
+  const int error = LastReplacingWriteError();
+  return error ? std::strerror(error) : std::string();
+}
 
 void ReportWorkSaveResult(int result) {
   if (result == 1) return;

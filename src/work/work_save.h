@@ -2,6 +2,7 @@
 // one report of a failed save for all of them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -20,6 +21,10 @@ enum WorkSaveKind : int {
 // -9 "Please close some applications and try again!" captioned "Resource
 // Over!".  Nothing for 1.
 void ReportWorkSaveResult(int result);
+// Why the save of that result failed, in words ("Permission denied", "No
+// space left on device", "not enough memory"); empty when it did not fail or
+// nobody said why.  Read right after the save, on its thread.
+std::string WorkSaveFailureCause(int result);
 
 // Writes the current work to path in the form of the code (1 DMF, or DMFZ
 // for a name ending in ".DMFZ"; 2 to 5 the STL and faceted VRML exports; 6

@@ -3,6 +3,7 @@
 // files written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,25 @@ TEST_F(BatchRun, AMissingProgramIsLoggedAndGivesItsOwnCode) {
   EXPECT_EQ(Run("-X5 -Oout/cut.dmf missing.nc"), 2);
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：missing.nc - The NC data does not exist.\n");
   EXPECT_FALSE(fs::exists(dir_.File("out/cut.dmf")));
+}
+
+// A FIFO (or any file that is not a regular one) is no program, work or
+// definition file: refused as a missing one at once, never waited on.
+TEST_F(BatchRun, AFileThatIsNotARegularFileIsRefusedAsMissing) {
+  for (const char* name : {"fifo.nc", "fifo.dmf", "fifo.ttl", "fifo.ctl", "fifo.mtl"})
+    ASSERT_EQ(mkfifo(dir_.File(name).c_str(), 0600), 0) << name;
+  EXPECT_EQ(Run("-X5 fifo.nc"), 2);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：fifo.nc - The NC data does not exist.\n");
+  fs::remove(dir_.File("out/korvel.log"));
+  EXPECT_EQ(Run("-X5 -Dfifo.dmf part.nc"), 5);
+  EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：fifo.dmf - The Work data does not exist.\n");
+  // Definition files that cannot be read leave the configured ones; the
+  // run goes on without waiting for them.
+  for (const char* args :
+       {"-X5 -Tfifo.ttl part.nc", "-X5 -Cfifo.ctl part.nc", "-X5 -Mfifo.mtl part.nc"}) {
+    SCOPED_TRACE(args);
+    EXPECT_GE(Run(args), 0);
+  }
 }
 
 TEST_F(BatchRun, ASilentVerifyWritesTheReportAndCloses) {
@@ -611,6 +631,72 @@ TEST_F(BatchRun, AMacroWithoutADisplayEndsTheProgram) {
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：nothere.mac - The macro file cannot be opened.\n");
 }
 
+// A macro line whose argument cannot be taken as written is refused with
+// a message naming its field, and the macro breaks off there: a path cut to
+// its field is another file's, which must not be overwritten.
+TEST_F(BatchRun, AMacroLineThatDoesNotFitIsRefusedAndBreaksTheMacroOff) {
+  ASSERT_EQ(Run("-X5 -Oout/basic.dmf part.nc"), 0);
+  // The file the first 255 characters of the long names would give.
+  const std::string cut = "out/" + std::string(251, 'b');
+  const std::string longName = cut + std::string(45, 'c') + ".dmf";
+  const struct {
+    const char* name;
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {"quoted save path", "SAVE_WORK \"" + longName + "\"", "SAVE_WORK: the save path"},
+      {"unquoted save path", "SAVE_WORK " + longName, "SAVE_WORK: the save path"},
+      {"save path expanded past its field",
+       "SAVE_WORK \"$(workdir)/" + std::string(240, 'd') + ".dmf\"", "SAVE_WORK: the save path"},
+      {"format suffix alone", "SAVE_WORK ,z", "SAVE_WORK: the save path"},
+      {"format suffix after empty quotes", "SAVE_WORK \"\",b", "SAVE_WORK: the save path"},
+      {"work path", "LOAD_WORK \"" + longName + "\"", "LOAD_WORK: the work path"},
+      {"folder macro name", "LOAD_WORK $(averyveryverylongname)x.dmf", "LOAD_WORK: the work path"},
+      {"NC program path", "SELECT_NCDATA \"" + longName + "\"", "SELECT_NCDATA: the NC program"},
+      {"tool table path", "LOAD_TTL \"" + longName + "\"", "LOAD_TTL: the tool table path"},
+      {"image path", "SAVE_IMAGE \"" + longName + "\"", "SAVE_IMAGE: the image path"},
+      {"difference margin", "DIFF +1e999H", "DIFF: the margin out of range"},
+      {"difference offset", "DIFF +0.1H,-1e400", "DIFF: the offset out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("out/korvel.log"));
+    fs::remove(dir_.File("out/after.dmf"));
+    dir_.Write(cut + ".DMF", "old work");
+    dir_.Write("job.mac", "LOAD_WORK out/basic.dmf\nSELECT_BASIC_MODEL out/basic.dmf\n" + c.line +
+                              "\nSAVE_WORK out/after.dmf\nEXIT\n");
+    std::string err;
+    EXPECT_EQ(Run("job.mac", &err), 10);
+    ExpectOnlyOurMessages(err);
+    EXPECT_NE(err.find("korvel: Macro line refused: job.mac(3) " + c.says), std::string::npos)
+        << err;
+    EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：job.mac(3) - The macro broke off at: " + c.line + "\n");
+    EXPECT_EQ(test::ReadWholeFile(dir_.File(cut + ".DMF")), "old work");
+    EXPECT_FALSE(fs::exists(dir_.File("out/after.dmf")));
+  }
+}
+
+// A long day in one process: after the first selection and run, a thousand
+// more of each keep the memory where it was (each used to keep a copy of
+// the menus, half a megabyte).  The sanitizers' builds hold freed memory
+// back on purpose, and run far slower.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(BatchRun, ThousandsOfSelectionsAndRunsKeepTheMemoryWhereItWas) {
+  const std::string memory = "EXEC /bin/sh -c \"grep VmRSS /proc/$PPID/status >> rss.txt\"\n";
+  std::string macro = "LOAD_WORK\nSELECT_NCDATA part.nc\nCUT(RESULT)\n" + memory;
+  for (int i = 0; i < 1000; ++i) macro += "SELECT_NCDATA part.nc\nCUT(RESULT)\n";
+  dir_.Write("long.mac", macro + memory + "EXIT\n");
+  ASSERT_EQ(Run("long.mac"), 0);
+  std::vector<long> kb;
+  const std::string rss = test::ReadWholeFile(dir_.File("rss.txt"));
+  for (std::size_t at = rss.find("VmRSS:"); at != std::string::npos;
+       at = rss.find("VmRSS:", at + 1))
+    kb.push_back(std::strtol(rss.c_str() + at + 6, nullptr, 10));
+  ASSERT_EQ(kb.size(), 2u) << rss;
+  EXPECT_LT(kb[1] - kb[0], 8 * 1024) << "from " << kb[0] << " kB to " << kb[1] << " kB";
+}
+#endif
+
 // Each row of the README's table of exit codes, from the real program;
 // its error stream carries only its own messages.
 TEST_F(BatchRun, EveryExitCodeOfTheTable) {
@@ -624,7 +710,14 @@ TEST_F(BatchRun, EveryExitCodeOfTheTable) {
       {0, "normal", nullptr, "-X5 -Oout/cut.dmf part.nc"},
       {1, "malformed switch", nullptr, "-X5 '-P(0.5,x)' part.nc"},
       {1, "path over the limit", nullptr, "-X5 -O" + long_ + ".dmf part.nc"},
+      {1, "save target with no name", nullptr, "-X5 -O,z part.nc"},
+      {1, "difference margin out of range", nullptr,
+       "-Dwork.dmf -Kbasic.dmf -XD1e999H -Oout/diff.dmf"},
+      {1, "difference offset not finite", nullptr,
+       "-Dwork.dmf -Kbasic.dmf -XD0.1N,1e999 -Oout/diff.dmf"},
       {2, "no program", nullptr, "-X5 missing.nc"},
+      {2, "program is a FIFO", [this] { ASSERT_EQ(mkfifo(dir_.File("fifo.nc").c_str(), 0600), 0); },
+       "-X5 fifo.nc"},
       {3, "NC error", [this] { dir_.Write("bad.nc", "%\nG02 X10. Y0. I3. J0. F100.\nM30\n%\n"); },
        "-X5 bad.nc"},
       {4, "alarm",
@@ -635,6 +728,8 @@ TEST_F(BatchRun, EveryExitCodeOfTheTable) {
        },
        "-X5 part.nc"},
       {5, "no work", nullptr, "-X6 -Dnothere.dmf part.nc"},
+      {5, "work is a FIFO", [this] { ASSERT_EQ(mkfifo(dir_.File("fifo.dmf").c_str(), 0600), 0); },
+       "-X6 -Dfifo.dmf part.nc"},
       {6, "work not saved", [this] { fs::create_directories(dir_.File("out/cut.dmf")); },
        "-X6 -Oout/cut.dmf part.nc"},
       {7, "log not written", [this] { SetIni("Target_LOGdir", "part.nc/log"); }, "-X5 part.nc"},
@@ -650,9 +745,13 @@ TEST_F(BatchRun, EveryExitCodeOfTheTable) {
          dir_.Write("job.mac", "LOAD_WORK\nSELECT_NCDATA alarm.nc\nCUT(REAL)\nEXIT\n");
        },
        "job.mac"},
+      {11, "settings not written back",
+       [this] { fs::permissions(dir_.File("korvel.ini"), fs::perms::owner_read); }, "-X5 part.nc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (fs::exists(dir_.File("korvel.ini")))
+      fs::permissions(dir_.File("korvel.ini"), fs::perms::owner_read | fs::perms::owner_write);
     SetUp();
     fs::remove_all(dir_.File("out"));
     if (c.prepare) c.prepare();
@@ -667,20 +766,49 @@ TEST_F(BatchRun, EveryExitCodeOfTheTable) {
   }
 }
 
-// A failed save is a record of its own, after the run's.
-TEST_F(BatchRun, AFailedSaveIsItsOwnRecordAfterTheRuns) {
-  for (const char* mode : {"-X5", "-X6"}) {
-    SCOPED_TRACE(mode);
-    fs::remove_all(dir_.File("out"));
-    fs::create_directories(dir_.File("out/cut.dmf"));
-    EXPECT_EQ(Run(std::string(mode) + " -Oout/cut.dmf part.nc"), 6);
-    // Without drawing the writer's own message is a record too.
-    EXPECT_TRUE(std::regex_match(
-        Log(),
-        std::regex("YYYY/MM/DD hh:mm:ss：\\./part\\.nc\n"
-                   "(YYYY/MM/DD hh:mm:ss：[^\n]*\n)?"
-                   "YYYY/MM/DD hh:mm:ss：out/cut\\.dmf - The Work data cannot be saved\\.\n")))
-        << Log();
+// A failed save is a record of its own, after the run's, and says why it
+// failed, as the error stream does.
+TEST_F(BatchRun, AFailedSaveIsItsOwnRecordAfterTheRunsWithItsCause) {
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    std::string target;
+    std::string cause;
+  } cases[] = {
+      {"a folder in the way", [this] { fs::create_directories(dir_.File("out/cut.dmf")); },
+       "out/cut.dmf", "Is a directory"},
+      {"a file where its folder should be", [this] { dir_.Write("out/a", "a file"); },
+       "out/a/b/cut.dmf", "Not a directory"},
+      {"a write-protected file",
+       [this] {
+         dir_.Write("out/cut.dmf", "old work");
+         fs::permissions(dir_.File("out/cut.dmf"), fs::perms::owner_read);
+       },
+       "out/cut.dmf", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"-X5", "-X6"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      fs::remove_all(dir_.File("out"));
+      fs::create_directories(dir_.File("out"));
+      if (c.prepare) c.prepare();
+      std::string err;
+      EXPECT_EQ(Run(std::string(mode) + " -O" + c.target + " part.nc", &err), 6);
+      EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+      ExpectOnlyOurMessages(err);
+      std::string target = std::regex_replace(c.target, std::regex("\\."), "\\.");
+      // Without drawing the writer's own message is a record too.
+      EXPECT_TRUE(std::regex_match(
+          Log(), std::regex("YYYY/MM/DD hh:mm:ss：\\./part\\.nc\n"
+                            "(YYYY/MM/DD hh:mm:ss：[^\n]*\n)?"
+                            "YYYY/MM/DD hh:mm:ss：" +
+                            target + " - The Work data cannot be saved: " + c.cause + "\\.\n")))
+          << Log();
+      if (fs::is_regular_file(dir_.File("out/cut.dmf"))) {
+        EXPECT_EQ(test::ReadWholeFile(dir_.File("out/cut.dmf")), "old work");
+        fs::permissions(dir_.File("out/cut.dmf"), fs::perms::owner_all);
+      }
+    }
   }
 }
 

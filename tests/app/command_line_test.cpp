@@ -449,6 +449,53 @@ TEST_F(CommandLine, FolderMacrosAndMacroPathArguments) {
   EXPECT_EQ(ParseMacroPathArgument("\tplain.nc\n", &out), 10u);
   EXPECT_EQ(out, "plain.nc");
   EXPECT_EQ(ParseMacroPathArgument("  \n", &out), std::string::npos);
+
+  // What does not fit is refused, never cut; "none" says nothing.
+  std::string problem = "stale";
+  EXPECT_EQ(ParseMacroPathArgument("  \n", &out, &problem), std::string::npos);
+  EXPECT_EQ(problem, "");
+  const std::string fits = " \"" + std::string(255, 'a') + "\"\n";
+  EXPECT_EQ(ParseMacroPathArgument(fits, &out, &problem), fits.size() - 1);
+  EXPECT_EQ(out.size(), 255u);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(ParseMacroPathArgument(" \"" + std::string(256, 'a') + "\"\n", &out, &problem),
+            std::string::npos);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(problem.find("longer than 255"), std::string::npos) << problem;
+  EXPECT_EQ(ParseMacroPathArgument(" $(averyveryverylongname)x\n", &out, &problem),
+            std::string::npos);
+  EXPECT_NE(problem.find("folder macro"), std::string::npos) << problem;
+}
+
+TEST_F(CommandLine, ASaveTargetWithoutAFileNameIsRefused) {
+  for (const char* target : {",z", ",b", ",b2", ""}) {
+    SCOPED_TRACE(target);
+    std::string problem;
+    EXPECT_EQ(TakeSaveTarget(target, &problem), 0);
+    EXPECT_NE(problem, "");
+    EXPECT_EQ(gCommandLineBatch.saveWorkPath, "");
+    EXPECT_EQ(gCommandLineBatch.saveWorkFormat, 0);
+    EXPECT_EQ(gCommandLineBatch.refused, 0) << "a macro's save refuses its line, not the start";
+  }
+  ParseCommandLine("-O,z part.nc");
+  EXPECT_EQ(gCommandLineBatch.refused, 1);
+  EXPECT_EQ(gCommandLineBatch.saveWorkPath, "");
+}
+
+TEST_F(CommandLine, DifferenceNumbersOutOfRangeChangeNothing) {
+  const DifferenceSettings before = gDifferenceSettings;
+  for (const char* text : {"+1e999H", "-1e309N", "0.1N3K,1e400", "+2e6H", "0.1H,-3e6"}) {
+    SCOPED_TRACE(text);
+    std::string problem;
+    EXPECT_EQ(ParseDiffArguments(text, &problem), -1);
+    EXPECT_NE(problem, "");
+    EXPECT_TRUE(gDifferenceSettings == before);
+  }
+  std::string problem;
+  EXPECT_EQ(ParseDiffArguments("0.05N3K,1.5", &problem), 0);
+  EXPECT_EQ(problem, "");
+  EXPECT_DOUBLE_EQ(gDifferenceSettings.margin, 0.05);
+  EXPECT_DOUBLE_EQ(gDifferenceSettings.growthRadius, 1.5);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/commands/work_edit_commands.h"
 #include "app/dialogs/clear_penki_dialog.h"
 #include "app/dialogs/command_menu_dialog.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/difference_paint_dialog.h"
 #include "app/dialogs/emphasis_pen_dialog.h"
 #include "app/shell/command_ids.h"
@@ -138,6 +139,30 @@ TEST_F(SettingsDialogs, ClearPenkiAndEmphasis) {
   });
   EXPECT_EQ(AskEmphasis(window_, &pen, &width), 0);
   EXPECT_EQ(pen, 5) << "a cancelled dialog changes nothing";
+}
+
+// A number beyond what its value holds is refused with a warning, the
+// dialog stays open and nothing is taken; a number that fits then is.
+TEST_F(SettingsDialogs, ANumberOutOfRangeKeepsTheDialogOpen) {
+  for (const char* typed : {"1e999", "-1e400"}) {
+    SCOPED_TRACE(typed);
+    responder_->Queue(kIdOk);
+    bool stayedOpen = false;
+    dialogs().Queue(277, [&](WindowHandle d) {
+      TypeDlgItemText(d, 1363, typed);
+      ClickDlgButton(d, kIdOk);
+      stayedOpen = !DialogEnded(d);
+      TypeDlgItemText(d, 1363, "2.5");
+      ClickDlgButton(d, kIdOk);
+    });
+    int pen = 1;
+    double width = 3.0;
+    ASSERT_EQ(AskEmphasis(window_, &pen, &width), 1);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_DOUBLE_EQ(width, 2.5);
+    ASSERT_FALSE(responder_->Boxes().empty());
+    EXPECT_EQ(responder_->Boxes().back().text, NotANumberProblem().text);
+  }
 }
 
 TEST_F(SettingsDialogs, DifferenceDialogKeepsAWrongPenOpen) {

@@ -83,6 +83,10 @@ TEST(DialogText, FieldsReadAtMost24CharactersAndNoNumberIsZero) {
   EXPECT_DOUBLE_EQ(ReadFieldNumber("abc"), 0.0);
   EXPECT_DOUBLE_EQ(ReadFieldNumber(""), 0.0);
   EXPECT_DOUBLE_EQ(ReadFieldNumber("1e999"), 0.0) << "beyond a double is no number";
+  EXPECT_FALSE(FieldNumberFits("1e999", 1e308)) << "and is refused where it is typed";
+  EXPECT_FALSE(FieldNumberFits(" -1e39", 3.4e38));
+  EXPECT_TRUE(FieldNumberFits(" -1e38", 3.4e38));
+  EXPECT_TRUE(FieldNumberFits("abc", 1.0)) << "no number is the C library's 0";
   EXPECT_DOUBLE_EQ(ReadFieldNumber(std::string(23, ' ') + "7"), 7.0);
   EXPECT_DOUBLE_EQ(ReadFieldNumber(std::string(24, ' ') + "7"), 0.0);
   EXPECT_EQ(ReadFieldFloat("1e300"), 0.0f) << "beyond a float is no number";

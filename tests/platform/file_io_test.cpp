@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,26 @@ TEST(TextLines, EmptyFileAndMissingFile) {
   EXPECT_FALSE(OpenFileStream(dir.File("none.txt"), "r"));
   EXPECT_FALSE(OpenFileStream(dir.path(), "r")) << "a folder is not a file";
   EXPECT_FALSE(OpenFileStream("", "r"));
+}
+
+// Reading only opens a regular file: a FIFO without a writer or a device
+// would hold the reader for ever.  Through a link the file it names counts.
+TEST(TextLines, OnlyARegularFileOpensForReading) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  for (const char* mode : {"r", "rb", "r+"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(OpenFileStream(dir.File("fifo"), mode));
+    EXPECT_FALSE(OpenFileStream("/dev/zero", mode));
+  }
+  const std::string file = dir.Write("f.txt", "line\n");
+  ASSERT_EQ(symlink(file.c_str(), dir.File("link").c_str()), 0);
+  UniqueFile f = OpenFileStream(dir.File("link"), "r");
+  ASSERT_TRUE(f);
+  char buf[16];
+  EXPECT_EQ(ReadTextLine(f.get(), buf, sizeof buf), 5);
+  // Reads block again once open: the stream never reports a spurious end.
+  EXPECT_EQ(fcntl(fileno(f.get()), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST(FileTimes, FullResolutionRoundTrip) {

@@ -26,6 +26,7 @@ enum BatchFailure : int {
   kBatchReport = 8,       // the verify report was not written
   kBatchEdit = 9,         // the difference paint could not be carried out
   kBatchMacro = 10,       // the macro file broke off or cannot be read
+  kBatchSettings = 11,    // the settings could not be written back at the end
 };
 
 // Messages of the batch thread to the main window, beyond WM_USER.

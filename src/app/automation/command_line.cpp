@@ -718,7 +718,8 @@ void ParseSwitch(std::string_view t, std::size_t* p) {
         ++*p;
         std::size_t end = TokenEnd(t, *p);
         // The arguments stay inside the switch's own word.
-        ParseDiffArguments(t.substr(*p, end - *p));
+        std::string problem;
+        if (ParseDiffArguments(t.substr(*p, end - *p), &problem) < 0) Refuse("-XD: " + problem);
         b.differencePaint = 1;
         c.differenceArgumentsGiven = 1;
         SetNoDisplayIconic();
@@ -833,9 +834,16 @@ void ParseWorkPathArgument(std::string_view text, std::size_t* cursor, std::stri
   *out = path;
 }
 
-int TakeSaveTarget(std::string path) {
+int TakeSaveTarget(std::string path, std::string* problem) {
   CommandLineBatch& b = gCommandLineBatch;
-  if (path.empty()) return 0;
+  auto refuse = [&](const std::string& what) {
+    if (problem)
+      *problem = what;
+    else
+      Refuse("save target: " + what);
+    return 0;
+  };
+  if (path.empty()) return refuse("no file name");
   bool kept = EndsWithNoCase(path, ".DMF") || EndsWithNoCase(path, ".DMFZ") ||
               EndsWithNoCase(path, ".STL") || EndsWithNoCase(path, ".WRL") ||
               EndsWithNoCase(path, ",b") || EndsWithNoCase(path, ",b2") ||
@@ -864,7 +872,11 @@ int TakeSaveTarget(std::string path) {
     cut = 2;
   }
   path.resize(path.size() - cut);
-  if (!FitsPath(path, "save target")) return 0;
+  // ",z" alone names a format, not a file: a save there would write the
+  // work folder's own name.
+  if (path.empty()) return refuse("no file name before the format suffix");
+  if (static_cast<int>(path.size()) > kCommandLinePathLimit)
+    return refuse("path longer than 255 characters: " + path.substr(0, 60) + "...");
   b.saveWorkPath = path;
   b.saveWorkFormat = format;
   return 1;
@@ -896,8 +908,14 @@ bool ExpandPathMacros(std::string_view source, std::string* out) {
   return true;
 }
 
-std::size_t ParseMacroPathArgument(std::string_view text, std::string* out) {
+std::size_t ParseMacroPathArgument(std::string_view text, std::string* out, std::string* problem) {
   out->clear();
+  if (problem) problem->clear();
+  auto refuse = [&](const std::string& what) {
+    if (problem) *problem = what;
+    out->clear();
+    return std::string_view::npos;
+  };
   if (text.empty() || !IsBlank(text[0])) return std::string_view::npos;
   std::size_t p = 0;
   SkipBlanks(text, &p);
@@ -906,7 +924,10 @@ std::size_t ParseMacroPathArgument(std::string_view text, std::string* out) {
   if (p < text.size() && text[p] == '"') {
     std::size_t close = text.find('"', p + 1);
     std::size_t end = close == std::string_view::npos ? text.size() : close;
-    arg = std::string(text.substr(p + 1, std::min<std::size_t>(end - p - 1, 255)));
+    // Cut short, the name would be another file's.
+    if (end - p - 1 > static_cast<std::size_t>(kCommandLinePathLimit))
+      return refuse("the quoted path is longer than 255 characters");
+    arg = std::string(text.substr(p + 1, end - p - 1));
     after = close == std::string_view::npos ? text.size() : close + 1;
   } else {
     std::string_view rest = text.substr(p);
@@ -915,7 +936,8 @@ std::size_t ParseMacroPathArgument(std::string_view text, std::string* out) {
     after = text.size();
   }
   if (arg.empty()) return std::string_view::npos;
-  if (!ExpandPathMacros(arg, out)) return std::string_view::npos;
+  if (!ExpandPathMacros(arg, out))
+    return refuse("a folder macro name is longer than 15 characters");
   return after;
 }
 
@@ -931,20 +953,34 @@ void ParseInterferenceCheckOptions(std::string_view text) {
   gDefineSettings.chipWidthCheckMode = third(letter(3));
 }
 
-int ParseDiffArguments(std::string_view t) {
-  DifferenceSettings& d = gDifferenceSettings;
+int ParseDiffArguments(std::string_view t, std::string* problem) {
+  if (problem) problem->clear();
+  // Taken whole or not at all: a refused number changes no setting.
+  DifferenceSettings d = gDifferenceSettings;
+  auto number = [&](std::size_t from, const char* what, double* v, std::size_t* next) {
+    std::string rest(t.substr(from));
+    int used = 0;
+    bool outOfRange = false;
+    *v = ConvertDecimal(rest.c_str(), &used, &outOfRange);
+    *next = from + static_cast<std::size_t>(used);
+    if (used > 0 && (outOfRange || !std::isfinite(*v) || std::fabs(*v) > kCommandLineNumberLimit)) {
+      if (problem)
+        *problem = std::string(what) + " out of range: " + rest.substr(0, used).substr(0, 60);
+      return false;
+    }
+    return true;
+  };
+  auto done = [&](int result) {
+    gDifferenceSettings = d;
+    return result;
+  };
   std::size_t p = 0;
   SkipBlanks(t, &p);
   if (p < t.size() && (t[p] == '+' || t[p] == '-')) {
     d.side = t[p] == '+' ? 1 : -1;
     ++p;
   }
-  {
-    std::string rest(t.substr(p));
-    int used = 0;
-    d.margin = ConvertDecimal(rest.c_str(), &used);
-    p += static_cast<std::size_t>(used);
-  }
+  if (!number(p, "the margin", &d.margin, &p)) return -1;
   std::size_t dir = t.find_first_of("hnHN", p);
   if (dir != std::string_view::npos) {
     d.direction = Upper(t[dir]) == 'N' ? 1 : 0;
@@ -956,7 +992,7 @@ int ParseDiffArguments(std::string_view t) {
   SkipBlanks(t, &p);
   if (p >= t.size()) {
     d.markByPen = 0;
-    return 0;
+    return done(0);
   }
   if (Upper(t[p]) == 'P') {
     d.markByPen = 0;
@@ -976,13 +1012,12 @@ int ParseDiffArguments(std::string_view t) {
   }
   SkipBlanks(t, &p);
   if (p < t.size() && t[p] == ',') {
-    std::string rest(t.substr(p + 1));
-    int used = 0;
-    d.growthRadius = ConvertDecimal(rest.c_str(), &used);
-    p = TokenEnd(t, p + 1 + static_cast<std::size_t>(used));
+    std::size_t next = p + 1;
+    if (!number(p + 1, "the offset", &d.growthRadius, &next)) return -1;
+    p = TokenEnd(t, next);
   }
   SkipBlanks(t, &p);
-  return p < t.size() ? 1 : 0;
+  return done(p < t.size() ? 1 : 0);
 }
 
 void ResetCommandLine() {

@@ -90,19 +90,25 @@ void ParseWorkPathArgument(std::string_view text, std::size_t* cursor, std::stri
 // The save target of -O (and the macro SAVE_WORK): ".DMF" appended unless
 // the name gives a format, the format taken from the name and its option
 // suffix cut off, into the save path and SaveWorkFormat.  0 for an empty
-// or too long name (nothing changes).
-int TakeSaveTarget(std::string path);
+// or too long name (nothing changes): what is wrong goes to *problem, or
+// without one refuses the command line.
+int TakeSaveTarget(std::string path, std::string* problem = nullptr);
 // Replaces $(ncdir) and $(workdir) by their folders and any other $(name)
 // by nothing; false (and out empty) for a name longer than 15 characters.
 bool ExpandPathMacros(std::string_view source, std::string* out);
 // The argument after a macro keyword: it must start with a blank or TAB; a
 // quoted one ends at the next quote, else the rest of the line less its
-// last character.  Returns the position after it, or npos for none.
-std::size_t ParseMacroPathArgument(std::string_view text, std::string* out);
+// last character.  Returns the position after it, or npos for none; an
+// argument that does not fit (a quoted path over 255 characters, a folder
+// macro name over 15) is npos too, with what is wrong in *problem.
+std::size_t ParseMacroPathArgument(std::string_view text, std::string* out,
+                                   std::string* problem = nullptr);
 // Four letters setting the four interference check modes.
 void ParseInterferenceCheckOptions(std::string_view text);
-// The difference-paint arguments; 1 when text remains after them.
-int ParseDiffArguments(std::string_view text);
+// The difference-paint arguments; 1 when text remains after them.  -1,
+// with what is wrong in *problem and no setting changed, for a margin or
+// offset that is not finite or out of range.
+int ParseDiffArguments(std::string_view text, std::string* problem = nullptr);
 
 // Only for tests: every command-line group back to its start.
 void ResetCommandLine();

@@ -65,6 +65,7 @@ enum MacroAction : int {
   kActWindowWait,
   kActSleep,
   kActExec,
+  kActRefused,  // the line's argument does not fit: nothing was sent
 };
 
 struct MacroStep {
@@ -100,15 +101,47 @@ LResult Command(WindowHandle window, int id, LParam lParam = 0) {
   return SendMessage(window, kWmCommand, static_cast<WParam>(id), lParam);
 }
 
-// The path argument after a keyword of n characters; false when there is
-// none (the destination then keeps its value).
-bool PathArgument(const std::string& line, std::size_t n, std::string* out,
-                  std::size_t* after = nullptr) {
+// A line whose argument cannot be taken as written is not carried out: a
+// path cut to its field would be another file's, and the lines after it
+// build on it, so the macro breaks off there.
+void RefuseLine(WindowHandle window, MacroStep* step, const std::string& what) {
+  gMacroState.broken = 1;
+  step->action = kActRefused;
+  const std::string keyword = step->line.substr(0, step->line.find_first_of(" \t\n"));
+  const std::string text =
+      step->path + "(" + std::to_string(step->lineNumber) + ") " + keyword + ": " + what;
+  MessageBox(window, text.c_str(), UiText("マクロの行を実行しません", "Macro line refused"),
+             kMbOk | kMbTopmost);
+  RefreshStatus();
+}
+
+// The path argument after a keyword of n characters into the field named;
+// false when there is none (the destination then keeps its value) or when
+// it was refused (then step->action says so).
+bool PathArgument(WindowHandle window, MacroStep* step, std::size_t n, const char* field,
+                  std::string* out, std::size_t* after = nullptr) {
+  const std::string& line = step->line;
   std::string_view rest = std::string_view(line).substr(std::min(n, line.size()));
-  std::size_t end = ParseMacroPathArgument(rest, out);
+  std::string problem;
+  std::size_t end = ParseMacroPathArgument(rest, out, &problem);
+  if (!problem.empty()) {
+    RefuseLine(window, step, std::string("the ") + (field ? field : "program") + ": " + problem);
+    return false;
+  }
   if (end == std::string_view::npos) return false;
+  if (field != nullptr && static_cast<int>(out->size()) > kCommandLinePathLimit) {
+    RefuseLine(window, step,
+               std::string("the ") + field +
+                   " is longer than 255 characters: " + out->substr(0, 60) + "...");
+    out->clear();
+    return false;
+  }
   if (after) *after = n + end;
   return true;
+}
+
+bool Refused(const MacroStep* step) {
+  return step->action == kActRefused;
 }
 
 // The three run commands: a silent run without drawing while the window is
@@ -131,25 +164,37 @@ void Cut(WindowHandle window, int runMode, int id, MacroStep* step) {
   step->action = kActWaitRun;
 }
 
-void SaveWork(WindowHandle window, const std::string& line) {
+void SaveWork(WindowHandle window, MacroStep* step) {
   CommandLineBatch& b = gCommandLineBatch;
+  const std::string& line = step->line;
   std::string path;
   std::size_t after = 0;
-  if (PathArgument(line, 9, &path, &after)) {
+  if (PathArgument(window, step, 9, "save path", &path, &after)) {
     // A suffix written after the closing quote belongs to the name.
     std::size_t end = line.find_first_of(" \t\n", after);
     if (end == std::string::npos) end = line.size();
     if (after > 0 && line[after - 1] == '"') path += line.substr(after, end - after);
-    TakeSaveTarget(path);
+    std::string problem;
+    if (!TakeSaveTarget(path, &problem))
+      return RefuseLine(window, step, "the save path: " + problem);
+  } else if (!Refused(step)) {
+    // Empty quotes with a format after them name a format, not a file.
+    std::size_t at = line.find_first_not_of(" \t", 9);
+    if (at != std::string::npos && line.compare(at, 2, "\"\"") == 0 && at + 2 < line.size() &&
+        line.find_first_of(" \t\n", at + 2) != at + 2)
+      return RefuseLine(window, step, "the save path: no file name before the format suffix");
   }
+  if (Refused(step)) return;
   Command(window, IDM_WORK_SAVE, b.saveWorkFormat);
   b.saveWorkFormat = 0;
 }
 
-void SelectBasicModel(const std::string& line) {
+void SelectBasicModel(WindowHandle window, MacroStep* step) {
   if (gWorkState <= 0) return;
   std::string path;
-  if (PathArgument(line, 18, &path)) {
+  const bool given = PathArgument(window, step, 18, "basic model path", &path);
+  if (Refused(step)) return;
+  if (given) {
     gBasicModelPath = path;
     gShellFiles.basicModelTitle = std::string(FileTitleOf(path).substr(0, 63));
   }
@@ -158,10 +203,13 @@ void SelectBasicModel(const std::string& line) {
     EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_DIFFERENCE_PAINT, kMfByCommand | kMfEnabled);
 }
 
-void Definition(WindowHandle window, const std::string& line, DefinitionKind kind, int id) {
+void Definition(WindowHandle window, MacroStep* step, const char* field, DefinitionKind kind,
+                int id) {
   std::string path;
+  const bool given = PathArgument(window, step, 8, field, &path);
+  if (Refused(step)) return;
   gMacroState.macroFileGiven = 1;
-  if (PathArgument(line, 8, &path)) gDefinitionFileState.entries[kind].path = path;
+  if (given) gDefinitionFileState.entries[kind].path = path;
   Command(window, id);
   gMacroState.macroFileGiven = 0;
 }
@@ -170,7 +218,9 @@ void Diff(WindowHandle window, const std::string& line, MacroStep* step) {
   if (gBasicModelPath.empty()) return;
   std::string_view rest = std::string_view(line).substr(4);
   std::size_t sign = rest.find_first_of("+-");
-  if (sign != std::string_view::npos) ParseDiffArguments(rest.substr(sign));
+  std::string problem;
+  if (sign != std::string_view::npos && ParseDiffArguments(rest.substr(sign), &problem) < 0)
+    return RefuseLine(window, step, problem);
   CommandLineBatch& b = gCommandLineBatch;
   b.differencePaint = 1;
   Command(window, IDM_WORK_DIFFERENCE_PAINT);
@@ -182,16 +232,17 @@ void Diff(WindowHandle window, const std::string& line, MacroStep* step) {
 
 // The program and its arguments.  A quoted program stays one word, however
 // many blanks it holds; the words after it are split as a command line is.
-void Exec(const std::string& line, MacroStep* step) {
+void Exec(WindowHandle window, MacroStep* step) {
+  const std::string& line = step->line;
   std::string program;
   std::size_t after = 0;
-  if (!PathArgument(line, 4, &program, &after)) return;
+  if (!PathArgument(window, step, 4, nullptr, &program, &after)) return;
   std::size_t first = line.find_first_not_of(" \t", 4);
   const bool quoted = first != std::string::npos && line[first] == '"';
   std::vector<std::string> argv{program};
   if (quoted) {
     std::string rest;
-    if (PathArgument(line, after, &rest))
+    if (PathArgument(window, step, after, nullptr, &rest))
       for (std::string& w : SplitCommandWords(rest)) argv.push_back(std::move(w));
   } else {
     argv = SplitCommandWords(program);
@@ -220,25 +271,29 @@ void Line(WindowHandle window, MacroStep* step) {
   std::string path;
   if (is("#")) {
   } else if (is("LOAD_WORK")) {
+    const bool given = PathArgument(window, step, 9, "work path", &path);
+    if (Refused(step)) return;
     b.workGiven = 1;
-    if (PathArgument(line, 9, &path)) b.workPath = path;
+    if (given) b.workPath = path;
     Command(window, IDM_WORK_LOAD);
     b.workGiven = 0;
   } else if (is("SAVE_WORK")) {
-    SaveWork(window, line);
+    SaveWork(window, step);
   } else if (is("SELECT_NCDATA")) {
+    const bool given = PathArgument(window, step, 13, "NC program path", &path);
+    if (Refused(step)) return;
     b.ncGiven = 1;
-    if (PathArgument(line, 13, &path)) gShellFiles.ncFilePath = path;
+    if (given) gShellFiles.ncFilePath = path;
     Command(window, IDM_NC_SELECT);
     b.ncGiven = 0;
   } else if (is("SELECT_BASIC_MODEL")) {
-    SelectBasicModel(line);
+    SelectBasicModel(window, step);
   } else if (is("LOAD_TTL")) {
-    Definition(window, line, kDefTtl, IDM_FILE_TOOL_TABLE);
+    Definition(window, step, "tool table path", kDefTtl, IDM_FILE_TOOL_TABLE);
   } else if (is("LOAD_CTL")) {
-    Definition(window, line, kDefCtl, IDM_FILE_CONTROLLER);
+    Definition(window, step, "controller definition path", kDefCtl, IDM_FILE_CONTROLLER);
   } else if (is("LOAD_MTL")) {
-    Definition(window, line, kDefMtl, IDM_FILE_MACHINE);
+    Definition(window, step, "machine definition path", kDefMtl, IDM_FILE_MACHINE);
   } else if (is("VERIFY SILENT")) {
     b.verifyMode = Iconic() ? 6 : 5;
     Command(window, IDM_NC_VERIFY_REPORT, 1);
@@ -274,15 +329,17 @@ void Line(WindowHandle window, MacroStep* step) {
     step->action = kActWindowWait;
     step->value = static_cast<int>(is("MAXIMIZE_WINDO") ? kScMaximize : kScRestore);
   } else if (is("SAVE_IMAGE")) {
+    const bool given = PathArgument(window, step, 10, "image path", &path);
+    if (Refused(step)) return;
     gMacroState.macroFileGiven = 1;
-    if (PathArgument(line, 10, &path)) gShellFiles.workFileTitle = path;
+    if (given) gShellFiles.workFileTitle = path;
     Command(window, IDM_WORK_SAVE_IMAGE);
     gMacroState.macroFileGiven = 0;
   } else if (is("SLEEP")) {
     step->action = kActSleep;
     step->value = MacroSleepMs(std::string_view(line).substr(5));
   } else if (is("EXEC")) {
-    Exec(line, step);
+    Exec(window, step);
   } else if (is("EXIT")) {
     RefreshStatus();
     step->action = kActExit;
@@ -477,10 +534,18 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
     ++lineNumber;
     step = MacroStep{};
     step.line = line;
+    step.path = macroFilePath;
+    step.lineNumber = lineNumber;
     if (!SendStep(window, kPhaseLine, &step)) return kMacroGone;
     bool end = false;
     switch (step.action) {
       case kActEnd:
+        end = true;
+        break;
+      case kActRefused:
+        // The end says where the macro broke off.
+        cutLine = lineNumber;
+        cutText = line;
         end = true;
         break;
       case kActExit:

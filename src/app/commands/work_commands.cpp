@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/automation/command_line.h"
@@ -20,6 +21,7 @@
 #include "app/shell/work_view.h"
 #include "nc/interpreter_state.h"
 #include "platform/file_io.h"
+#include "platform/replacing_file.h"
 #include "platform/termination.h"
 #include "platform/ui/message_box.h"
 #include "settings/ini/define_settings.h"
@@ -370,6 +372,12 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
   } else {
     const int format = static_cast<int>(lParam);
     path = gCommandLineBatch.saveWorkPath;
+    // No name is no file: joined to the folder it would name the folder.
+    if (path.empty()) {
+      LogRecord(path, UiText(" - 保存先がありません\n", " - There is no save target.\n"));
+      return 0;
+    }
+    ClearLastReplacingWriteError();
     if (path.find('/') == std::string::npos)
       path = JoinDirAndName(gDmfSettings.startupDmfDir, path);
     // A target folder that is not there yet is made, one level as for the
@@ -387,9 +395,16 @@ LResult WorkSaveCommand(WindowHandle window, int, LParam lParam) {
     } else {
       result = SaveWorkFile(1, path);
     }
-    if (result != 1 && Unattended())
-      LogRecord(path, UiText(" - 被切削材データを保存できません\n",
-                             " - The Work data cannot be saved.\n"));
+    if (result != 1 && (Unattended() || NobodyAtScreen())) {
+      const std::string cause = WorkSaveFailureCause(result);
+      const std::string rest =
+          UiText(" - 被切削材データを保存できません", " - The Work data cannot be saved") +
+          (cause.empty() ? std::string() : ": " + cause) + UiText("\n", ".\n");
+      LogRecord(path, rest.c_str());
+      // Whoever started us reads the error stream, also where the writer's
+      // own message went to the log.
+      std::fprintf(stderr, "korvel: %s%s", path.c_str(), rest.c_str());
+    }
   }
   return result == 1 ? 1 : 0;
 }

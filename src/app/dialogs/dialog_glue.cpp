@@ -1,5 +1,7 @@
 #include "app/dialogs/dialog_glue.h"
 
+#include <limits>
+
 #include "app/dialogs/dialog_text.h"
 #include "app/shell/shell_state.h"
 #include "platform/ui/color_dialog.h"
@@ -23,19 +25,28 @@ void EnableItem(WindowHandle dialog, int id, bool enable) {
   if (WindowHandle item = GetDlgItem(dialog, id)) EnableWindow(item, enable);
 }
 
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, double* value) {
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, double* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadFieldNumber(text);
+  if (text == shown) return true;
+  if (!FieldNumberFits(text, std::numeric_limits<double>::max())) return false;
+  *value = ReadFieldNumber(text);
+  return true;
 }
 
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, float* value) {
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, float* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadFieldFloat(text);
+  if (text == shown) return true;
+  if (!FieldNumberFits(text, std::numeric_limits<float>::max())) return false;
+  *value = ReadFieldFloat(text);
+  return true;
 }
 
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, int* value) {
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, int* value) {
   const std::string text = GetDlgItemText(dialog, id);
-  if (text != shown) *value = ReadFieldInt(text);
+  if (text == shown) return true;
+  if (!FieldNumberFits(text, std::numeric_limits<int>::max())) return false;
+  *value = ReadFieldInt(text);
+  return true;
 }
 
 bool ChooseColourFrom(WindowHandle dialog, std::uint32_t* colour) {

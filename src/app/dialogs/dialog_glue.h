@@ -19,10 +19,11 @@ void MarkCheck(WindowHandle dialog, int id, bool on);
 void EnableItem(WindowHandle dialog, int id, bool enable);
 
 // A field still showing what it was given keeps the exact value it stands
-// for; a changed one is read as the dialogs read numbers.
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, double* value);
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, float* value);
-void ReadChangedField(WindowHandle dialog, int id, const std::string& shown, int* value);
+// for; a changed one is read as the dialogs read numbers.  False (the value
+// kept) for a number beyond the value's range, which the dialog refuses.
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, double* value);
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, float* value);
+bool ReadChangedField(WindowHandle dialog, int id, const std::string& shown, int* value);
 
 // The colour chooser on a colour, with the run's custom colours; true and
 // the colour when it was confirmed.

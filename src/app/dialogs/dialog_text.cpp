@@ -15,6 +15,15 @@ double ReadFieldNumber(std::string_view text) {
   return FiniteOrZero(ConvertDecimal(field.c_str() + at));
 }
 
+bool FieldNumberFits(std::string_view text, double limit) {
+  std::string field(text.substr(0, kDialogNumberChars));
+  std::size_t at = field.find_first_not_of(" \t\r\n\v\f");
+  if (at == std::string::npos) return true;
+  bool outOfRange = false;
+  const double v = ConvertDecimal(field.c_str() + at, nullptr, &outOfRange);
+  return !outOfRange && std::isfinite(v) && std::fabs(v) <= limit;
+}
+
 float ReadFieldFloat(std::string_view text) {
   return NarrowToFloat(ReadFieldNumber(text));
 }

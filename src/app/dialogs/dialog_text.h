@@ -14,6 +14,9 @@ inline constexpr std::size_t kDialogNumberChars = 24;
 // The leading number of a field (blanks before it skipped); 0 when there is
 // none or when it is beyond the range of a double.
 double ReadFieldNumber(std::string_view text);
+// False when the field's leading number is beyond what a value of at most
+// limit holds (1e999 would be read as 0): such a field is refused, not taken.
+bool FieldNumberFits(std::string_view text, double limit);
 // The same held to the float range (beyond it: 0).
 float ReadFieldFloat(std::string_view text);
 // The leading number cut to an int as a C cast does (saturated).

@@ -1,6 +1,7 @@
 #include "app/dialogs/difference_paint_dialog.h"
 
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
 #include "app/dialogs/dialog_text.h"
 #include "settings/services/shell_services.h"
@@ -62,9 +63,13 @@ int ShowDifferencePaintDialog(WindowHandle owner, DifferencePaintModel& model) {
         m.SetKeepOriginalColour(!m.KeepOriginalColour());
         break;
       case kIdOk: {
-        ReadChangedField(d, kIdDiffMargin, shown.margin, &m.s.margin);
-        ReadChangedField(d, kIdDiffPenNumber, shown.pen, &m.s.pen);
-        ReadChangedField(d, kIdDiffWidth, shown.width, &m.s.growthRadius);
+        bool fits = ReadChangedField(d, kIdDiffMargin, shown.margin, &m.s.margin);
+        fits = ReadChangedField(d, kIdDiffPenNumber, shown.pen, &m.s.pen) && fits;
+        fits = ReadChangedField(d, kIdDiffWidth, shown.width, &m.s.growthRadius) && fits;
+        if (!fits) {
+          ShowDialogProblem(d, NotANumberProblem());
+          return 1;
+        }
         const std::string warning = m.Validate();
         if (!warning.empty()) {
           ShowMessageBox(d, warning.c_str(), kWarningCaption, kMbOk | kMbTopmost);

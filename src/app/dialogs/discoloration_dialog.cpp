@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
 #include "app/dialogs/dialog_text.h"
 #include "view/info_panel.h"
@@ -42,9 +43,14 @@ int ShowDiscolorationDialog(WindowHandle owner, DiscolorationModel& model) {
     if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
     const int id = LoWord(wParam);
     if (id == kIdOk) {
+      bool fits = true;
       for (int k = 0; k < 3; ++k) {
-        ReadChangedField(d, kBandControls[k].upper, shown[k][0], &m.bands[k].upper);
-        ReadChangedField(d, kBandControls[k].lower, shown[k][1], &m.bands[k].lower);
+        fits = ReadChangedField(d, kBandControls[k].upper, shown[k][0], &m.bands[k].upper) && fits;
+        fits = ReadChangedField(d, kBandControls[k].lower, shown[k][1], &m.bands[k].lower) && fits;
+      }
+      if (!fits) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return 1;
       }
       EndDialog(d, 1);
       return 1;

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/clear_penki_model.h"
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
 #include "app/dialogs/dialog_text.h"
 #include "platform/ui/color_dialog.h"
@@ -28,7 +29,10 @@ int ShowEmphasisPenDialog(WindowHandle owner, EmphasisPenModel& model) {
     if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
     const int id = LoWord(wParam);
     if (id == kIdOk) {
-      ReadChangedField(d, kIdEmphasisWidth, shownWidth, &m.width);
+      if (!ReadChangedField(d, kIdEmphasisWidth, shownWidth, &m.width)) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return 1;
+      }
       EndDialog(d, 1);
       return 1;
     }

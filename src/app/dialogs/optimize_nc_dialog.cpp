@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
 #include "app/dialogs/dialog_text.h"
 
@@ -41,7 +42,10 @@ int ShowOptimizeNcDialog(WindowHandle owner, OptimizeNcModel& model) {
     if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
     const int id = LoWord(wParam);
     if (id == kIdOk) {
-      ReadChangedField(d, kIdEscapeHeight, shownHeight, &m.escapeHeight);
+      if (!ReadChangedField(d, kIdEscapeHeight, shownHeight, &m.escapeHeight)) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return 1;
+      }
       EndDialog(d, 1);
       return 1;
     }

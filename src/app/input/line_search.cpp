@@ -112,8 +112,9 @@ void Blink(int line) {
 int ReadLocatedFileLine(const std::string& path, int n, std::string* text, long* byteOffset) {
   text->clear();
   *byteOffset = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  UniqueFile file = OpenFileStream(path, "rb");
+  if (!file) return 0;
+  std::FILE* f = file.get();
   long offset = 0;
   for (int line = 1; line <= n; ++line) {
     std::string read;
@@ -135,7 +136,6 @@ int ReadLocatedFileLine(const std::string& path, int n, std::string* text, long*
     *byteOffset = offset;
     offset += length;
   }
-  std::fclose(f);
   return 1;
 }
 

@@ -30,15 +30,19 @@ std::string HeadBytes(const std::string& text, std::size_t limit) {
 
 // One physical line without its line end.  Only the first 79 bytes count;
 // the rest of a longer line is dropped, so that it cannot become entries of
-// its own and shift every text after it.
+// its own and shift every text after it.  Nothing past those bytes is kept
+// while the line is read: a line of a gigabyte costs no more than a short one.
 bool ReadLine(std::FILE* f, std::string* out) {
   out->clear();
+  // One byte more than counts, for the cut that keeps a character whole, and
+  // room for a CR before the line end.
+  const std::size_t keep = static_cast<std::size_t>(kMessageLineLimit) + 2;
   int c;
   bool any = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    out->push_back(static_cast<char>(c));
+    if (out->size() < keep) out->push_back(static_cast<char>(c));
   }
   if (!any) return false;
   while (!out->empty() && (out->back() == '\r' || out->back() == '\n')) out->pop_back();

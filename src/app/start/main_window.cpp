@@ -201,7 +201,10 @@ void OnDestroy(WindowHandle window) {
   AbortSuspendedRun(window);
   // Offset and difference workers come with the work edits; they are
   // stopped by their own stop flag and joined there, never killed.
-  if (!gShellShared.noDisplayMode) SaveSettingsToIni(window);
+  // A script that ran us must not take a lost write-back for success; the
+  // user was told by the write-back itself.
+  if (!gShellShared.noDisplayMode && SaveSettingsToIni(window) != 1 && BatchThreadCreated())
+    NoteBatchFailure(kBatchSettings);
   if (gEditorSettings.closeEnd && gEditorLink.editorLinked) CloseEditorFile(gEditorKind);
   CallPluginFreeEntries();
   DeleteViewSurfaces();

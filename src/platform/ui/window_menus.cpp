@@ -57,7 +57,12 @@ void FillQtMenu(QMenu* into, MenuHandle menu, WindowHandle owner) {
 
 void RebuildMenuBar(WindowObject* w) {
   if (!w->menuBar) return;
+  // clear() takes the drop-down menus off the bar but leaves them alive as
+  // its children: every rebuild (each select, each run) would keep a whole
+  // copy of the menus.  Later, not at once: this may run while one shows.
+  const QList<QMenu*> old = w->menuBar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
   w->menuBar->clear();
+  for (QMenu* m : old) m->deleteLater();
   if (w->menu) AddItems(w->menuBar, w->menu, w->handle);
 }
 
