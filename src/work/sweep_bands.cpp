@@ -33,6 +33,7 @@ constexpr auto kSpin = std::chrono::microseconds(4);
 // window is split over as many threads as it has hand-offs' worth of work.
 double gNsPerNode = 2.0;
 double gHandoffNs = 20000.0;
+double gHandoffBaseNs = 20000.0;  // as measured when the threads started
 double gPlannedNodes = 0;  // the window of the last plan
 unsigned gUntimed = 0;
 
@@ -183,7 +184,7 @@ struct Pool {
                  .count();
     }
     std::nth_element(times, times + kTrials / 2, times + kTrials);
-    gHandoffNs = std::max(times[kTrials / 2], 1000.0);
+    gHandoffBaseNs = gHandoffNs = std::max(times[kTrials / 2], 1000.0);
   }
 
   static int BandsOf(int share, int takers, int n) { return (n - share + takers - 1) / takers; }
@@ -277,7 +278,12 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
     ThePool().Ensure(ThreadLimit() - 1);
   const double threads = std::min(static_cast<double>(ThreadLimit()),
                                   std::floor(nodes * gNsPerNode / gHandoffNs));
-  if (threads < 2) return plan;
+  if (threads < 2) {
+    // A hand-off that grew on a busy machine is tried again now and then.
+    if (nodes * gNsPerNode >= 2 * gHandoffBaseNs)
+      gHandoffNs = std::max(gHandoffBaseNs, gHandoffNs * 0.99);
+    return plan;
+  }
   plan.threads = static_cast<int>(threads);
   plan.bands = static_cast<int>(
       std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxSweepBands))));
@@ -289,7 +295,20 @@ void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), v
     Pool& pool = ThePool();
     pool.Ensure(std::min(threads, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
+      // What the split cost beyond its share of the work is the hand-off as
+      // the machine gives it now: on a busy one a thread may wait long for
+      // a core, and windows are then split less.
+      const double nodes = gPlannedNodes;
+      gPlannedNodes = 0;
+      const auto start = std::chrono::steady_clock::now();
       pool.Run(threads, bands, band, context);
+      if (nodes > 0 && gTestBands == 0) {
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                .count();
+        const double over = std::max(ns - nodes * gNsPerNode / threads, gHandoffBaseNs);
+        gHandoffNs = 0.875 * gHandoffNs + 0.125 * over;
+      }
       return;
     }
   }
