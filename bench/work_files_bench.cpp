@@ -1,4 +1,4 @@
-// Work files on a 4001 x 4001 work: DMF save and load, DMFZ compression and
+// Work files on a 4001 x 4001 work (and a batch run's 2001 x 2001 one): DMF save and load, DMFZ compression and
 // decompression (MB/s of DMF), STL export (triangles/s, file size with and
 // without merging), and the STL import of a million facets (facets/s).
 // Files go to the temporary folder (TMPDIR): /dev/shm gives the page-cache
@@ -94,6 +94,38 @@ void BM_DmfLoad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DmfBytes(level)));
 }
 BENCHMARK(BM_DmfLoad)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A batch run's work as it makes and saves it: a fresh 2001 x 2001 stock of
+// a 100 x 100 box at pitch 0.05, its arrays new as in a new process, saved
+// as DMF at save level 1 after a cut.  The arrays are freed outside the
+// timing, so every iteration pays for its pages as a new process does.
+void BM_MakeAndSaveWork(benchmark::State& state) {
+  constexpr int kBatchSide = 2001;
+  const std::string path = BenchFile("batch.dmf");
+  ResetSettingsState();
+  ResetWorkState();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeWorkArrays();
+    state.ResumeTiming();
+    SetWorkGrid(kBatchSide, kBatchSide, 0.05);
+    gWorkBox.topZ = 20;
+    gWorkBox.bottomZ = 0;
+    gWorkBox.maxX = gWorkBox.maxY = 100;
+    if (!AllocateWorkArrays(1)) state.SkipWithError("no memory");
+    gWorkArraysAllocated = 1;
+    gWorkState = 0;
+    ResetWorkHeights();
+    ClearCutLineNumbers();
+    ClearWorkAttributes();
+    gWorkHeights.current[kBatchSide * 1000 + 1000] = 19;  // a cut work, not a flat one
+    gWorkState = 2;
+    if (WriteDmfFile(path) != 1) state.SkipWithError("save failed");
+  }
+  state.counters["MB"] = static_cast<double>(FileBytes(path)) / 1e6;
+  FreeWorkArrays();
+}
+BENCHMARK(BM_MakeAndSaveWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DmfzCompress(benchmark::State& state) {
   MakeCutWork(1);

@@ -60,6 +60,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -163,6 +164,16 @@ extern ToolLengthReportFile gToolLengthReportFile;
 // The run mode: 0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
 // result, 4 and 5 path drawing.  The batch and macro threads wait on it.
 extern std::atomic<int> gCuttingMode;
+
+// The run's end, told to the threads that wait for it, so that they need not
+// poll for it.  The run calls SignalRunEnded once it has cleared its flags.
+// RunEndCount is taken before looking at the flags; WaitForRunEndAfter then
+// returns true as soon as a run ended after that count was taken, or false
+// after at most `most`, so that an end that was not signalled is still seen
+// at the waiter's next look.
+void SignalRunEnded();
+std::uint64_t RunEndCount();
+bool WaitForRunEndAfter(std::uint64_t count, std::chrono::milliseconds most);
 
 void ResetRunShared();
 

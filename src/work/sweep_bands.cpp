@@ -16,21 +16,26 @@ namespace korvel {
 
 namespace {
 
-// A thread more for every so many window nodes: each one the caller waits
-// for costs it about as much as this many nodes take (measured on the
-// benchmark programs on a shared machine), so a window of fewer than twice
-// as many is not split at all.
-constexpr double kNodesPerThread = 1000;
-
 // Bands per thread: narrow bands, each thread taking every so many, spread
 // the work of a window whose rows differ (cut on one side, fresh on the
-// other) evenly over the threads.
+// other) evenly over the threads, and leave little to wait for when one
+// thread loses its core in the middle of a band.
 constexpr int kBandsPerThread = 4;
 
-// How long an idle thread watches its word before it parks: a little more
-// than the steps and air moves between two swept moves take, so that a run
-// finds its threads awake and a finished or paused run lets them park soon.
-constexpr auto kSpin = std::chrono::microseconds(250);
+// How long an idle thread, or the caller waiting for the last band, watches
+// its word before it parks: a few microseconds, so that an idle thread costs
+// no core that another process could use.
+constexpr auto kSpin = std::chrono::microseconds(4);
+
+// What a window costs per node on the calling thread, learnt from the
+// windows it sweeps alone (a guess until then), and what handing a job to
+// the threads and getting it back costs, measured when they start.  A
+// window is split over as many threads as it has hand-offs' worth of work.
+double gNsPerNode = 2.0;
+double gHandoffNs = 20000.0;
+double gHandoffBaseNs = 20000.0;  // as measured when the threads started
+double gPlannedNodes = 0;  // the window of the last plan
+unsigned gUntimed = 0;
 
 int gTestBands = 0;
 long gTestMinNodes = 0;
@@ -52,8 +57,6 @@ bool SpinWhileEqual(const std::atomic<T>& word, T from,
       CpuRelax();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
-    // On a busy machine the thread waited for may need this core.
-    std::this_thread::yield();
   }
 }
 
@@ -154,15 +157,34 @@ struct Pool {
 
   void Ensure(int helpers) {
     helpers = std::clamp(helpers, 0, kMaxSweepBands - 1);
+    const std::size_t before = threads.size();
     while (static_cast<int>(threads.size()) < helpers) {
       try {
         const int own = static_cast<int>(threads.size()) + 1;
         const std::uint32_t seen = wake.load(std::memory_order_acquire);
         threads.emplace_back([this, own, seen] { Worker(own, seen); });
       } catch (const std::system_error&) {
-        return;  // the bands left over run on the calling thread
+        break;  // the bands left over run on the calling thread
       }
     }
+    if (threads.size() > before) MeasureHandoff();
+  }
+
+  // Empty jobs on every thread, each after the threads have parked, as
+  // they are between the swept moves of a run: the median of their times.
+  void MeasureHandoff() {
+    constexpr int kTrials = 9;
+    const int t = static_cast<int>(threads.size()) + 1;
+    double times[kTrials];
+    for (double& time : times) {
+      std::this_thread::sleep_for(kSpin * 10);
+      const auto start = std::chrono::steady_clock::now();
+      Run(t, t, [](void*, int) {}, nullptr);
+      time = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                 .count();
+    }
+    std::nth_element(times, times + kTrials / 2, times + kTrials);
+    gHandoffBaseNs = gHandoffNs = std::max(times[kTrials / 2], 1000.0);
   }
 
   static int BandsOf(int share, int takers, int n) { return (n - share + takers - 1) / takers; }
@@ -198,13 +220,12 @@ struct Pool {
     // Each share's own word says when it is finished: no counter that every
     // thread would have to write.
     int next = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
     while (!AllDone(id, shares, n, &next)) {
       if (std::chrono::steady_clock::now() < until) {
         const std::uint64_t want = tag | static_cast<std::uint64_t>(BandsOf(next, shares, n));
         for (int i = 0; i < 64 && words[next].done.load(std::memory_order_acquire) != want; ++i)
           CpuRelax();
-        std::this_thread::yield();
         continue;
       }
       callerParked.store(1, std::memory_order_seq_cst);
@@ -250,9 +271,19 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
         static_cast<int>(std::min(static_cast<double>(ThreadLimit()), rows));
     return plan;
   }
-  const double threads =
-      std::min(static_cast<double>(ThreadLimit()), std::floor(nodes / kNodesPerThread));
-  if (threads < 2) return plan;
+  gPlannedNodes = nodes;
+  // The threads start, and the hand-off is measured, on the first window
+  // that could be worth one.
+  if (ThreadLimit() > 1 && ThePool().threads.empty() && nodes * gNsPerNode * 2 >= gHandoffNs)
+    ThePool().Ensure(ThreadLimit() - 1);
+  const double threads = std::min(static_cast<double>(ThreadLimit()),
+                                  std::floor(nodes * gNsPerNode / gHandoffNs));
+  if (threads < 2) {
+    // A hand-off that grew on a busy machine is tried again now and then.
+    if (nodes * gNsPerNode >= 2 * gHandoffBaseNs)
+      gHandoffNs = std::max(gHandoffBaseNs, gHandoffNs * 0.99);
+    return plan;
+  }
   plan.threads = static_cast<int>(threads);
   plan.bands = static_cast<int>(
       std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxSweepBands))));
@@ -264,11 +295,35 @@ void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), v
     Pool& pool = ThePool();
     pool.Ensure(std::min(threads, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
+      // What the split cost beyond its share of the work is the hand-off as
+      // the machine gives it now: on a busy one a thread may wait long for
+      // a core, and windows are then split less.
+      const double nodes = gPlannedNodes;
+      gPlannedNodes = 0;
+      const auto start = std::chrono::steady_clock::now();
       pool.Run(threads, bands, band, context);
+      if (nodes > 0 && gTestBands == 0) {
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                .count();
+        const double over = std::max(ns - nodes * gNsPerNode / threads, gHandoffBaseNs);
+        gHandoffNs = 0.875 * gHandoffNs + 0.125 * over;
+      }
       return;
     }
   }
+  // Every so many windows swept alone are timed, to learn what a node costs.
+  const double nodes = gPlannedNodes;
+  gPlannedNodes = 0;
+  if (nodes < 4096 || gTestBands > 0 || (++gUntimed & 7) != 0) {
+    for (int k = 0; k < bands; ++k) band(context, k);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < bands; ++k) band(context, k);
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  gNsPerNode = 0.875 * gNsPerNode + 0.125 * (ns / nodes);
 }
 
 void StopSweepBands() {

@@ -1,6 +1,9 @@
 #include "work/work_model.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,19 +26,73 @@ int gWorkArraysAllocated = 0;
 WorkViewArrays gWorkViewArrays;
 BasicModelGrid gBasicModelGrid;
 
+namespace {
+
+// Below this a block comes from the heap; the system's pages are not worth
+// their own mapping.
+constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kPageBytes = 4096;
+
+}  // namespace
+
+void NodeMemoryDeleter::operator()(void* p) const {
+  if (!p) return;
+  if (bytes >= kMappedBlockBytes)
+    ::munmap(p, bytes);
+  else
+    std::free(p);
+}
+
+void* AllocateNodeMemory(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (bytes < kMappedBlockBytes) return std::calloc(1, bytes);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Fewer faults for the layers that are written all over (the heights).
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void ZeroNodeMemory(void* block, std::size_t blockBytes, std::size_t bytes) {
+  auto* b = static_cast<std::uint8_t*>(block);
+  bytes = std::min(bytes, blockBytes);
+  if (blockBytes < kMappedBlockBytes || bytes < kMappedBlockBytes) {
+    std::memset(b, 0, bytes);
+    return;
+  }
+  // The block starts on a page; pages given back read as zeros again.
+  const std::size_t whole = bytes / kPageBytes * kPageBytes;
+  if (::madvise(b, whole, MADV_DONTNEED) != 0) {
+    std::memset(b, 0, bytes);
+    return;
+  }
+  std::memset(b + whole, 0, bytes - whole);
+}
+
 template <typename T>
 bool NodeArray<T>::AllocatePrivate(std::uint64_t n) {
   Release();
   if (n == 0 || n > PTRDIFF_MAX / sizeof(T)) return false;
-  try {
-    own_.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
-  } catch (const std::bad_alloc&) {
-    own_.reset();
-  }
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+  own_ = std::unique_ptr<T[], NodeMemoryDeleter>(static_cast<T*>(AllocateNodeMemory(bytes)),
+                                                 NodeMemoryDeleter{bytes});
   if (!own_) return false;
   data_ = own_.get();
   count_ = n;
   return true;
+}
+
+template <typename T>
+void NodeArray<T>::ZeroFirst(std::uint64_t n) {
+  if (!data_) return;
+  n = std::min(n, count_);
+  if (own_)
+    ZeroNodeMemory(data_, static_cast<std::size_t>(count_) * sizeof(T),
+                   static_cast<std::size_t>(n) * sizeof(T));
+  else
+    std::memset(data_, 0, static_cast<std::size_t>(n) * sizeof(T));
 }
 
 template <typename T>
@@ -67,11 +124,9 @@ template <typename T>
 bool GrowArray<T>::Allocate(std::uint64_t n) {
   Release();
   if (n == 0 || n > PTRDIFF_MAX / sizeof(T)) return false;
-  try {
-    data.reset(new (std::nothrow) T[static_cast<std::size_t>(n)]);
-  } catch (const std::bad_alloc&) {
-    data.reset();
-  }
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+  data = std::unique_ptr<T[], NodeMemoryDeleter>(static_cast<T*>(AllocateNodeMemory(bytes)),
+                                                 NodeMemoryDeleter{bytes});
   if (!data) return false;
   count = n;
   return true;
@@ -191,10 +246,10 @@ int AllocateWorkArrays(int fillFlag) {
   if (!v.viewPointBuffer.data) ok = v.viewPointBuffer.Allocate(std::max<std::uint64_t>(m, 300) + 3);
   if (ok && !v.nodeCoordinates.data) ok = v.nodeCoordinates.Allocate(m);
   if (ok && !v.projectedNodes.data) {
-    // The view fills these as it draws; until then they hold the origin, so
-    // that the damage rectangle never reads an unset value.
+    // The view fills these as it draws; until then they hold the origin (the
+    // allocation's zeros), so that the damage rectangle never reads an unset
+    // value.
     ok = v.projectedNodes.Allocate(2 * n);
-    if (ok) std::fill(v.projectedNodes.data.get(), v.projectedNodes.data.get() + 2 * n, 0);
   }
   bool heightsNew = false;
   bool attributesNew = false;
@@ -280,18 +335,13 @@ void ResetWorkHeights() {
 
 void ClearWorkAttributes() {
   const std::uint64_t n = NodeCount();
-  if (gWorkAttributes.bufferA.exists()) {
-    std::memset(gWorkAttributes.bufferA.data(), 0, std::min(n, gWorkAttributes.bufferA.count()));
-  }
-  if (gDmfSettings.workDataLevel.keepBackup && gWorkAttributes.bufferB.exists()) {
-    std::memset(gWorkAttributes.bufferB.data(), 0, std::min(n, gWorkAttributes.bufferB.count()));
-  }
+  gWorkAttributes.bufferA.ZeroFirst(n);
+  if (gDmfSettings.workDataLevel.keepBackup) gWorkAttributes.bufferB.ZeroFirst(n);
 }
 
 void ClearCutLineNumbers() {
   if (!gDmfSettings.workDataLevel.keepLineNumbers || !gCutLineNumbers.buffer.exists()) return;
-  std::uint64_t n = std::min(NodeCount(), gCutLineNumbers.buffer.count());
-  std::memset(gCutLineNumbers.buffer.data(), 0, n * sizeof(std::int32_t));
+  gCutLineNumbers.buffer.ZeroFirst(NodeCount());
 }
 
 void ClampWorkToBottom() {

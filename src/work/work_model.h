@@ -28,6 +28,17 @@ extern WorkGrid gWorkGrid;
 // A height of this or less is a node without material.
 inline constexpr float kNoMaterial = -100000.0f;
 
+// Zeroed memory for the work's arrays: a large block comes straight from the
+// system, so that its pages cost nothing until they are written (a batch run
+// leaves most of the view's arrays and layers untouched).  ZeroNodeMemory
+// clears such a block by handing its pages back rather than writing them.
+struct NodeMemoryDeleter {
+  std::size_t bytes = 0;
+  void operator()(void* p) const;
+};
+void* AllocateNodeMemory(std::size_t bytes);
+void ZeroNodeMemory(void* block, std::size_t blockBytes, std::size_t bytes);
+
 // A per-node array in private memory or in a named shared mapping.  It keeps
 // its element count so that growth can be decided by size.
 template <typename T>
@@ -37,9 +48,11 @@ class NodeArray {
   std::uint64_t count() const { return count_; }
   bool exists() const { return data_ != nullptr; }
   bool shared() const { return mapping_.isOpen(); }
-  // Private memory for n elements (contents undefined).  Returns false when
-  // memory runs out; the array is then released.
+  // Private memory for n elements, zeroed.  Returns false when memory runs
+  // out; the array is then released.
   bool AllocatePrivate(std::uint64_t n);
+  // Sets the first n elements to zero.
+  void ZeroFirst(std::uint64_t n);
   // The named mapping for n elements.  Returns false with the reason.
   bool AllocateShared(const std::string& name, std::uint64_t n, std::string* error);
   void Release();
@@ -47,7 +60,7 @@ class NodeArray {
  private:
   T* data_ = nullptr;
   std::uint64_t count_ = 0;
-  std::unique_ptr<T[]> own_;
+  std::unique_ptr<T[], NodeMemoryDeleter> own_;
   SharedMemoryMapping mapping_;
 };
 
@@ -114,9 +127,10 @@ struct ScreenPoint {
 };
 
 // Arrays sized by the grid but not per node.
+// Allocate gives zeroed elements.
 template <typename T>
 struct GrowArray {
-  std::unique_ptr<T[]> data;
+  std::unique_ptr<T[], NodeMemoryDeleter> data;
   std::uint64_t count = 0;
   bool Allocate(std::uint64_t n);
   void Release() {

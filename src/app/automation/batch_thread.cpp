@@ -63,8 +63,14 @@ void Sleep100() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// Woken by the run's end; the 100 ms look stays for an end that is not
+// signalled.
 void WaitForRun() {
-  while (gCuttingMode.load() != 0 || gRunState.runEnding.load() != 0) Sleep100();
+  for (;;) {
+    const std::uint64_t ends = RunEndCount();
+    if (gCuttingMode.load() == 0 && gRunState.runEnding.load() == 0) return;
+    WaitForRunEndAfter(ends, std::chrono::milliseconds(100));
+  }
 }
 
 void NoteNcError() {

@@ -165,6 +165,7 @@ void AbortStoppedRun(WindowHandle window) {
     gRunViewHooks.drawStopModeFields();
   EnableMenusAfterRun(window, gShellWindows.mainMenu);
   rs.runEnding = 0;
+  SignalRunEnded();
 }
 
 int AbortSuspendedRun(WindowHandle window) {

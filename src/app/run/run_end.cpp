@@ -420,6 +420,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     gRunViewHooks.drawStopModeFields();
   EnableMenusAfterRun(window, gShellWindows.mainMenu);
   rs.runEnding = 0;
+  SignalRunEnded();
 }
 
 }  // namespace korvel
