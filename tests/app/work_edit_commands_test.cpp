@@ -968,7 +968,7 @@ namespace {
 // A pitch typed into the definition dialog stays there when the pitch
 // dialog opened from it is cancelled, and is the pitch the work gets; the
 // pitch dialog's OK puts its own pitch into the field.
-TEST_F(WorkEdits, APitchTypedInTheDefinitionDialogSurvivesACancelledPitchDialog) {
+TEST_F(WorkEditDialogsAnswered, APitchTypedInTheDefinitionDialogSurvivesACancelledPitchDialog) {
   struct Case {
     const char* name;
     bool pitchDialogOk;
@@ -988,9 +988,8 @@ TEST_F(WorkEdits, APitchTypedInTheDefinitionDialogSurvivesACancelledPitchDialog)
       PressDlgKey(d, "Return");
     });
     responder_->dialogs.Queue(139, [c](WindowHandle d) {
-      if (!c.pitchDialogOk) return PressDlgKey(d, "Escape");
-      TypeDlgItemText(d, 140, "0.4");
-      ClickDlgButton(d, kIdOk);
+      if (c.pitchDialogOk) TypeDlgItemText(d, 140, "0.4");
+      PressDlgKey(d, c.pitchDialogOk ? "Return" : "Escape");
     });
     EXPECT_EQ(Send(IDM_WORK_DEFINE_ORIGIN), 1);
     EXPECT_EQ(responder_->dialogs.PendingScripts(), 0u);
