@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "nc/interpreter_state.h"
 #include "nc/nc_services.h"
@@ -248,6 +250,12 @@ void ViewShowWorkSizeFields() {
   }
 }
 
+void ShowSelectedProgramOnStrip(const std::string& path) {
+  gInfoPanelState.ncFilePath = path;
+  gInfoPanelFields.ncLineDisplayState = 1;
+  DrawNcInfoLine();
+}
+
 void DrawNcInfoLine() {
   if (ViewNoDisplay()) return;
   PanelDc dc;
@@ -289,7 +297,10 @@ void DrawNcInfoLine() {
           std::snprintf(line, sizeof line, "%8ld:", static_cast<long>(r.SubLine));
           text = line;
         }
-        text += r.BlockText;
+        std::string_view block(r.BlockText, strnlen(r.BlockText, sizeof r.BlockText));
+        while (!block.empty() && (block.back() == '\n' || block.back() == '\r'))
+          block.remove_suffix(1);
+        text += block;
       } else {
         static const char* const kFormats[5] = {
             "RAPID:%9.3f,%9.3f,%9.3f", "LINE:%9.3f,%9.3f,%9.3f , FEED=%9.3f",

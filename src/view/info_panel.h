@@ -124,6 +124,8 @@ inline const PanelRect& WorkSize(int row, int column) {
 void ViewDrawInfoPanel();
 // One group each; the shell calls them alone when only that group changed.
 void DrawNcInfoLine();
+// The strip in its "program selected" state, naming path.
+void ShowSelectedProgramOnStrip(const std::string& path);
 void DrawStopModeFields();
 // The D-Code (0), H-Code (1) or Workpiece (2) button of the panel.
 void DrawOffsetButtonLabel(int which);

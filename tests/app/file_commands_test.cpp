@@ -16,6 +16,7 @@
 #include "app/commands/nc_commands.h"
 #include "app/commands/work_commands.h"
 #include "app/dialogs/file_dialogs.h"
+#include "app/shell/panel_texts.h"
 #include "app/shell/command_ids.h"
 #include "nc/nc_errors.h"
 #include "nc/run_statistics.h"
@@ -498,6 +499,50 @@ TEST_F(FileCommands, ALoadedWorkIsTheBasicModelUnlessOneWasNamed) {
   EXPECT_EQ(gBasicModelPath, dmf);
   EXPECT_EQ(gShellFiles.basicModelTitle, "w.dmf");
   EXPECT_FALSE(gBasicModelGrid.heights.data);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// The NC line strip names the program once it is selected, and a run that
+// shows no blocks (no stop mode) names it too instead of keeping the line
+// an earlier run ended at.
+TEST_F(FileCommands, TheNcLineStripNamesTheSelectedProgramAndForgetsAnEarlierRunsLine) {
+  StartWithWork(121, 121, 0.5, 30);
+  const PanelRect& text = gInfoPanelFields.ncLineText;
+  EXPECT_EQ(PanelFieldText(text), "- 未選択 -");
+  const std::string nc =
+      Write("strip.nc", "G90 G00 X5. Y5. Z35.\nG01 Z28. F800.\nM00\nX30.\nG00 Z35.\n");
+  Pick(nc);
+  responder_->Queue(kIdNo);
+  ASSERT_EQ(Send(IDM_NC_SELECT), 1);
+  EXPECT_EQ(gInfoPanelFields.ncLineDisplayState, 1);
+  EXPECT_EQ(PanelFieldText(text), nc);
+  // Whole-view repaints draw the strip as it stands.
+  InvalidateRect(window_, nullptr, false);
+  UpdateWindow(window_);
+  EXPECT_EQ(PanelFieldText(text), nc);
+
+  // A run in stop mode shows its blocks, without their line end.
+  gStopMode = 1;
+  Run();
+  ASSERT_EQ(gRunPaused, 1);
+  EXPECT_EQ(PanelFieldText(text), "M00");
+  SendMessage(window_, kWmCommand, IDM_RUN_RESULT, 0);
+  Drive();
+  ASSERT_EQ(gCuttingMode, 0);
+
+  gStopMode = 0;
+  SliceEverything();
+  SendMessage(window_, kWmCommand, IDM_RUN_RESULT, 0);
+  ASSERT_EQ(gRunState.runSliceBreak, 1);
+  EXPECT_EQ(PanelFieldText(text), nc) << "during the run";
+  Drive();
+  ASSERT_EQ(gCuttingMode, 0);
+  EXPECT_EQ(gInfoPanelFields.ncLineDisplayState, 2) << "its end shows where it ended";
 }
 
 }  // namespace

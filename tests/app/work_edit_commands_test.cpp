@@ -961,3 +961,43 @@ TEST_F(WorkEditDialogsAnswered, TheRemovedVolumeIsShownInItsDialog) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A pitch typed into the definition dialog stays there when the pitch
+// dialog opened from it is cancelled, and is the pitch the work gets; the
+// pitch dialog's OK puts its own pitch into the field.
+TEST_F(WorkEditDialogsAnswered, APitchTypedInTheDefinitionDialogSurvivesACancelledPitchDialog) {
+  struct Case {
+    const char* name;
+    bool pitchDialogOk;
+    const char* field;
+    double pitch;
+  };
+  for (const Case& c : {Case{"cancelled", false, "0.25", 0.25}, Case{"ok", true, "0.400", 0.4}}) {
+    SCOPED_TRACE(c.name);
+    Start();
+    gPitchSettings.pitchAuto = 0;
+    gPitchSettings.configuredPitch = 1.0;
+    responder_->dialogs.Queue(280, [c](WindowHandle d) {
+      TypeDlgItemText(d, 140, "0.25");
+      ClickDlgButton(d, 1358);
+      EXPECT_EQ(GetDlgItemText(d, 140), c.field);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 140)));
+      PressDlgKey(d, "Return");
+    });
+    responder_->dialogs.Queue(139, [c](WindowHandle d) {
+      if (c.pitchDialogOk) TypeDlgItemText(d, 140, "0.4");
+      PressDlgKey(d, c.pitchDialogOk ? "Return" : "Escape");
+    });
+    EXPECT_EQ(Send(IDM_WORK_DEFINE_ORIGIN), 1);
+    EXPECT_EQ(responder_->dialogs.PendingScripts(), 0u);
+    EXPECT_DOUBLE_EQ(gPitchSettings.configuredPitch, c.pitch);
+    EXPECT_DOUBLE_EQ(gWorkGrid.gridPitch, c.pitch);
+    EndStart();
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test

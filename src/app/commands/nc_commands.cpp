@@ -427,7 +427,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
   gShellFiles.ncSelectedState = gShellFiles.ncSelectedState == 0 ? 1 : 2;
   if (!gShellShared.noDisplayMode) {
     UpdateMainWindowTitle(window);
-    DrawNcInfoLine();
+    ShowSelectedProgramOnStrip(gShellFiles.ncFilePath);
   }
   if (gControllerSettings.memoryRunMode) {
     // The program may have changed under the same name: built again.

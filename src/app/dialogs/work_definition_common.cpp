@@ -98,10 +98,13 @@ bool WorkDefinitionCommonGlue::Command(WindowHandle d, int id, int code) {
       c_.workPitch = pitch.workPitch;
       c_.minimumPitch = pitch.minimumPitch;
       ApplyPitchWithoutWork();
+      ShowPitch(d);
     } else {
       ViewDrawInfoPanel();
+      // The automatic switch acts even when cancelled; the pitch the user
+      // typed here is still the one asked for.
+      EnableWindow(GetDlgItem(d, kIdWorkPitch), c_.PitchEnabled());
     }
-    ShowPitch(d);
     return true;
   }
   return false;

@@ -39,6 +39,7 @@
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
 #include "view/display_grid.h"
+#include "view/info_panel.h"
 #include "view/view_state.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
@@ -194,6 +195,13 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   if (!fast) OpenToolLengthReport(ncPath);
   SetNcProgramPath(ncPath);
   if (gControllerSettings.memoryRunMode && !fast) LoadNcProgramImage();
+  // A run without a stop mode shows no blocks: the strip names its program
+  // rather than the line an earlier run left there.
+  if (!gShellShared.noDisplayMode) {
+    AcquireMainDc();
+    ShowSelectedProgramOnStrip(ncPath);
+    ReleaseMainDc();
+  }
   ResetInterpreter();
   gRunPaused = 0;
   rs.runSliceBreak = 0;
