@@ -142,6 +142,17 @@ class BatchRun : public ::testing::Test {
     dir_.Write("hanuc.ctl", ctl);
   }
 
+  // A program long enough that a run of it is still going when a test acts.
+  static std::string LongProgram() {
+    std::string program =
+        "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X0. Y0.\nG01 Z25. F500.\n";
+    for (int i = 0; i < 60000; ++i)
+      program += std::string(i % 2 ? "G01 X0." : "G01 X60.") + " Y" +
+                 std::to_string((i % 400) / 10) + "." + std::to_string(i % 10) + "\n";
+    program += "G01 Z50.\nM30\n%\n";
+    return program;
+  }
+
   test::TempDir dir_;
   test::TempDir errDir_;
   pid_t child_ = -1;
@@ -448,11 +459,7 @@ TEST_F(BatchRun, AnEditSwitchLoadsEditsSavesAndCloses) {
 // The operator ends a silent run by closing the window (here as the desktop
 // closes it at shutdown): the process says so with -1, reported as 255.
 TEST_F(BatchRun, AnAbortedSilentRunExitsWithMinusOne) {
-  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X0. Y0.\nG01 Z25. F500.\n";
-  for (int i = 0; i < 60000; ++i)
-    program += std::string(i % 2 ? "G01 X0." : "G01 X60.") + " Y" + std::to_string((i % 400) / 10) +
-               "." + std::to_string(i % 10) + "\n";
-  program += "G01 Z50.\nM30\n%\n";
+  const std::string program = LongProgram();
   dir_.Write("long.nc", program);
   Begin("-X5 long.nc");
   // The run has begun once its start is in the log.
@@ -833,11 +840,7 @@ TEST_F(BatchRun, ARecordLeftOpenByAKilledRunIsEndedByTheNext) {
 // also where the run is not sliced (no display): the old results stay as
 // they were, the log says so, and the exit code is the operator abort's.
 TEST_F(BatchRun, ATerminationSignalAbortsTheRunAtItsNextSlice) {
-  std::string program = "%\nO0002\nG90 G54 G00 X0. Y0. Z50.\nT2 M06\nG00 X0. Y0.\nG01 Z25. F500.\n";
-  for (int i = 0; i < 60000; ++i)
-    program += std::string(i % 2 ? "G01 X0." : "G01 X60.") + " Y" + std::to_string((i % 400) / 10) +
-               "." + std::to_string(i % 10) + "\n";
-  program += "G01 Z50.\nM30\n%\n";
+  const std::string program = LongProgram();
   for (const char* mode : {"-X5", "-X6", "-X7"}) {
     for (int sig : {SIGTERM, SIGINT}) {
       SCOPED_TRACE(std::string(mode) + (sig == SIGTERM ? " TERM" : " INT"));

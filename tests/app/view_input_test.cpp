@@ -39,6 +39,19 @@ class ViewInput : public test::RunFixture {
     RunFixture::TearDown();
   }
 
+  // A changed work seen from straight above: the screen point of node
+  // (10, 10), and its index.
+  std::size_t StartLookingDownAtNode(std::int16_t* sx, std::int16_t* sy) {
+    StartWithView();
+    gWorkState = 2;
+    gViewState.azimuth = 0;
+    gViewState.elevation = 0;
+    UpdateViewRotation();
+    ProjectWorkToScreen();
+    ViewProjectToScreen(10, 10, 10, sx, sy);
+    return 10u * 21 + 10;
+  }
+
   WindowHandle StartWithView() {
     StartWithWork(21, 21, 1.0, 10.0);
     gWorkState = 1;
@@ -201,15 +214,8 @@ TEST_F(ViewInput, KeysWaitWhileADragIsGoingOn) {
 }
 
 TEST_F(ViewInput, TheWeldingToolBuildsUpOnThePressAndTheSanderOnlyWhileMoving) {
-  StartWithView();
-  gWorkState = 2;
-  gViewState.azimuth = 0;
-  gViewState.elevation = 0;
-  UpdateViewRotation();
-  ProjectWorkToScreen();
   std::int16_t sx, sy;
-  ViewProjectToScreen(10, 10, 10, &sx, &sy);
-  const std::size_t node = 10u * 21 + 10;
+  const std::size_t node = StartLookingDownAtNode(&sx, &sy);
   const float top = gWorkHeights.current[node];
   Command(IDM_MOUSE_MODE_2);
   Mouse(kWmLButtonDown, sx, sy);
@@ -234,15 +240,8 @@ TEST_F(ViewInput, TheWeldingToolBuildsUpOnThePressAndTheSanderOnlyWhileMoving) {
 // The grinder shows its working cursor while it takes material off, and a
 // changed node offers the command that paints the whole surface again.
 TEST_F(ViewInput, TheGrinderShowsItsCursorAndEnablesPaintingTheWholeSurface) {
-  StartWithView();
-  gWorkState = 2;
-  gViewState.azimuth = 0;
-  gViewState.elevation = 0;
-  UpdateViewRotation();
-  ProjectWorkToScreen();
   std::int16_t sx, sy;
-  ViewProjectToScreen(10, 10, 10, &sx, &sy);
-  const std::size_t node = 10u * 21 + 10;
+  const std::size_t node = StartLookingDownAtNode(&sx, &sy);
   const float top = gWorkHeights.current[node];
   Command(IDM_MOUSE_MODE_3);
   EnableMenuItem(gShellWindows.mainMenu, IDM_WORK_PAINT_ALL, kMfByCommand | kMfGrayed);
