@@ -65,6 +65,10 @@ void ViewReleaseMainDc() {
   if (dc.depth == 0) Present();
 }
 
+void PresentMainDcChanges() {
+  Present();
+}
+
 Canvas& BeginMainPaint() {
   Canvas& c = ViewAcquireMainDc();
   MarkWindowDirty(c.bounds());

@@ -52,6 +52,9 @@ int ResizeMainDcWindow(int width, int height);
 // release presents what changed.
 Canvas& ViewAcquireMainDc();
 void ViewReleaseMainDc();
+// Shows what changed now, though a holder still has the context: a handler
+// that waits long with the context taken keeps the window painted.
+void PresentMainDcChanges();
 // The paint handler's pair: the whole client area is presented at its end.
 Canvas& BeginMainPaint();
 void EndMainPaint();

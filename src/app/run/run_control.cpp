@@ -5,6 +5,7 @@
 #include "app/run/run_end.h"
 #include "app/run/run_lists.h"
 #include "app/run/run_services.h"
+#include "app/run/run_sync.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/progress.h"
@@ -190,6 +191,7 @@ int OnRunStopGoKey(WindowHandle window, bool isGKey) {
 
 int OnRunAbortKey(WindowHandle window) {
   if (gCutRunState.mainWindowIconic) return 0;
+  if (AbandonRunSyncWait()) return 1;
   if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
   return 1;
 }
@@ -203,6 +205,7 @@ void OnGoStopField(WindowHandle window) {
 }
 
 void OnEscField(WindowHandle window) {
+  if (AbandonRunSyncWait()) return;
   if (gRunPaused && !gRunState.externalWaitActive) AbortSuspendedRun(window);
 }
 

@@ -7,13 +7,18 @@
 
 #include "app/automation/log_file.h"
 #include "app/run/run_services.h"
+#include "app/shell/progress.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/window.h"
+#include "settings/ini/define_settings.h"
 #include "settings/ini/startup_settings.h"
 #include "settings/services/run_state.h"
 #include "settings/services/shell_services.h"
+#include "view/main_dc.h"
 
 namespace korvel {
 
@@ -43,6 +48,54 @@ struct RunSyncProcess {
   int held = 0;
 };
 RunSyncProcess gSync;
+std::int64_t (*gSyncClock)() = nullptr;
+
+// A wait at every block is the normal lock-step; only a wait this long is
+// worth telling the user about.
+constexpr std::int64_t kSayWaitingAfterMs = 500;
+
+// What the window takes in while the run waits inside its handler: the
+// abort key and the panel's presses.  Everything else stays queued for
+// when the run has its block.
+bool TakenWhileWaiting(const Message& m) {
+  switch (m.message) {
+    case kWmKeyDown:
+    case kWmKeyUp:
+      return m.window == gShellShared.mainWindow &&
+             static_cast<int>(m.wParam) == gDefineSettings.abortKey;
+    case kWmLButtonDown:
+    case kWmLButtonUp:
+      return m.window == gShellShared.mainWindow;
+    default:
+      return false;
+  }
+}
+
+void SayWaiting(bool waiting) {
+  WindowHandle bar = gShellWindows.mainStatusBar;
+  if (!bar) return;
+  StatusBarSetText(bar, 2, waiting ? shell::SyncWaitStatusText() : "", 0);
+}
+
+// Paints come in while the queue is looked at; the abort key and ESC reach
+// their handlers, which mark the wait as given up.
+int AttendWhileWaiting(std::int64_t waitedMs) {
+  ShellRunState& run = gShellRunState;
+  if (waitedMs >= kSayWaitingAfterMs && !run.syncWaitShown) {
+    run.syncWaitShown = 1;
+    SayWaiting(true);
+  }
+  Message m;
+  while (!run.syncWaitAbort && PeekMessage(&m, &TakenWhileWaiting)) {
+    ++run.handlerDepth;
+    DispatchMessage(m);
+    --run.handlerDepth;
+  }
+  // The run holds the window's context through its block: what the paints
+  // drew meanwhile would otherwise stay unseen until the wait is over.
+  PresentMainDcChanges();
+  return run.syncWaitAbort;
+}
 
 void ShowPartnerLost() {
   const bool en = gShellShared.englishUi != 0;
@@ -56,8 +109,31 @@ void ShowPartnerLost() {
 }
 
 int HookWait() {
-  int r = gSync.barrier.Wait();
+  SyncBarrier b = gSync.barrier;
+  b.clock = gSyncClock;
+  ShellRunState& run = gShellRunState;
+  // Somebody at the window can see the wait and end it: a partner started
+  // late is waited for.  Without a display nobody could, and a lost
+  // partner must not hold a batch for ever.
+  const bool attended = !NobodyAtScreen() && gShellShared.mainWindow && WindowLayerStarted() &&
+                        IsUserInterfaceThread();
+  if (attended) {
+    b.patienceMs = -1;
+    b.attend = &AttendWhileWaiting;
+    run.syncWaitActive = 1;
+    run.syncWaitAbort = 0;
+  }
+  int r = b.Wait();
+  run.syncWaitActive = run.syncWaitAbort = 0;
+  if (run.syncWaitShown) {
+    run.syncWaitShown = 0;
+    SayWaiting(false);
+  }
   gSync.held = r == kSyncHoldResult ? 1 : 0;
+  if (r == kSyncAbandoned) {
+    gSync.barrier.EndRun();
+    return kSyncEndedResult;
+  }
   if (r == kSyncPartnerLost) {
     ShowPartnerLost();
     // The others learn of the end at their own barrier.
@@ -112,6 +188,7 @@ int SyncBarrier::Wait() const {
   std::uint8_t seen[kMaxSyncInstances + 1] = {};
   for (int i = 0; i <= count; ++i) seen[i] = Load(bytes + i);
   std::int64_t lastChange = now();
+  const std::int64_t started = lastChange;
   auto others = [&](auto allowed) {
     for (int i = 0; i < count; ++i)
       if (i != self && !allowed(Status(i))) return false;
@@ -170,9 +247,10 @@ int SyncBarrier::Wait() const {
     }
     if (changed) {
       lastChange = now();
-    } else if (now() - lastChange > patienceMs) {
+    } else if (patienceMs >= 0 && now() - lastChange > patienceMs) {
       return kSyncPartnerLost;
     }
+    if (attend && attend(now() - started)) return kSyncAbandoned;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
@@ -270,6 +348,17 @@ const PartnerHandOver& RunPartnerHandOver() {
 }
 int RunSyncHeld() {
   return gSync.held;
+}
+
+void SetRunSyncClock(std::int64_t (*clock)()) {
+  gSyncClock = clock;
+}
+
+int AbandonRunSyncWait() {
+  ShellRunState& run = gShellRunState;
+  if (!run.syncWaitActive) return 0;
+  run.syncWaitAbort = 1;
+  return 1;
 }
 
 }  // namespace korvel

@@ -27,6 +27,8 @@ inline constexpr int kSyncHoldResult = 3;
 inline constexpr int kSyncEndedResult = 4;
 // No byte of the block changed for the whole patience: a partner is gone.
 inline constexpr int kSyncPartnerLost = 5;
+// The one who waits gave up (the abort key).
+inline constexpr int kSyncAbandoned = 6;
 
 // One copy's view of the status block.
 struct SyncBarrier {
@@ -34,17 +36,21 @@ struct SyncBarrier {
   int count = 0;
   int self = 0;
   // How long the barrier waits without any byte changing before it gives
-  // up on the partners.
+  // up on the partners; below 0 it waits as long as it takes.
   std::int64_t patienceMs = 30000;
-  // Milliseconds of a monotonic clock (the shell's clock when null).
+  // Milliseconds of a monotonic clock (a steady clock when null).
   std::int64_t (*clock)() = nullptr;
+  // Called between the polls with the time waited so far; a non-zero
+  // answer gives the wait up (kSyncAbandoned).  Null: nobody attends.
+  int (*attend)(std::int64_t waitedMs) = nullptr;
 
   // 1 when the copy numbers fit the block: 1 <= count <= 8, self < count.
   bool Valid() const;
   int FirstActiveSlot() const;
   // Blocks until the block may be cut (kSyncGo), this copy is held before
   // it (kSyncHoldResult), some copy has ended its run (kSyncEndedResult) or
-  // the partners stopped answering (kSyncPartnerLost).  Sleeps between polls.
+  // the partners stopped answering (kSyncPartnerLost) or the attendant gave
+  // up (kSyncAbandoned).  Sleeps between polls.
   int Wait() const;
   std::uint8_t Status(int i) const;
   std::uint8_t Control() const;
@@ -77,5 +83,11 @@ const SyncBarrier& RunSyncBarrier();
 const PartnerHandOver& RunPartnerHandOver();
 // 1 while this copy is held by the control byte at a barrier.
 int RunSyncHeld();
+// For tests: the clock the barrier of this process measures its waits with
+// (a steady clock when null).
+void SetRunSyncClock(std::int64_t (*clock)());
+// The abort key or the panel's ESC while a run waits for its partners: 1
+// when it was taken as the end of that wait.
+int AbandonRunSyncWait();
 
 }  // namespace korvel

@@ -255,6 +255,10 @@ void HideSubProgress() {
   ShowWindow(gShellWindows.subProgressBar, kSwHide);
 }
 
+const char* SyncWaitStatusText() {
+  return UiText("同期の相手を待っています  ESC", "Waiting for partners  ESC");
+}
+
 void UpdateStatusBarTexts() {
   if (gWorkState == 0) return;
   WindowHandle bar = Bar();
@@ -266,6 +270,7 @@ void UpdateStatusBarTexts() {
     StatusBarSetText(bar, 2, text.c_str(), 0);
   } else {
     for (int part = 2; part <= 6; ++part) StatusBarSetText(bar, part, "", 0);
+    if (gShellRunState.syncWaitShown) StatusBarSetText(bar, 2, SyncWaitStatusText(), 0);
   }
   MacroState& m = gMacroState;
   if (m.running) {

@@ -64,6 +64,8 @@ void AddSubProgress(std::uint64_t n);
 void UpdateSubProgress(int force);
 void HideSubProgress();
 void UpdateStatusBarTexts();
+// What the status bar says while a run waits for its synchronised partners.
+const char* SyncWaitStatusText();
 
 void ResetProgress();
 

@@ -88,6 +88,11 @@ struct ShellRunState {
   // The program started its windows offscreen because it had no display
   // (or for a silent batch): set once at the start, read by the threads.
   std::atomic<int> withoutDisplay{0};
+  // A run waits at the barrier of the synchronised copies with the window
+  // answering; the abort key and the panel's ESC ask it to give up.
+  int syncWaitActive = 0;
+  int syncWaitShown = 0;  // the status bar says so
+  int syncWaitAbort = 0;
 };
 extern ShellRunState gShellRunState;
 

@@ -36,6 +36,7 @@ void ResetShellState() {
   r.lastPumpTime = 0;
   r.handlerDepth = 0;
   r.wheelSettlePending = r.viewDragActive = 0;
+  r.syncWaitActive = r.syncWaitShown = r.syncWaitAbort = 0;
   gMacroState = MacroState{};
   gShellFiles = ShellFiles{};
   gStrokeBuffers = StrokeBuffers{};
