@@ -38,27 +38,6 @@
 namespace korvel {
 namespace {
 
-struct LaterSlot {
-  const char* table;
-  const char* slot;
-  std::size_t offset;
-  const char* filledBy;
-};
-
-#define KORVEL_LATER(Table, slot, by)        \
-  LaterSlot {                                \
-#Table, #slot, offsetof(Table, slot), by \
-  }
-
-// The one slot InstallAllServices leaves empty: the machine plug-in's entry,
-// wired by the plug-in host while the plug-in is loaded and emptied again
-// when it is unloaded.
-constexpr LaterSlot kFilledLater[] = {
-    KORVEL_LATER(MachineSyncHooks, syncGetName, "plug-in host, while the plug-in is loaded"),
-};
-
-#undef KORVEL_LATER
-
 using AnySlot = void (*)();
 
 // A hook table seen as its slots: every member is a function pointer.
@@ -75,35 +54,12 @@ std::set<std::size_t> EmptySlots(const Table& table) {
   return empty;
 }
 
-std::set<std::size_t> ListedLater(const char* table) {
-  std::set<std::size_t> listed;
-  for (const LaterSlot& s : kFilledLater)
-    if (std::string(s.table) == table) listed.insert(s.offset);
-  return listed;
-}
-
-std::string Names(const char* table, const std::set<std::size_t>& offsets) {
-  std::string out;
-  for (std::size_t offset : offsets) {
-    std::string name = "slot at byte " + std::to_string(offset);
-    for (const LaterSlot& s : kFilledLater)
-      if (std::string(s.table) == table && s.offset == offset) name = s.slot;
-    out += out.empty() ? name : ", " + name;
-  }
-  return out;
-}
-
 template <class Table>
-void ExpectFilledButListed(const char* name, const Table& table) {
+void ExpectFilled(const char* name, const Table& table) {
   const std::set<std::size_t> empty = EmptySlots(table);
-  const std::set<std::size_t> listed = ListedLater(name);
-  std::set<std::size_t> unfilled, stale;
-  for (std::size_t offset : empty)
-    if (!listed.count(offset)) unfilled.insert(offset);
-  for (std::size_t offset : listed)
-    if (!empty.count(offset)) stale.insert(offset);
-  EXPECT_TRUE(unfilled.empty()) << name << " left empty: " << Names(name, unfilled);
-  EXPECT_TRUE(stale.empty()) << name << " filled but still listed as later: " << Names(name, stale);
+  std::string offsets;
+  for (std::size_t offset : empty) offsets += " " + std::to_string(offset);
+  EXPECT_TRUE(empty.empty()) << name << " left empty, slots at bytes" << offsets;
 }
 
 template <class Table>
@@ -143,7 +99,7 @@ TEST(AppServices, AfterTheStartEverySlotIsFilledButThePluginsOwn) {
   test::ClearHookTables();
   test::ResetAllState();
   InstallAllServices();
-  ForEachTable([](const char* name, const auto& table) { ExpectFilledButListed(name, table); });
+  ForEachTable([](const char* name, const auto& table) { ExpectFilled(name, table); });
 }
 
 // A reset puts data back; unwiring the program at run time would leave it

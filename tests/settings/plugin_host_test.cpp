@@ -397,15 +397,20 @@ TEST_F(PluginHostTest, TheSettingsReaderAsksTheEditorPluginAndLosesItWhenDropped
 TEST_F(PluginHostTest, TheMachineReaderGivesTheSyncPluginTheMachineName) {
   Install("sync_underscore", "kosync");
   LoadPlugins(folder_);
-  ASSERT_NE(gMachineSyncHooks.syncGetName, nullptr);
+  gMachineSyncHooks.syncGetName = &SyncPluginGetName;
   std::string mtl = dir_.Write("oguma.mtl", "NAME TEST MACHINE\n");
   gDefinitionFileState.entries[kDefMtl].path = mtl;
   ReadMachineTable();
   EXPECT_EQ(gMachineSettings.syncGetPutEnabled, 1);
   EXPECT_EQ(LogOf("kosync").back(), "GETNAME 12");
 
+  // Once the library is gone nothing is called.
   UnloadPlugins();
-  EXPECT_EQ(gMachineSyncHooks.syncGetName, nullptr);
+  const std::size_t calls = LogOf("kosync").size();
+  gMachineSettings.syncGetPutEnabled = 0;
+  ReadMachineTable();
+  EXPECT_EQ(gMachineSettings.syncGetPutEnabled, 0);
+  EXPECT_EQ(LogOf("kosync").size(), calls);
 }
 
 TEST(PluginExtension, MatchesTheListIgnoringCase) {

@@ -242,18 +242,14 @@ void InsertPluginItem(WindowHandle mainWindow, MenuHandle menu, PluginMenuItem& 
 }
 
 // The entries other readers call, where they find them: the settings reader
-// the editor plug-in's EXECPROGRAM and EXECOPTION, the machine definition
-// reader the synchronisation plug-in's GETNAME.  None once a library is gone.
+// the editor plug-in's EXECPROGRAM and EXECOPTION.  None once a library is
+// gone.
 void PublishPluginHooks() {
   const SinglePlugin& editor = gPluginTable.editor;
   gEditorPluginEntries.execProgram =
       editor.handle ? PluginEntryAs<PluginTextFn>(editor.entries[kEditorExecProgram]) : nullptr;
   gEditorPluginEntries.execOption =
       editor.handle ? PluginEntryAs<PluginTextFn>(editor.entries[kEditorExecOption]) : nullptr;
-  const SinglePlugin& sync = gPluginTable.sync;
-  using SyncGetNameFn = void (*)(const char*, std::int32_t*);
-  gMachineSyncHooks.syncGetName =
-      sync.handle ? PluginEntryAs<SyncGetNameFn>(sync.entries[kSyncGetName]) : nullptr;
 }
 
 SinglePlugin& SingleOf(int family) {
@@ -447,6 +443,14 @@ int MatchesPluginExtension(LibraryHandle library, std::string_view fileName,
 void ResetPluginHostState() {
   UnloadPlugins();
   gPluginTable = PluginTable{};
+}
+
+void SyncPluginGetName(const char* machineName, std::int32_t* getPutEnabled) {
+  const SinglePlugin& sync = gPluginTable.sync;
+  if (!sync.handle) return;
+  using SyncGetNameFn = void (*)(const char*, std::int32_t*);
+  if (auto entry = PluginEntryAs<SyncGetNameFn>(sync.entries[kSyncGetName]))
+    entry(machineName, getPutEnabled);
 }
 
 }  // namespace korvel

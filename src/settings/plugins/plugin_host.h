@@ -172,4 +172,8 @@ int MatchesPluginExtension(LibraryHandle library, std::string_view fileName,
 
 void ResetPluginHostState();
 
+// The synchronisation plug-in's GETNAME for the machine definition reader,
+// looked up at the call: nothing while no such plug-in is loaded.
+void SyncPluginGetName(const char* machineName, std::int32_t* getPutEnabled);
+
 }  // namespace korvel

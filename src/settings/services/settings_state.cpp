@@ -39,6 +39,7 @@ void ResetSettingsState() {
 
 void InstallSettingsServices() {
   gDefinitionReaders = DefinitionFileReaders();
+  gMachineSyncHooks.syncGetName = &SyncPluginGetName;
 }
 
 }  // namespace korvel
