@@ -135,7 +135,7 @@ void OpenToolLengthReport(const std::string& ncPath) {
   gToolLengthReport = ToolLengthReport{};
 }
 
-// B: the start of a run.  False when no run starts.
+// The start of a run.  False when no run starts.
 bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   RunState& rs = gRunState;
   MenuHandle menu = gShellWindows.mainMenu;
@@ -239,7 +239,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   return true;
 }
 
-// D.4: the stop is taken at this block.
+// The run stops at this block and waits for a person or a partner.
 void TakeStop(WindowHandle window) {
   RunState& rs = gRunState;
   const int mode = gCuttingMode;
@@ -300,7 +300,7 @@ void LogPassedStop() {
   if (!wasOpen) CloseLogFile();
 }
 
-// D.2 and D.3: holds and synchronisation.  False when the run must end.
+// Holds and synchronised partners before a block.  False when the run must end.
 bool HoldsAndSync() {
   RunState& rs = gRunState;
   gHeldBySync = false;
@@ -350,7 +350,7 @@ bool HoldsAndSync() {
 
 enum class PassEnd { kNext, kEnd, kReturn };
 
-// D.7: a tool the block asks for.
+// Mounts a tool the block asks for.
 void MountTool(WindowHandle window, int t, bool immediate, bool wait2) {
   const int mode = gCuttingMode;
   if (gRunModes.optimizeCutActive &&
@@ -408,7 +408,7 @@ void ToolChange(WindowHandle window) {
   gRunState.processTool = gCurrentToolNumber;
 }
 
-// D.8: blocks that are never drawn or cut.  True when the pass ends.
+// Blocks that are never drawn or cut.  True when the pass ends.
 bool SpecialBlock() {
   InterpreterModalState& m = gInterpreterModalState;
   RunState& rs = gRunState;
@@ -440,7 +440,7 @@ bool SpecialBlock() {
   return false;
 }
 
-// D.11: moves that go nowhere.  True when the pass ends.
+// Moves that go nowhere.  True when the pass ends.
 bool MoveWithoutMotion() {
   const CurrentMove& cm = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
