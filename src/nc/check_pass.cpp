@@ -32,7 +32,6 @@ InterferenceListState gInterferenceList;
 
 namespace {
 
-constexpr int kNurbsMotion = 132;
 constexpr double kShortestArc = 1e-4;
 constexpr int kNoProgress = -1;
 

@@ -167,7 +167,6 @@ struct BlockModalState {
 };
 
 struct InterpreterModalState : PersistentModalState, RunModalState, BlockModalState {
-  PersistentModalState& Persistent() { return *this; }
   RunModalState& Run() { return *this; }
   BlockModalState& Block() { return *this; }
   const BlockModalState& Block() const { return *this; }

@@ -39,8 +39,15 @@ extern int gPartialReprojection;
 extern double gCursorModelPoint[3];
 extern int gControlKeyHeld;
 
-// The contact state of the tool during a run: 0 none, 1 cutting, 2 cutting
-// air, 4 alarm (the shading then paints red).
+// The contact state of the tool during a run.
+enum ContactState : int {
+  kNoContact = 0,
+  kCuttingContact = 1,
+  kAirContact = 2,
+  // An alarm: the shading paints red.
+  kAlarmContact = 4,
+};
+// A ContactState.
 extern int gAlarmDisplayState;
 
 // The mouse tool: 1 measure ... 11 rotate (the start value), 12 zoom, 13

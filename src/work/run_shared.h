@@ -74,8 +74,18 @@ namespace korvel {
 // length offset, rotation and mirror image.  Both are in the active work
 // system: machine = point + gCurrentWorkOffset.  The cutting kernels read the
 // motion mode, the compensation step flag, the plane and the lines.
+// The motion of a move; the values are the G codes (132 a NURBS curve), as
+// plug-ins and the interpreter's tables carry them.
+enum MotionMode : int {
+  kRapidMotion = 0,
+  kLinearMotion = 1,
+  kClockwiseArc = 2,
+  kCounterClockwiseArc = 3,
+  kNurbsMotion = 132,
+};
+
 struct CurrentMove {
-  int motionMode = 0;        // 0 G00, 1 G01, 2 G02, 3 G03, 132 NURBS
+  int motionMode = kRapidMotion;  // a MotionMode
   int compensationStep = 0;  // 1: a step inserted by cutter radius compensation
   // 1 when the move is an arc still to be reversed by a mirror image of one
   // plane axis; the reversal clears it, so it happens once per arc.
@@ -161,8 +171,18 @@ struct ToolLengthReportFile {
 };
 extern ToolLengthReportFile gToolLengthReportFile;
 
-// The run mode: 0 idle, 1 real cutting, 2 skip cutting, 3 cut and show
-// result, 4 and 5 path drawing.  The batch and macro threads wait on it.
+// The run mode.  The values are the run commands' own, which the batch and
+// macro threads and plug-ins compare with.
+enum CuttingMode : int {
+  kNoRun = 0,
+  kRealCutting = 1,
+  kSkipCutting = 2,
+  // Cuts without drawing and shows the result at the end.
+  kResultCutting = 3,
+  kToolTipPathDrawing = 4,
+  kControlPointPathDrawing = 5,
+};
+// A CuttingMode.  The batch and macro threads wait on it.
 extern std::atomic<int> gCuttingMode;
 
 // The run's end, told to the threads that wait for it, so that they need not

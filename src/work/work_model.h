@@ -108,7 +108,12 @@ struct WorkBox {
 };
 extern WorkBox gWorkBox;
 
-// 0 no work, 1 untouched stock, 2 changed.
+enum WorkStateCode : int {
+  kNoWork = 0,
+  kUntouchedWork = 1,
+  kChangedWork = 2,
+};
+// A WorkStateCode.
 extern int gWorkState;
 // 0 while no paint marks can be on the work, above 0 when they may be.
 extern int gWorkMarksState;

@@ -55,6 +55,8 @@ void NoteBatchFailure(int code);
 // The run end gives its result code here.
 void NoteBatchRunResult(int code);
 
+// Ends the thread and forgets the last run's result and failure: a fresh
+// start, as the shell's reset needs.
 void ResetBatchThread();
 
 // True while the batch thread exists (between start-up and shutdown).

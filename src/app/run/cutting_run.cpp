@@ -50,7 +50,6 @@ namespace korvel {
 
 namespace {
 
-constexpr int kNurbsMotion = 132;
 
 bool WindowShown() {
   return !gShellShared.noDisplayMode && !gCutRunState.mainWindowIconic;
@@ -651,10 +650,6 @@ void ReportMissingProgram(WindowHandle window, const std::string& path) {
   ShowMessageBox(window, path.c_str(),
                  UiText("NCデータが存在しません", "The NC data does not exist."),
                  kMbOk | kMbTopmost);
-}
-
-bool IsRunCommand(int id) {
-  return ModeForCommand(id) != 0;
 }
 
 bool SliceSpent() {

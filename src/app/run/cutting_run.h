@@ -9,9 +9,6 @@
 
 namespace korvel {
 
-// True for the ids of the run commands this handler serves (real, skip,
-// result, optimise, the two path drawings).
-bool IsRunCommand(int id);
 // The handler: a new run when none is suspended, else the suspended run
 // goes on with the command's mode.
 // lParam: a continuation of the run's own (kRunContinuationMark), or 0.
@@ -20,9 +17,6 @@ void RunCommand(WindowHandle window, int id, LParam lParam = 0);
 // The NC program vanished or became unreadable after it was selected: a
 // message box, or a log line in a silent run.
 void ReportMissingProgram(WindowHandle window, const std::string& path);
-
-// The run timer's tick (timer 5).
-void OnRunTimer(WindowHandle window);
 
 // Called by the stepping when its slice is spent inside a move, or when the
 // kernels asked for a pause: saves the point and leaves the slice.

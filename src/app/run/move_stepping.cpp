@@ -34,7 +34,6 @@ namespace korvel {
 
 namespace {
 
-constexpr int kNurbsMotion = 132;
 
 bool WindowShown() {
   return !gShellShared.noDisplayMode && !gCutRunState.mainWindowIconic;

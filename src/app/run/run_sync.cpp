@@ -343,12 +343,6 @@ void InstallRunSyncServices() {
 const SyncBarrier& RunSyncBarrier() {
   return gSync.barrier;
 }
-const PartnerHandOver& RunPartnerHandOver() {
-  return gSync.handOver;
-}
-int RunSyncHeld() {
-  return gSync.held;
-}
 
 void SetRunSyncClock(std::int64_t (*clock)()) {
   gSyncClock = clock;

@@ -78,11 +78,8 @@ void AttachRunSync(void* data, std::size_t size, std::string* problem);
 void DetachRunSync();
 // Wires gRunSyncHooks once; attaching and detaching change only the data.
 void InstallRunSyncServices();
-// The barrier and hand-over of this process, for the run and its tests.
+// The barrier of this process, for the run and its tests.
 const SyncBarrier& RunSyncBarrier();
-const PartnerHandOver& RunPartnerHandOver();
-// 1 while this copy is held by the control byte at a barrier.
-int RunSyncHeld();
 // For tests: the clock the barrier of this process measures its waits with
 // (a steady clock when null).
 void SetRunSyncClock(std::int64_t (*clock)());

@@ -48,7 +48,6 @@ SimPluginRunState gSimPluginRun;
 
 namespace {
 
-constexpr int kNurbsMotion = 132;
 
 bool WindowShown() {
   return !gShellShared.noDisplayMode && !gCutRunState.mainWindowIconic;

@@ -65,6 +65,23 @@ struct MoveSteps {
   int motionMode = 0;
 };
 
+// What a run ended with, as the run end reports it and the batch run
+// returns it; an NC error n is kResultNcError + n.
+enum RunResultCode : int {
+  kResultNone = 0,
+  kResultRapidInterference = 1,
+  kResultArborInterference = 2,
+  kResultOverLength = 3,
+  kResultInvalidBottom = 4,
+  kResultTaperInterference = 5,
+  kResultTooFastFeed = 6,
+  kResultOverload = 7,
+  kResultAttachmentInterference = 8,
+  kResultSpindleStop = 9,
+  kResultSpindleSpeed = 10,
+  kResultNcError = 100,
+};
+
 struct RunState {
   // Slices.
   int runSlicing = 0;

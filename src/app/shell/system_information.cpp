@@ -127,8 +127,6 @@ void EnableDialogTheme(WindowHandle) {}
 
 void UnloadThemeApi() {}
 
-void DetectLegacyWindows(std::string*, int*) {}
-
 int ResolveShortcut(std::string*) {
   return 0;
 }

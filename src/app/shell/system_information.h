@@ -49,10 +49,6 @@ int LoadThemeApi();
 void EnableDialogTheme(WindowHandle dialog);
 void UnloadThemeApi();
 
-// The older-system markers are registry keys; there is no registry, so the
-// suffix and level are left as they were.
-void DetectLegacyWindows(std::string* suffix, int* level);
-
 // Shell shortcut files do not exist here: a path is never resolved (0) and
 // stays as it was.
 int ResolveShortcut(std::string* path);

@@ -114,6 +114,7 @@ void ResetAllSubsystems() {
   ResetSimPluginRun();
   ResetPrintState();
   ResetCommandLine();
+  ResetBatchThread();
   ResetMessageFile();
   ResetEditorLink();
   shell::ResetProgress();

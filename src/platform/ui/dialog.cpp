@@ -470,16 +470,6 @@ bool DialogEnded(WindowHandle dialog) {
   return s && s->ended;
 }
 
-LParam GetDialogParam(WindowHandle dialog) {
-  std::shared_ptr<DialogState> s = StateOf(dialog);
-  return s ? s->param : 0;
-}
-
-int GetDialogTemplateId(WindowHandle dialog) {
-  std::shared_ptr<DialogState> s = StateOf(dialog);
-  return s ? s->templateId : 0;
-}
-
 // --- Controls -------------------------------------------------------------------------
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id) {

@@ -146,10 +146,6 @@ WindowHandle CreateDialogParam(const DialogTemplate& dialogTemplate, WindowHandl
 bool EndDialog(WindowHandle dialog, LResult result);
 // True when the window is a dialog of this layer that EndDialog has ended.
 bool DialogEnded(WindowHandle dialog);
-// The creation parameter and the template id of a dialog.
-LParam GetDialogParam(WindowHandle dialog);
-int GetDialogTemplateId(WindowHandle dialog);
-
 // Controls.  Each control with an id is a window of its own.
 WindowHandle GetDlgItem(WindowHandle dialog, int id);
 int GetDlgCtrlID(WindowHandle item);

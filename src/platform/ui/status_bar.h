@@ -30,6 +30,5 @@ void ProgressBarSetRange(WindowHandle bar, int low, int high);
 void ProgressBarSetStep(WindowHandle bar, int step);
 void ProgressBarSetPos(WindowHandle bar, int position);
 int ProgressBarPos(WindowHandle bar);
-int ProgressBarRangeHigh(WindowHandle bar);
 
 }  // namespace korvel

@@ -246,8 +246,6 @@ bool GetNormalPlacement(WindowHandle window, Rect* frame, int* showState);
 bool IsIconic(WindowHandle window);
 bool IsWindowVisible(WindowHandle window);
 void SetWindowPos(WindowHandle window, int x, int y, int width, int height, unsigned flags);
-// Moves and sizes the frame of a top-level window (screen coordinates).
-void MoveWindow(WindowHandle window, int x, int y, int width, int height);
 // Sizes the client area of a top-level window.
 void ResizeClient(WindowHandle window, int width, int height);
 // Brings the window forward and gives it the focus while korvel holds the
@@ -260,8 +258,6 @@ bool KorvelHoldsForeground();
 // focus from korvel's.
 void GiveForegroundToAnotherProgram();
 void SetFocus(WindowHandle window);
-// Children: the status bar, progress bars, tool windows.
-WindowHandle GetParent(WindowHandle window);
 
 // What a procedure does with a message it does not handle.
 LResult DefWindowProc(WindowHandle window, unsigned message, WParam wParam, LParam lParam);

@@ -171,10 +171,4 @@ int ProgressBarPos(WindowHandle h) {
   return bar ? bar->value() : 0;
 }
 
-int ProgressBarRangeHigh(WindowHandle h) {
-  WindowObject* w = FindKind(h, Kind::ProgressBar);
-  auto* bar = w ? qobject_cast<QProgressBar*>(w->widget.data()) : nullptr;
-  return bar ? bar->maximum() : 0;
-}
-
 }  // namespace korvel

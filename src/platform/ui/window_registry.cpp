@@ -458,12 +458,6 @@ void SetWindowPos(WindowHandle h, int x, int y, int width, int height, unsigned 
   if (flags & kSwpShowWindow) w->widget->show();
 }
 
-void MoveWindow(WindowHandle h, int x, int y, int width, int height) {
-  WindowObject* w = FindAlive(h);
-  if (!w || !w->widget) return;
-  w->widget->setGeometry(x, y, std::max(1, width), std::max(1, height));
-}
-
 void ResizeClient(WindowHandle h, int width, int height) {
   WindowObject* w = FindAlive(h);
   if (!w || !w->widget) return;
@@ -479,11 +473,6 @@ void SetFocus(WindowHandle h) {
   if (!w) return;
   QWidget* target = ClientArea(w);
   if (target) target->setFocus();
-}
-
-WindowHandle GetParent(WindowHandle h) {
-  WindowObject* w = FindAlive(h);
-  return w ? w->parent : nullptr;
 }
 
 LResult DefWindowProc(WindowHandle h, unsigned message, WParam wParam, LParam) {
