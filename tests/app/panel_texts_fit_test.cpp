@@ -14,8 +14,8 @@
 #include "nc/interpreter_state.h"
 #include "platform/ui/canvas.h"
 #include "settings/controller/controller_reader.h"
-#include "settings/plugins/plugin_host.h"
 #include "settings/machine/machine_reader.h"
+#include "settings/plugins/plugin_host.h"
 #include "settings/services/run_state.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
@@ -57,7 +57,7 @@ CanvasRect ToCanvas(const PanelRect& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
-void PlantSyncButtons() {}
+void NeverCalled() {}
 
 // What one paint put on a surface: every text inside the clip it was drawn
 // in (so nothing of it was cut away), that clip inside one of the cells
@@ -69,11 +69,11 @@ void ExpectFitted(const Canvas& surface, const std::vector<CanvasRect>& cells,
     if (p.canvas == &surface) texts.push_back(&p);
   EXPECT_FALSE(texts.empty()) << what;
   for (const CanvasTextPlacement* p : texts) {
-    EXPECT_TRUE(Within(p->box, p->clip))
-        << what << ": \"" << p->text << "\" at " << Show(p->box) << " is cut by its field "
-        << Show(p->clip);
+    EXPECT_TRUE(Within(p->box, p->clip)) << what << ": \"" << p->text << "\" at " << Show(p->box)
+                                         << " is cut by its field " << Show(p->clip);
     bool inCell = false;
-    for (const CanvasRect& cell : cells) inCell = inCell || (!cell.empty() && Within(p->clip, cell));
+    for (const CanvasRect& cell : cells)
+      inCell = inCell || (!cell.empty() && Within(p->clip, cell));
     EXPECT_TRUE(inCell) << what << ": \"" << p->text << "\" is drawn in " << Show(p->clip)
                         << ", which is no cell of the window";
   }
@@ -146,38 +146,45 @@ TEST_P(TextsFit, EveryPanelLabelAndValueStaysInsideItsField) {
   };
   const Case cases[] = {
       {"at start", [] {}},
-      {"running, four-decimal positions", [] {
+      {"running, four-decimal positions",
+       [] {
          gControllerSettings.unitResolution = 10000;
          gCuttingMode.store(1);
          gStopMode = 3;
          for (int a = 0; a < 3; ++a) gToolPosition.controlPoint[a] = -99999.9999;
        }},
-      {"paused, GO lit", [] {
+      {"paused, GO lit",
+       [] {
          gRunPaused = 1;
          gInfoPanelState.goBlinkPhase = 1;
          gStopMode = 4;
        }},
-      {"measured points on a plane", [] {
+      {"measured points on a plane",
+       [] {
          gStrokePointCount = 99999;
          gMeasureResults = {-99999.9999, 99999.9999, -12345.6789, 99999.9999, 20000, -20000, 0};
          for (double& v : gPickedPoint) v = -99999.9999;
        }},
-      {"three points on a line", [] {
+      {"three points on a line",
+       [] {
          gStrokePointCount = 3;
          gMeasureResults = {1, 2, 3, 4, 5, 6, 20000};
        }},
-      {"a work loaded", [] {
+      {"a work loaded",
+       [] {
          gWorkState = 1;
          gWorkBox.maxX = gWorkBox.maxY = gWorkBox.topZ = 99999.9999;
          gWorkBox.originX = gWorkBox.originY = gWorkBox.bottomZ = -9999.9999;
        }},
-      {"a program selected", [] {
+      {"a program selected",
+       [] {
          gInfoPanelState.ncFilePath = "part.nc";
          gInfoPanelFields.ncLineDisplayState = 1;
        }},
       {"a located line not cut", [] { gInfoPanelFields.ncLineDisplayState = 3; }},
       {"a dash", [] { gInfoPanelFields.ncLineDisplayState = 4; }},
-      {"a located line", [] {
+      {"a located line",
+       [] {
          gInfoPanelFields.ncLineDisplayState = 6;
          gNcReadState.LocatedLine = -1234;
          gInfoPanelState.locatedBlockText = "G01X10.Y20.";
@@ -199,7 +206,7 @@ TEST_P(TextsFit, TheSynchronisationButtonsFitTheirFields) {
   // Only drawn, never called here.
   static int stand_in;
   sync.handle = reinterpret_cast<LibraryHandle>(&stand_in);
-  sync.entries[kSyncGet] = sync.entries[kSyncPut] = &PlantSyncButtons;
+  sync.entries[kSyncGet] = sync.entries[kSyncPut] = &NeverCalled;
   gMachineSettings.syncGetPutEnabled = 1;
   PaintPanel();
   sync = saved;
@@ -233,10 +240,19 @@ TEST_P(TextsFit, EveryToolShowsItsFieldsAndItsSlotTextsInsideTheirCells) {
       gPlaced.clear();
       SendMessage(tool, kWmPaint, 0, 0);
       ExpectFitted(gToolDisplay.canvas, ToolCells(),
-                   std::string(english_ ? "English" : "Japanese") +
-                       (enlarged ? ", enlarged" : "") + ", tool " + std::to_string(n));
+                   std::string(english_ ? "English" : "Japanese") + (enlarged ? ", enlarged" : "") +
+                       ", tool " + std::to_string(n));
     }
   }
+  // A temporary tool greys the strip and marks its centre.
+  gActiveTool.temporaryToolActive = 1;
+  gPlaced.clear();
+  SendMessage(tool, kWmPaint, 0, 0);
+  gActiveTool.temporaryToolActive = 0;
+  bool marked = false;
+  for (const CanvasTextPlacement& p : gPlaced) marked = marked || p.text == "TMP";
+  EXPECT_TRUE(marked);
+  ExpectFitted(gToolDisplay.canvas, ToolCells(), "a temporary tool");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextsFit, ::testing::Values(false, true),
