@@ -581,8 +581,11 @@ void PaintToolDisplay(int mode) {
       c.FillRect(l.slots[j], kGrey);
       s.slotNumbers[j] = 0;
     }
+    const CanvasRect savedClip = c.clip();
+    c.SetClip(l.slots[5]);
     c.SetTextColour(kRed);
     DrawTextCentred(c, l.slots[5], (l.slots[5].top + l.slots[5].bottom - fh) / 2, "TMP");
+    c.SetClip(savedClip);
   } else {
     const int highest = gHighestMagazineNumber;
     for (int j = 0; j < kToolDisplaySlots; ++j) {
@@ -592,13 +595,14 @@ void PaintToolDisplay(int mode) {
       s.slotNumbers[j] = d;
       if (d <= 0) continue;
       const bool defined = gToolTable.IsSlot(d) && gToolTable.tools[d].defined;
+      const CanvasRect savedClip = c.clip();
+      c.SetClip(slot);
       if (!defined) {
         c.SetTextColour(gActiveColors.slots[kColorMagazineNumber]);
         DrawTextRight(c, slot.right - 2, slot.top + 1, Number02(d));
+        c.SetClip(savedClip);
         continue;
       }
-      const CanvasRect savedClip = c.clip();
-      c.SetClip(slot);
       if (d == current) {
         c.FillRect(slot, kGrey);
         c.SetTextColour(gActiveColors.slots[kColorMagazineNumber]);
@@ -607,12 +611,15 @@ void PaintToolDisplay(int mode) {
         DrawToolSilhouette(c, slot, d, gToolTable.tools[d], gToolTable.lengths[d],
                            gToolTable.arbors[d], gToolTable.shift[d], gToolTable.pen[d]);
       }
-      const int labelY = slot.bottom - fh - 2;
+      // The label line runs through the middle of the slot, clear of the
+      // diameter and number at the top and of the length at the bottom.
+      const int labelY = (slot.top + slot.bottom - fh) / 2;
+      const int lengthTop = slot.bottom - fh - 2;
       c.SetTextColour(kRed);
       if (d == current) {
         DrawTextCentred(c, slot, labelY, UiText("使用中", "Used"));
       } else if (j == 5 && d == gPreparedToolNumber) {
-        DrawTextCentred(c, slot, std::min(labelY + 10, slot.bottom - fh),
+        DrawTextCentred(c, slot, std::max(labelY, std::min(labelY + 10, lengthTop - fh - 1)),
                         UiText("待機中", "Ready"));
       }
       c.SetClip(savedClip);

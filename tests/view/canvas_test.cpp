@@ -380,6 +380,30 @@ TEST(CanvasText, TextTakesTheTextColourOnlyAndStaysInTheClip) {
   EXPECT_GT(c.TextWidth("被切削材"), c.TextWidth("ab"));
 }
 
+// A positive height is the font's cell, as the panels' fields are laid out
+// for; a negative one the character height, whose cell is larger.  The ink
+// of a text stays in its cell, below the point it is drawn at.
+TEST(CanvasText, APositiveHeightIsTheCellANegativeOneTheCharacters) {
+  for (const int height : {9, 12, 13, 15, 20, 26}) {
+    Canvas c(200, 60);
+    c.SetTextColour(kInk);
+    c.SetBackgroundMode(BackgroundMode::kTransparent);
+    c.SetFont(height);
+    const int cell = c.TextCellHeight();
+    EXPECT_LE(cell, height) << height;
+    EXPECT_GE(cell, height - 3) << height << ": the largest face that fits";
+    c.DrawText(10, 20, "被切削材 Workpiece gjÅ");
+    const PixelSet ink = Inked(c);
+    EXPECT_FALSE(ink.empty()) << height;
+    for (const auto& [x, y] : ink) {
+      ASSERT_GE(y, 20) << height;
+      ASSERT_LT(y, 20 + cell) << height;
+    }
+    c.SetFont(-height);
+    EXPECT_GT(c.TextCellHeight(), cell) << height;
+  }
+}
+
 TEST(CanvasText, TextFromJapaneseWindowsFilesReadsAsItsCharacters) {
   Canvas utf8(120, 30), cp932(120, 30);
   for (Canvas* c : {&utf8, &cp932}) {

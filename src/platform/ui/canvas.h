@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -104,14 +105,19 @@ class Canvas {
   // The source may be this canvas, overlapping or not.
   void CopyFrom(const Canvas& source, const CanvasRect& sourceRect, int x, int y);
 
-  // Text, UTF-8.  The font is a CJK sans face of the given pixel height.
-  void SetFont(int pixelHeight, bool bold = false);
+  // Text, UTF-8, in a CJK sans face.  The height means what a Windows
+  // font's does: a positive one is the cell (ascent and descent, the
+  // internal leading included), which the largest face that fits fills; a
+  // negative one is the character height; 0 the default.
+  void SetFont(int height, bool bold = false);
   void SetTextColour(std::uint32_t colour) { textColour_ = colour; }
   // Text with its top-left corner at (x, y); the background mode decides
   // whether the text's box is filled with the background colour.
   void DrawText(int x, int y, std::string_view text);
   // Width in pixels of a text in the current font.
   int TextWidth(std::string_view text);
+  // Height in pixels of the current font's cell: ascent and descent.
+  int TextCellHeight();
   // A status-text field: the rectangle filled with the face colour, the
   // border, and the text split at tabs into a left, a centred and a
   // right-aligned part, clipped to the rectangle.
@@ -135,12 +141,30 @@ class Canvas {
   std::uint32_t faceColour_ = 0xF0F0F0;
   std::uint32_t highlightColour_ = 0xFFFFFF;
   std::uint32_t shadowColour_ = 0xA0A0A0;
-  int fontPixelHeight_ = 12;
+  int fontHeight_ = 12;
   bool fontBold_ = false;
   // Where the pen stands, and how far along its style pattern it is.
   int penX_ = 0, penY_ = 0;
   int styleStep_ = 0;
   std::unique_ptr<Scratch> scratch_;
 };
+
+// Where a canvas put a piece of text: its box (the advance by the font's
+// cell height, at the place drawn, before any clipping) and the clip it was
+// drawn in.  A status-text field reports each of its parts.
+struct CanvasTextPlacement {
+  const Canvas* canvas = nullptr;
+  std::string text;
+  CanvasRect box;
+  CanvasRect clip;
+};
+// The observer sees every text drawn from then on, on every canvas; null
+// ends it.  For checks that texts fit the fields laid out for them.
+using CanvasTextObserver = void (*)(const CanvasTextPlacement&);
+void SetCanvasTextObserver(CanvasTextObserver observer);
+
+// The internal leading of the canvas font made for a cell height: the cell
+// less the character height.
+int CanvasFontInternalLeading(int cellHeight);
 
 }  // namespace korvel

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/ui/canvas.h"
 
@@ -51,13 +53,48 @@ QString DecodeText(std::string_view text) {
   return QString::fromLatin1(bytes);
 }
 
-QFont MakeFont(int pixelHeight, bool bold) {
+constexpr int kDefaultCellHeight = 12;
+
+QFont FaceOfPixelSize(int pixelSize, bool bold) {
   QFont font(QStringLiteral("Noto Sans CJK JP"));
-  font.setPixelSize(std::max(pixelHeight, 1));
+  font.setPixelSize(std::max(pixelSize, 1));
   font.setBold(bold);
   font.setStyleStrategy(
       static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoSubpixelAntialias));
   return font;
+}
+
+// The toolkit sizes a face by its character height; a cell height asks for
+// the largest face whose ascent and descent together fit in it.  The search
+// is kept per thread: texts are drawn many times in a few heights.
+int PixelSizeForCell(int cell, bool bold) {
+  thread_local std::unordered_map<int, int> known;
+  const int key = cell * 2 + (bold ? 1 : 0);
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  int size = cell;
+  while (size > 1 && QFontMetrics(FaceOfPixelSize(size, bold)).height() > cell) --size;
+  known.emplace(key, size);
+  return size;
+}
+
+QFont MakeFont(int height, bool bold) {
+  if (height < 0) return FaceOfPixelSize(-height, bold);
+  const int cell = height > 0 ? height : kDefaultCellHeight;
+  return FaceOfPixelSize(PixelSizeForCell(cell, bold), bold);
+}
+
+std::atomic<CanvasTextObserver> gTextObserver{nullptr};
+
+void Report(const Canvas* canvas, const QString& text, const CanvasRect& box,
+            const CanvasRect& clip) {
+  const CanvasTextObserver observer = gTextObserver.load();
+  if (!observer) return;
+  CanvasTextPlacement p;
+  p.canvas = canvas;
+  p.text = text.toStdString();
+  p.box = box;
+  p.clip = clip;
+  observer(p);
 }
 
 QColor ToQColor(std::uint32_t colour) {
@@ -78,24 +115,29 @@ CanvasRect Intersect(const CanvasRect& a, const CanvasRect& b) {
 
 }  // namespace
 
-void Canvas::SetFont(int pixelHeight, bool bold) {
-  fontPixelHeight_ = std::max(pixelHeight, 1);
+void Canvas::SetFont(int height, bool bold) {
+  fontHeight_ = height;
   fontBold_ = bold;
 }
 
 int Canvas::TextWidth(std::string_view text) {
   if (!EnsureGuiApplication()) return 0;
-  return QFontMetrics(MakeFont(fontPixelHeight_, fontBold_)).horizontalAdvance(DecodeText(text));
+  return QFontMetrics(MakeFont(fontHeight_, fontBold_)).horizontalAdvance(DecodeText(text));
+}
+
+int Canvas::TextCellHeight() {
+  if (!EnsureGuiApplication()) return 0;
+  return QFontMetrics(MakeFont(fontHeight_, fontBold_)).height();
 }
 
 void Canvas::DrawText(int x, int y, std::string_view text) {
   if (clip_.empty() || text.empty() || !EnsureGuiApplication()) return;
-  const QFont font = MakeFont(fontPixelHeight_, fontBold_);
+  const QFont font = MakeFont(fontHeight_, fontBold_);
   const QFontMetrics metrics(font);
   const QString s = DecodeText(text);
-  if (backgroundMode_ == BackgroundMode::kOpaque) {
-    FillRect({x, y, x + metrics.horizontalAdvance(s), y + metrics.height()}, backgroundColour_);
-  }
+  const CanvasRect box{x, y, x + metrics.horizontalAdvance(s), y + metrics.height()};
+  Report(this, s, box, clip_);
+  if (backgroundMode_ == BackgroundMode::kOpaque) FillRect(box, backgroundColour_);
   QImage image(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, stride_ * 4,
                QImage::Format_RGB32);
   QPainter painter(&image);
@@ -144,17 +186,35 @@ void Canvas::DrawStatusText(const CanvasRect& rect, std::string_view text, Field
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setClipRect(ToQRect(textClip));
-    painter.setFont(MakeFont(fontPixelHeight_, fontBold_));
+    const QFont font = MakeFont(fontHeight_, fontBold_);
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
     painter.setPen(ToQColor(textColour_));
-    const Qt::Alignment align[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    // Placed here rather than by the toolkit's alignment, so that the box
+    // reported is the box drawn.
+    const int top = inner.top + (inner.bottom - inner.top - metrics.height()) / 2;
+    const int width = inner.right - inner.left;
     for (int i = 0; i < 3; ++i) {
       if (parts[i].empty()) continue;
-      painter.drawText(ToQRect(inner),
-                       static_cast<int>(align[i] | Qt::AlignVCenter) | Qt::TextSingleLine,
-                       DecodeText(parts[i]));
+      const QString s = DecodeText(parts[i]);
+      const int advance = metrics.horizontalAdvance(s);
+      const int left = i == 0   ? inner.left
+                       : i == 1 ? inner.left + (width - advance) / 2
+                                : inner.right - advance;
+      Report(this, s, {left, top, left + advance, top + metrics.height()}, textClip);
+      painter.drawText(QPoint(left, top + metrics.ascent()), s);
     }
   }
   clip_ = saved;
+}
+
+void SetCanvasTextObserver(CanvasTextObserver observer) {
+  gTextObserver.store(observer);
+}
+
+int CanvasFontInternalLeading(int cellHeight) {
+  if (cellHeight <= 0 || !EnsureGuiApplication()) return 0;
+  return std::max(0, cellHeight - PixelSizeForCell(cellHeight, false));
 }
 
 }  // namespace korvel

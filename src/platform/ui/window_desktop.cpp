@@ -16,6 +16,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_internal.h"
@@ -135,12 +136,8 @@ WindowHandle GetForegroundWindow() {
 
 int FontInternalLeading(int cellHeight) {
   if (!gStarted.load() || cellHeight <= 0) return 0;
-  QFont font = QApplication::font();
-  font.setPixelSize(cellHeight);
-  QFontMetrics m(font);
-  // Qt sizes fonts by the character height; the cell is what is above and
-  // below it together.
-  return std::max(0, m.ascent() + m.descent() - cellHeight);
+  // The panels draw in the canvas font, sized by its cell.
+  return CanvasFontInternalLeading(cellHeight);
 }
 
 namespace {
