@@ -731,9 +731,13 @@ struct SwitchRow {
 
 // The edit switches after -X; any other character there is a run mode.
 constexpr SwitchRow kEditSwitches[] = {
-    {'O', ParseOffsetSwitch},     {'A', ParseMergeSwitch}, {'M', ParseMoveSwitch},
-    {'R', ParseRotateSwitch},     {'P', ParsePaintSwitch}, {'T', ParseModifyPluginSwitch},
-    {'D', ParseDifferenceSwitch},
+    {'O', ParseOffsetSwitch},        // offset the work
+    {'A', ParseMergeSwitch},         // merge a model
+    {'M', ParseMoveSwitch},          // move the work
+    {'R', ParseRotateSwitch},        // turn or mirror it
+    {'P', ParsePaintSwitch},         // paint or strip the paint
+    {'T', ParseModifyPluginSwitch},  // a modifying plug-in's item
+    {'D', ParseDifferenceSwitch},    // paint the difference to the basic model
 };
 
 const SwitchRow* FindSwitch(const SwitchRow* first, const SwitchRow* last, char letter) {
@@ -751,13 +755,20 @@ void ParseXSwitch(std::string_view t, std::size_t* p) {
 }
 
 constexpr SwitchRow kSwitches[] = {
-    {'I', ParseSettingsSwitch},   {'T', ParseToolTableSwitch},
-    {'C', ParseControllerSwitch}, {'M', ParseMachineSwitch},
-    {'O', ParseSaveSwitch},       {'K', ParseBasicModelSwitch},
-    {'D', ParseDSwitch},          {'S', ParseControlPointSwitch},
-    {'P', ParsePitchSwitch},      {'G', ParseProcessorSwitch},
-    {'X', ParseXSwitch},          {'V', ParseVerifySwitch},
-    {'F', ParseFontSwitch},       {'(', ParseWindowSwitch},
+    {'I', ParseSettingsSwitch},      // settings file, or colour file
+    {'T', ParseToolTableSwitch},     // tool table and first tool
+    {'C', ParseControllerSwitch},    // controller definition
+    {'M', ParseMachineSwitch},       // machine definition
+    {'O', ParseSaveSwitch},          // work to save at the end
+    {'K', ParseBasicModelSwitch},    // basic model
+    {'D', ParseDSwitch},             // work to load or define
+    {'S', ParseControlPointSwitch},  // control point
+    {'P', ParsePitchSwitch},         // pitches
+    {'G', ParseProcessorSwitch},     // processor
+    {'X', ParseXSwitch},             // run mode or work edit
+    {'V', ParseVerifySwitch},        // verify report
+    {'F', ParseFontSwitch},          // panel font height
+    {'(', ParseWindowSwitch},        // window placement
 };
 
 // One switch from its "-" or "/"; a letter of no switch skips its word.
