@@ -251,7 +251,8 @@ struct GWordAt {
   int digitsEnd;  // right after the integer part: ".1" or ".2" follow here
 };
 
-// The controller families a G word acts in.
+// The controller families a G word acts in; kOthers is every family but the
+// default one.
 enum class GFamilies { kAll, kDefault, kOsp, kHeidenhain, kDefaultAndOsp, kOthers };
 
 bool ActsIn(GFamilies families, int family) {
@@ -396,7 +397,7 @@ void MirrorCancelOrScalingOffWord(const GWordAt& w) {
 }
 
 // Scaling about the current block end: by the controller definition's axis
-// factors in the default family, uniformly by 1 until a P word elsewhere.
+// factors, or uniformly by 1 until the block's P word gives the factor.
 void StartScaling(bool byAxisFactors) {
   InterpreterModalState& m = Modal();
   m.BlockWords.g51 = 1;

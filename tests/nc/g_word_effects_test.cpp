@@ -1,7 +1,6 @@
 // Every G word in every controller family: what it sets, where it acts, and
 // that the numbers without a meaning leave the block as a plain move.
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,23 +29,23 @@ class GWordEffects : public NcTest {
 
 struct GCase {
   std::vector<std::string> blocks;  // the last one carries the G word under test
-  std::initializer_list<int> actsIn;
+  std::vector<int> actsIn;
   std::function<bool()> effect;
   std::function<void()> setup = [] {};
 };
 
-bool In(std::initializer_list<int> families, int f) {
+bool In(const std::vector<int>& families, int f) {
   for (int x : families)
     if (x == f) return true;
   return false;
 }
 
-const std::initializer_list<int> kAll = {kFamilyDefault, kFamilyOsp, kFamilyHeidenhain};
-const std::initializer_list<int> kDefault = {kFamilyDefault};
-const std::initializer_list<int> kOsp = {kFamilyOsp};
-const std::initializer_list<int> kDefaultOsp = {kFamilyDefault, kFamilyOsp};
-const std::initializer_list<int> kOspHeidenhain = {kFamilyOsp, kFamilyHeidenhain};
-const std::initializer_list<int> kHeidenhain = {kFamilyHeidenhain};
+const std::vector<int> kAll = {kFamilyDefault, kFamilyOsp, kFamilyHeidenhain};
+const std::vector<int> kDefault = {kFamilyDefault};
+const std::vector<int> kOsp = {kFamilyOsp};
+const std::vector<int> kDefaultOsp = {kFamilyDefault, kFamilyOsp};
+const std::vector<int> kOspHeidenhain = {kFamilyOsp, kFamilyHeidenhain};
+const std::vector<int> kHeidenhain = {kFamilyHeidenhain};
 
 const InterpreterModalState& S() {
   return gInterpreterModalState;
