@@ -243,14 +243,322 @@ void GotoWord(Scan& s, int i) {
   s.stop = true;
 }
 
+// One G word as its effect sees it.
+struct GWordAt {
+  Scan& s;
+  int g;
+  int next;       // where the next word starts
+  int digitsEnd;  // right after the integer part: ".1" or ".2" follow here
+};
+
+// The controller families a G word acts in; kOthers is every family but the
+// default one.
+enum class GFamilies { kAll, kDefault, kOsp, kHeidenhain, kDefaultAndOsp, kOthers };
+
+bool ActsIn(GFamilies families, int family) {
+  switch (families) {
+    case GFamilies::kAll:
+      return true;
+    case GFamilies::kDefault:
+      return family == kFamilyDefault;
+    case GFamilies::kOsp:
+      return family == kFamilyOsp;
+    case GFamilies::kHeidenhain:
+      return family == kFamilyHeidenhain;
+    case GFamilies::kDefaultAndOsp:
+      return family == kFamilyDefault || family == kFamilyOsp;
+    case GFamilies::kOthers:
+      return family != kFamilyDefault;
+  }
+  return false;
+}
+
+struct GWordEffect {
+  int first, last;  // the G numbers
+  GFamilies families;
+  void (*apply)(const GWordAt&);
+};
+
+InterpreterModalState& Modal() {
+  return gInterpreterModalState;
+}
+
+void MotionWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  int mode = w.g;
+  if (m.Plane < 0 && (w.g == 2 || w.g == 3)) mode = 5 - w.g;
+  gCurrentMove.motionMode = mode;
+  m.CycleRPoint = 0;
+  m.CannedCycle = kNoCycle;
+}
+
+void DwellWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  m.DwellBlock = 1;
+  m.BlockWords.g04 = 1;
+  const int family = Family();
+  if (family != kFamilyDefault && family != kFamilyOsp) return;
+  const char* letters = family == kFamilyDefault ? "PX" : "PF";
+  const int at = FindLetterAfter(w.s.t, w.next, letters);
+  if (at < 0) return;
+  SetDwellFrom(w.s.t, at);
+  // The dwell word is not also a move or a feed.
+  if (w.s.t[at] != 'P') w.s.Skip(at);
+}
+
+// The NURBS reader takes the rest of the block.
+void NurbsBlock(const GWordAt& w) {
+  ReadNurbsPoints(w.s.t, w.next);
+  gCurrentMove.motionMode = 132;
+  w.s.stop = true;
+}
+
+// G6 alone means nothing: only G6.2 starts a NURBS block.
+void NurbsKFormWord(const GWordAt& w) {
+  if (w.s.t[w.digitsEnd] == '.' && w.s.t[w.digitsEnd + 1] == '2') NurbsBlock(w);
+}
+
+void OffsetWriteWord(const GWordAt&) {
+  InterpreterModalState& m = Modal();
+  m.BlockWords.g10 = 1;
+  if (gControllerSettings.toolOffsetMemoryType != 0) m.OffsetWritePending = 1;
+}
+
+void OspWorkSelectWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  m.OspWorkSelect = w.g == 15 ? 2 : 1;
+  if (w.g == 15) m.BlockWords.g15 = 1;
+  if (w.g == 16) m.BlockWords.g16 = 1;
+}
+
+void PlaneWord(const GWordAt& w) {
+  Modal().Plane = w.g;
+  SelectPlane();
+}
+
+// G28 returns to the reference point, G30 to the second one.
+void ReturnToReferenceWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  m.ReferenceReturn.kind = 1;
+  m.ReferenceReturn.index = w.g == 30 ? 1 : 0;
+  if (w.g == 28) m.BlockWords.g28 = 1;
+  if (w.g == 30) m.BlockWords.g30 = 1;
+}
+
+void ReturnFromReferenceWord(const GWordAt&) {
+  Modal().ReferenceReturn.kind = 2;
+  Modal().BlockWords.g29 = 1;
+}
+
+void RadiusCompensationCancelWord(const GWordAt&) {
+  InterpreterModalState& m = Modal();
+  m.RadiusCompDirection = 0;
+  if (m.CompensationState == 1) m.CompensationState = 2;
+}
+
+void RadiusCompensationWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  int direction = w.g == 41 ? 1 : -1;
+  if (m.Plane < 0) direction = -direction;
+  m.RadiusCompDirection = direction;
+  m.RadiusCompValue = CutterRadiusValue() * direction;
+  if (m.CompensationState == 0) m.CompensationState = 1;
+}
+
+void LengthCompensationCancelWord(const GWordAt&) {
+  Modal().BlockWords.g49 = 1;
+  CancelLengthCompensation(true);
+}
+
+void LocalShiftWord(const GWordAt&) {
+  Modal().LocalShiftBlock = 1;
+  Modal().BlockWords.g52 = 1;
+}
+
+void MachineCoordinateWord(const GWordAt&) {
+  Modal().BlockWords.g53 = 1;
+  Modal().MachineCoordinateBlock = 1;
+}
+
+// Outside the default family G53 only drops the length offset.
+void LengthCompensationOffAtOnceWord(const GWordAt&) {
+  Modal().BlockWords.g53 = 1;
+  CancelLengthCompensation(false);
+}
+
+void MirrorCancelOrScalingOffWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  if (PointOneBefore(w.s.t, w.next, true)) {
+    m.CurrentGCode = 501;
+    m.BlockWords.g50Mirror = 1;
+  } else {
+    m.ScalingOn = 0;
+  }
+}
+
+// Scaling about the current block end: by the controller definition's axis
+// factors, or uniformly by 1 until the block's P word gives the factor.
+void StartScaling(bool byAxisFactors) {
+  InterpreterModalState& m = Modal();
+  m.BlockWords.g51 = 1;
+  m.ScalingOn = 1;
+  if (byAxisFactors) {
+    m.UniformScale = 0;
+    for (int a = 0; a < 3; ++a) m.AxisScaleFactors[a] = gControllerSettings.axisScale[a];
+  } else {
+    m.ScaleFactor = 1.0;
+    m.UniformScale = 1;
+  }
+  for (int a = 0; a < 3; ++a) m.ScalingCentre[a] = gCurrentMove.blockEnd[a];
+}
+
+void MirrorOrScalingWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  if (PointOneBefore(w.s.t, w.next, true)) {
+    m.CurrentGCode = 511;
+    m.BlockWords.g51Mirror = 1;
+  } else {
+    StartScaling(true);
+  }
+}
+
+// G54-G59; G54.1 P and G54 P name the entries after G59, G54.1 alone the
+// first of them.
+void WorkCoordinateWord(const GWordAt& w) {
+  const char* t = w.s.t;
+  int index = w.g - 53;
+  if (w.g == 54) {
+    bool extended = false;
+    int k = w.digitsEnd;
+    if (t[k] == '.' && t[k + 1] == '1') {
+      extended = true;
+      k += 2;
+    }
+    while (IsBlank(t[k])) ++k;
+    int pUsed = 0;
+    const int p = t[k] == 'P' ? ReadIntAt(t + k + 1, &pUsed) : 0;
+    if (pUsed > 0) {
+      index = EntryAfterG59(p);
+      w.s.Skip(k);
+    } else if (extended) {
+      index = 7;
+    }
+  }
+  SelectWorkCoordinate(index);
+}
+
+void RotationWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  if (m.RotationCount >= 2) return;
+  m.RotationState = 1;
+  if (m.RotationCount > 0 && m.Rotations[0].axisKind == 0) m.RotationCount = 0;
+  RotationRecord& r = m.Rotations[m.RotationCount];
+  r = RotationRecord{};
+  m.BlockWords.g68 = 1;
+  double* end = gCurrentMove.blockEnd;
+  if (FindLetterAfter(w.s.t, w.next, "IJK") >= 0) {
+    m.BlockWords.g68AxisLetter = 1;
+    for (int a = 0; a < 3; ++a) end[a] = 0;
+  } else {
+    for (int a = 0; a < 3; ++a) r.centre[a] = end[a];
+  }
+}
+
+// The block start on the normal axis is where a started cycle returns.
+void StartCycle() {
+  InterpreterModalState& m = Modal();
+  m.CycleRepeat = 1;
+  m.CycleInitialLevel = gCurrentMove.blockStart[m.NormalAxis];
+}
+
+// G70-G79: OSP's G71 sets the return level by its Z; G73, G74 and G76 start
+// a cycle; the others end the cycle in force.
+void SeventiesCycleWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  m.OspCycle = OspCycleWords{};
+  if (Osp() && w.g == 71) {
+    m.OspReturnZ = 1;
+    return;
+  }
+  m.CannedCycle = w.g;
+  m.CycleIncremental = m.Incremental;
+  if (w.g == 73 || w.g == 74 || w.g == 76) {
+    StartCycle();
+  } else {
+    m.CycleRPoint = 0;
+    m.CannedCycle = kNoCycle;
+  }
+}
+
+// G80 ends the cycle, G81-G89 start one.
+void EightiesCycleWord(const GWordAt& w) {
+  InterpreterModalState& m = Modal();
+  m.OspCycle = OspCycleWords{};
+  m.CannedCycle = w.g;
+  m.CycleIncremental = m.Incremental;
+  if (w.g == 80) {
+    const int normal = m.NormalAxis;
+    if (m.ReturnLevelMode == 0) m.LastProgrammedPoint[normal] = gCurrentMove.blockStart[normal];
+    m.CycleRPoint = 0;
+  } else {
+    StartCycle();
+  }
+}
+
+// The G numbers with a meaning, in their order; the first row whose numbers
+// and families match acts.  Other numbers have no effect.
+constexpr GWordEffect kGWordEffects[] = {
+    {0, 3, GFamilies::kAll, MotionWord},
+    {4, 4, GFamilies::kAll, DwellWord},
+    {6, 6, GFamilies::kAll, NurbsKFormWord},
+    {10, 10, GFamilies::kDefault, OffsetWriteWord},
+    {15, 16, GFamilies::kOsp, OspWorkSelectWord},
+    {17, 19, GFamilies::kAll, PlaneWord},
+    {27, 27, GFamilies::kAll, [](const GWordAt&) { Modal().ReferenceReturn.kind = 3; }},
+    {28, 28, GFamilies::kAll, ReturnToReferenceWord},
+    {29, 29, GFamilies::kAll, ReturnFromReferenceWord},
+    {30, 30, GFamilies::kAll, ReturnToReferenceWord},
+    {39, 39, GFamilies::kAll, [](const GWordAt&) { Modal().CornerArcBlock = 1; }},
+    {40, 40, GFamilies::kAll, RadiusCompensationCancelWord},
+    {41, 42, GFamilies::kAll, RadiusCompensationWord},
+    {43, 44, GFamilies::kDefault,
+     [](const GWordAt& w) { StartLengthCompensation(w.g == 43 ? 1 : -1); }},
+    {49, 49, GFamilies::kDefault, LengthCompensationCancelWord},
+    {50, 50, GFamilies::kDefault, MirrorCancelOrScalingOffWord},
+    {50, 50, GFamilies::kOthers, [](const GWordAt&) { Modal().ScalingOn = 0; }},
+    {51, 51, GFamilies::kDefault, MirrorOrScalingWord},
+    {51, 51, GFamilies::kOthers, [](const GWordAt&) { StartScaling(false); }},
+    {52, 52, GFamilies::kDefault, LocalShiftWord},
+    {53, 53, GFamilies::kDefault, MachineCoordinateWord},
+    {53, 53, GFamilies::kOthers, LengthCompensationOffAtOnceWord},
+    {54, 59, GFamilies::kDefault, WorkCoordinateWord},
+    {56, 56, GFamilies::kOthers, [](const GWordAt&) { StartLengthCompensation(1); }},
+    {65, 67, GFamilies::kAll, [](const GWordAt& w) { w.s.stop = true; }},
+    {68, 68, GFamilies::kDefault, RotationWord},
+    {69, 69, GFamilies::kDefault, [](const GWordAt&) { Modal().RotationState = 3; }},
+    {70, 79, GFamilies::kDefaultAndOsp, SeventiesCycleWord},
+    {70, 89, GFamilies::kHeidenhain, [](const GWordAt& w) { Modal().HeidenhainCycle = w.g; }},
+    {80, 89, GFamilies::kDefaultAndOsp, EightiesCycleWord},
+    {90, 91, GFamilies::kAll, [](const GWordAt& w) { Modal().Incremental = w.g == 91 ? 1 : 0; }},
+    {92, 92, GFamilies::kAll, [](const GWordAt&) { Modal().BlockWords.g92 = 1; }},
+    {98, 99, GFamilies::kAll,
+     [](const GWordAt& w) { Modal().ReturnLevelMode = w.g == 98 ? 1 : 0; }},
+    {132, 132, GFamilies::kAll, NurbsBlock},
+};
+
+const GWordEffect* FindGWordEffect(int g, int family) {
+  for (const GWordEffect& e : kGWordEffects) {
+    if (g >= e.first && g <= e.last && ActsIn(e.families, family)) return &e;
+  }
+  return nullptr;
+}
+
 int GWord(Scan& s, int i) {
   InterpreterModalState& m = gInterpreterModalState;
-  CurrentMove& mv = gCurrentMove;
-  const ControllerSettings& c = gControllerSettings;
   const char* t = s.t;
   const int family = Family();
 
-  if (c.memoryRunMode && std::strncmp(t + i + 1, "OTO", 3) == 0) {
+  if (gControllerSettings.memoryRunMode && std::strncmp(t + i + 1, "OTO", 3) == 0) {
     GotoWord(s, i);
     return i + 4;
   }
@@ -258,256 +566,11 @@ int GWord(Scan& s, int i) {
   int g = ReadIntAt(t + i + 1, &used);
   const int next = NumberEnd(t, i + 1);
   if (used == 0) return next;
-  const int digitsEnd = IntegerEnd(t, i + 1);
   if (family == kFamilyOsp && (g == 274 || g == 283 || g == 284)) g -= 200;
   m.CurrentGCode = g;
   MarkUsedGCode(g);
-  const int normal = m.NormalAxis;
-
-  switch (g) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-      int mode = g;
-      if (m.Plane < 0 && (g == 2 || g == 3)) mode = 5 - g;
-      mv.motionMode = mode;
-      m.CycleRPoint = 0;
-      m.CannedCycle = kNoCycle;
-      break;
-    }
-    case 4: {
-      m.DwellBlock = 1;
-      m.BlockWords.g04 = 1;
-      if (family == kFamilyDefault || family == kFamilyOsp) {
-        const char* letters = family == kFamilyDefault ? "PX" : "PF";
-        int w = FindLetterAfter(t, next, letters);
-        if (w >= 0) {
-          SetDwellFrom(t, w);
-          // The dwell word is not also a move or a feed.
-          if (t[w] != 'P') s.Skip(w);
-        }
-      }
-      break;
-    }
-    case 6:
-      if (t[digitsEnd] == '.' && t[digitsEnd + 1] == '2') {
-        ReadNurbsPoints(t, next);
-        mv.motionMode = 132;
-        s.stop = true;
-      }
-      break;
-    case 10:
-      if (family == kFamilyDefault) {
-        m.BlockWords.g10 = 1;
-        if (c.toolOffsetMemoryType != 0) m.OffsetWritePending = 1;
-      }
-      break;
-    case 15:
-    case 16:
-      if (family == kFamilyOsp) {
-        m.OspWorkSelect = g == 15 ? 2 : 1;
-        if (g == 15) m.BlockWords.g15 = 1;
-        if (g == 16) m.BlockWords.g16 = 1;
-      }
-      break;
-    case 17:
-    case 18:
-    case 19:
-      m.Plane = g;
-      SelectPlane();
-      break;
-    case 27:
-      m.ReferenceReturn.kind = 3;
-      break;
-    case 28:
-      m.ReferenceReturn.kind = 1;
-      m.ReferenceReturn.index = 0;
-      m.BlockWords.g28 = 1;
-      break;
-    case 29:
-      m.ReferenceReturn.kind = 2;
-      m.BlockWords.g29 = 1;
-      break;
-    case 30:
-      m.ReferenceReturn.kind = 1;
-      m.ReferenceReturn.index = 1;
-      m.BlockWords.g30 = 1;
-      break;
-    case 39:
-      m.CornerArcBlock = 1;
-      break;
-    case 40:
-      m.RadiusCompDirection = 0;
-      if (m.CompensationState == 1) m.CompensationState = 2;
-      break;
-    case 41:
-    case 42: {
-      int direction = g == 41 ? 1 : -1;
-      if (m.Plane < 0) direction = -direction;
-      m.RadiusCompDirection = direction;
-      m.RadiusCompValue = CutterRadiusValue() * direction;
-      if (m.CompensationState == 0) m.CompensationState = 1;
-      break;
-    }
-    case 43:
-    case 44:
-      if (family == kFamilyDefault) StartLengthCompensation(g == 43 ? 1 : -1);
-      break;
-    case 49:
-      if (family == kFamilyDefault) {
-        m.BlockWords.g49 = 1;
-        CancelLengthCompensation(true);
-      }
-      break;
-    case 50:
-      if (family == kFamilyDefault && PointOneBefore(t, next, true)) {
-        m.CurrentGCode = 501;
-        m.BlockWords.g50Mirror = 1;
-      } else {
-        m.ScalingOn = 0;
-      }
-      break;
-    case 51:
-      if (family == kFamilyDefault && PointOneBefore(t, next, true)) {
-        m.CurrentGCode = 511;
-        m.BlockWords.g51Mirror = 1;
-      } else {
-        m.BlockWords.g51 = 1;
-        m.ScalingOn = 1;
-        if (family == kFamilyDefault) {
-          m.UniformScale = 0;
-          for (int a = 0; a < 3; ++a) m.AxisScaleFactors[a] = c.axisScale[a];
-        } else {
-          m.ScaleFactor = 1.0;
-          m.UniformScale = 1;
-        }
-        for (int a = 0; a < 3; ++a) m.ScalingCentre[a] = mv.blockEnd[a];
-      }
-      break;
-    case 52:
-      if (family == kFamilyDefault) {
-        m.LocalShiftBlock = 1;
-        m.BlockWords.g52 = 1;
-      }
-      break;
-    case 53:
-      m.BlockWords.g53 = 1;
-      if (family == kFamilyDefault) {
-        m.MachineCoordinateBlock = 1;
-      } else {
-        CancelLengthCompensation(false);
-      }
-      break;
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 59:
-      if (family == kFamilyDefault) {
-        int index = g - 53;
-        bool extended = false;
-        if (g == 54) {
-          int k = digitsEnd;
-          if (t[k] == '.' && t[k + 1] == '1') {
-            extended = true;
-            k += 2;
-          }
-          while (IsBlank(t[k])) ++k;
-          if (t[k] == 'P') {
-            int pUsed = 0;
-            int p = ReadIntAt(t + k + 1, &pUsed);
-            if (pUsed > 0) {
-              index = EntryAfterG59(p);
-              s.Skip(k);
-            } else if (extended) {
-              index = 7;
-            }
-          } else if (extended) {
-            index = 7;
-          }
-        }
-        SelectWorkCoordinate(index);
-      } else if (g == 56) {
-        StartLengthCompensation(1);
-      }
-      break;
-    case 65:
-    case 66:
-    case 67:
-      s.stop = true;
-      break;
-    case 68:
-      if (family == kFamilyDefault && m.RotationCount < 2) {
-        m.RotationState = 1;
-        if (m.RotationCount > 0 && m.Rotations[0].axisKind == 0) m.RotationCount = 0;
-        RotationRecord& r = m.Rotations[m.RotationCount];
-        r = RotationRecord{};
-        m.BlockWords.g68 = 1;
-        if (FindLetterAfter(t, next, "IJK") >= 0) {
-          m.BlockWords.g68AxisLetter = 1;
-          for (int a = 0; a < 3; ++a) mv.blockEnd[a] = 0;
-        } else {
-          for (int a = 0; a < 3; ++a) r.centre[a] = mv.blockEnd[a];
-        }
-      }
-      break;
-    case 69:
-      if (family == kFamilyDefault) m.RotationState = 3;
-      break;
-    case 90:
-      m.Incremental = 0;
-      break;
-    case 91:
-      m.Incremental = 1;
-      break;
-    case 92:
-      m.BlockWords.g92 = 1;
-      break;
-    case 98:
-      m.ReturnLevelMode = 1;
-      break;
-    case 99:
-      m.ReturnLevelMode = 0;
-      break;
-    case 132:
-      ReadNurbsPoints(t, next);
-      mv.motionMode = 132;
-      s.stop = true;
-      break;
-    default:
-      if (g >= 70 && g <= 89 && family == kFamilyHeidenhain) {
-        m.HeidenhainCycle = g;
-      } else if (g >= 70 && g <= 79 && (family == kFamilyDefault || family == kFamilyOsp)) {
-        m.OspCycle = OspCycleWords{};
-        if (family == kFamilyOsp && g == 71) {
-          m.OspReturnZ = 1;
-        } else {
-          m.CannedCycle = g;
-          m.CycleIncremental = m.Incremental;
-          if (g == 73 || g == 74 || g == 76) {
-            m.CycleRepeat = 1;
-            m.CycleInitialLevel = mv.blockStart[normal];
-          } else {
-            m.CycleRPoint = 0;
-            m.CannedCycle = kNoCycle;
-          }
-        }
-      } else if (g >= 80 && g <= 89 && (family == kFamilyDefault || family == kFamilyOsp)) {
-        m.OspCycle = OspCycleWords{};
-        m.CannedCycle = g;
-        m.CycleIncremental = m.Incremental;
-        if (g == 80) {
-          if (m.ReturnLevelMode == 0) m.LastProgrammedPoint[normal] = mv.blockStart[normal];
-          m.CycleRPoint = 0;
-        } else {
-          m.CycleRepeat = 1;
-          m.CycleInitialLevel = mv.blockStart[normal];
-        }
-      }
-      break;
-  }
+  if (const GWordEffect* e = FindGWordEffect(g, family))
+    e->apply({s, g, next, IntegerEnd(t, i + 1)});
   return next;
 }
 

@@ -295,6 +295,96 @@ TEST_F(CommandLine, ATableOfCommandLinesGivesTheirSettings) {
   }
 }
 
+// Each switch letter, in either case, reaches its own field; the letters of
+// no switch skip their word and the words after them still count.
+TEST_F(CommandLine, EachSwitchLetterReachesItsField) {
+  const std::vector<Case> cases = {
+      {"-i setup",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.settingsFileGiven, 1);
+         EXPECT_EQ(c.settingsFileName, "setup.INI");
+       }},
+      {"-ic colours",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.colorFileGiven, 1);
+         EXPECT_EQ(c.colorFilePath, "colours.CTC");
+       }},
+      {"-t tools",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.toolTableGiven, 1);
+         EXPECT_EQ(c.toolTablePath, "tools.TTL");
+         EXPECT_EQ(c.initialToolNumber, 0);
+       }},
+      {"-C hanuc",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.controllerTableGiven, 1);
+         EXPECT_EQ(c.controllerTablePath, "hanuc.CTL");
+       }},
+      {"-m oguma",
+       [](auto&, auto& c) {
+         EXPECT_EQ(c.machineTableGiven, 1);
+         EXPECT_EQ(c.machineTablePath, "oguma.MTL");
+       }},
+      {"-K base", [](auto&, auto& c) { EXPECT_EQ(c.basicModelPath, "base.DMF"); }},
+      {"-d w",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.workGiven, 1);
+         EXPECT_EQ(b.workPath, "w.DMF");
+       }},
+      {"-d w -o out.stl",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.saveWorkPath, "out.stl");
+         EXPECT_EQ(b.saveWorkFormat, 2);
+       }},
+      {"-s(1,2,3)", [](auto&, auto& c) { EXPECT_EQ(c.controlPointGiven, 1); }},
+      {"-p(0.5,0)",
+       [](auto&, auto&) {
+         EXPECT_EQ(gPitchSettings.gridPitch, 0.5);
+         EXPECT_EQ(gPitchSettings.pitchAuto, 0);
+       }},
+      {"-g 2", [](auto& b, auto&) { EXPECT_EQ(b.processorIndex, 2); }},
+      {"-f 300", [](auto&, auto&) { EXPECT_EQ(gShellLayout.panelFontHeight, 200); }},
+      {"-v", [](auto& b, auto&) { EXPECT_EQ(b.verifyMode, 1); }},
+      {"-v5 a.nc", [](auto& b, auto&) { EXPECT_EQ(b.verifyMode, 5); }},
+      {"-x2 a.nc", [](auto& b, auto&) { EXPECT_EQ(b.runMode, 2); }},
+      {"-xah m -D w -O o",
+       [this](auto& b, auto&) {
+         EXPECT_EQ(b.mergeMode, 1);
+         EXPECT_EQ(b.mergeModelPath, "m.DMF");
+         EXPECT_TRUE(NoDisplay());
+       }},
+      {"-XA L m -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.mergeMode, -1); }},
+      {"-XMS(1,2,3) -D w -O o",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.moveMode, 1);
+         EXPECT_EQ(b.move[2], 3);
+       }},
+      {"-xm o(4,5,6) -D w -O o",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.moveMode, 2);
+         EXPECT_EQ(b.move[0], 4);
+       }},
+      {"-xr5 -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.rotateMode, 5); }},
+      {"-xp c -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.paintMode, 2); }},
+      {"-xo z,1.5 -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.offsetMode, 11); }},
+      {"-xd0.1 -D w -O o", [](auto& b, auto&) { EXPECT_EQ(b.differencePaint, 1); }},
+      {"/X2 a.nc", [](auto& b, auto&) { EXPECT_EQ(b.runMode, 2); }},
+      {"-Q7 a.nc",
+       [](auto& b, auto&) {
+         EXPECT_EQ(b.ncGiven, 1);
+         EXPECT_EQ(gShellFiles.ncFilePath, "a.nc");
+       }},
+      {"- a.nc", [](auto& b, auto&) { EXPECT_EQ(b.ncGiven, 1); }},
+      {"-", [](auto& b, auto&) { EXPECT_EQ(b.ncGiven, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetAllSubsystems();
+    ParseCommandLine(c.line);
+    c.check(gCommandLineBatch, gCommandLineSettings);
+  }
+}
+
 TEST_F(CommandLine, AnAbsolutePathIsAFileAndASlashWordIsASwitch) {
   std::string abs = dir_.File("a.nc");
   ParseCommandLine(abs + " /X2");

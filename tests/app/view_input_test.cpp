@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/dialogs/control_basis_point_dialog.h"
 #include "app/input/keyboard.h"
 #include "app/input/mouse_tools.h"
+#include "app/shell/run_state.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/status_bar.h"
@@ -27,6 +29,7 @@
 #include "view/projection.h"
 #include "view/shading.h"
 #include "view/work_painter.h"
+#include "work/cut_step.h"
 #include "work/hand_tools.h"
 
 namespace korvel {
@@ -120,6 +123,141 @@ TEST_F(ViewInput, TheAngleKeysStepAsTheTablesSay) {
     EXPECT_EQ(gViewState.elevation, c.to) << "key " << c.key;
   }
   EXPECT_EQ(gViewState.azimuth, 0.0f) << "0 is the plan view";
+}
+
+// Every view key from one view, with and without a work: what it changes.
+// Keys without a row change nothing and leave the view as it was.
+TEST_F(ViewInput, EachViewKeyDoesItsOwnAction) {
+  struct Seen {
+    float azimuth, elevation;
+    double zoom;
+    int perspective, toolDisplay, justChanged;
+    double toolX;
+  };
+  struct Case {
+    int key;
+    bool work;
+    std::function<void()> setup;
+    std::function<void(const Seen& before, const Seen& after)> check;
+  };
+  auto same = [](const Seen& b, const Seen& a) {
+    EXPECT_EQ(a.azimuth, b.azimuth);
+    EXPECT_EQ(a.elevation, b.elevation);
+    EXPECT_EQ(a.zoom, b.zoom);
+    EXPECT_EQ(a.perspective, b.perspective);
+    EXPECT_EQ(a.toolDisplay, b.toolDisplay);
+    EXPECT_EQ(a.justChanged, 0);
+    EXPECT_EQ(a.toolX, b.toolX);
+  };
+  auto angles = [](float azimuth, float elevation) {
+    return [=](const Seen&, const Seen& a) {
+      EXPECT_EQ(a.azimuth, azimuth);
+      EXPECT_EQ(a.elevation, elevation);
+    };
+  };
+  auto nothing = [] {};
+  auto toolShown = [] {
+    gDefineSettings.toolDisplay = 1;
+    gToolPosition.controlPoint[0] = 1;
+    gRunState.lastToolPoint[0] = 4;
+    gInterferenceExtent.toolNumber = 1;
+    gInterferenceExtent.position[0] = 7;
+  };
+  const std::vector<Case> cases = {
+      {'B', true, [] { gDmfSettings.workDataLevel.keepBackup = 0; }, same},
+      {'C', true, [] { gDmfSettings.workDataLevel.keepBackup = 0; }, same},
+      {'F', true, [] { gViewState.zoom = 0.5; },
+       [](const Seen& b, const Seen& a) { EXPECT_NE(a.zoom, b.zoom); }},
+      {'F', false, [] { gViewState.zoom = 0.5; }, same},
+      {'R', true,
+       [] {
+         gViewState.initialAzimuth = 200;
+         gViewState.initialElevation = 30;
+       },
+       [](const Seen&, const Seen& a) {
+         EXPECT_EQ(a.azimuth, 200.0f);
+         EXPECT_EQ(a.elevation, 30.0f);
+       }},
+      {'R', false,
+       [] {
+         gViewState.initialAzimuth = 200;
+         gViewState.initialElevation = 30;
+       },
+       [](const Seen&, const Seen& a) { EXPECT_EQ(a.azimuth, 200.0f); }},
+      {'1', true, nothing, angles(225, 45)},
+      {'2', true, nothing, angles(135, 45)},
+      {'3', true, nothing, angles(45, 45)},
+      {'4', true, nothing, same},
+      {'5', true, nothing, angles(300, 45)},
+      {'6', true, nothing, angles(330, 45)},
+      {'7', true, nothing, angles(135, 45)},
+      {'8', true, nothing, angles(0, 90)},
+      {'9', true, nothing, angles(270, 90)},
+      {'0', true, nothing, angles(0, 0)},
+      {'U', true, nothing, angles(315, 35)},
+      {'U', true, [] { gViewState.elevation = 0; }, same},
+      {'D', true, nothing, angles(315, 55)},
+      {'D', true, [] { gViewState.elevation = 90; }, same},
+      {'W', true, nothing,
+       [](const Seen& b, const Seen& a) {
+         EXPECT_DOUBLE_EQ(a.zoom, b.zoom * gDefineSettings.expandRate);
+       }},
+      {'W', false, nothing, same},
+      {'S', true, nothing,
+       [](const Seen& b, const Seen& a) {
+         EXPECT_DOUBLE_EQ(a.zoom, b.zoom / gDefineSettings.expandRate);
+       }},
+      {'S', false, nothing, same},
+      {'M', true, nothing, [](const Seen& b, const Seen& a) { EXPECT_EQ(a.zoom, b.zoom); }},
+      {'M', false, nothing, same},
+      {kVkOem3, true, nothing, [](const Seen&, const Seen& a) { EXPECT_EQ(a.perspective, 1); }},
+      {kVkOem3, false, nothing, same},
+      {'I', true, nothing, same},
+      {'I', true, toolShown, [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolX, 4.0); }},
+      {'I', false, toolShown, [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolX, 1.0); }},
+      {'J', true, nothing, same},
+      {'J', true, toolShown, [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolX, 7.0); }},
+      {'J', false, toolShown, [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolX, 7.0); }},
+      {'J', true,
+       [&] {
+         toolShown();
+         gInterferenceExtent.toolNumber = -1;
+       },
+       [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolX, 1.0); }},
+      {'T', true, nothing, [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolDisplay, 1); }},
+      {'T', false, [] { gDefineSettings.toolDisplay = 1; },
+       [](const Seen&, const Seen& a) { EXPECT_EQ(a.toolDisplay, 0); }},
+      {'P', true, nothing, [](const Seen& b, const Seen& a) { EXPECT_EQ(a.zoom, b.zoom); }},
+      {'P', false, nothing, [](const Seen& b, const Seen& a) { EXPECT_EQ(a.zoom, b.zoom); }},
+      {'A', true, nothing, same},
+      {'K', true, nothing, same},
+      {'O', true, nothing, same},
+      {'Q', true, nothing, same},
+      {'V', true, nothing, same},
+  };
+  auto seen = [] {
+    const ViewState& v = gViewState;
+    return Seen{v.azimuth,
+                v.elevation,
+                v.zoom,
+                v.perspective,
+                gDefineSettings.toolDisplay,
+                gViewJustChanged,
+                gToolPosition.controlPoint[0]};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + (c.work ? " with a work" : ""));
+    StartWithView();
+    gViewState.azimuthCopy = 315;
+    gInterferenceExtent.toolNumber = -1;
+    c.setup();
+    UpdateViewRotation();
+    gWorkState = c.work ? 1 : 0;
+    const Seen before = seen();
+    Key(c.key);
+    ProcessPendingEvents();
+    c.check(before, seen());
+  }
 }
 
 TEST_F(ViewInput, AnAngleKeyAtItsAngleDoesNothingUnlessControlIsHeld) {

@@ -7,6 +7,7 @@
 
 #include "controller_fixture.h"
 #include "platform/file_io.h"
+#include "settings/controller/controller_tables.h"
 #include "settings/services/nc_shared.h"
 
 namespace korvel::test {
@@ -127,6 +128,16 @@ TEST_F(ControllerTest, KeywordLinesSetTheirFields) {
       {"NAME COLOR = 1,2,3,4,5,6\n", [] { return Cs().nameBackColor[2]; }, 6},
       {"NAME COLOR = 1,2,3,4,5,6\nNAME COLOR = 7,8\n", [] { return Cs().nameTextColor[1]; }, 8},
       {"NAME COLOR = 1,2,3,4,5,6\nNAME COLOR = 7,8\n", [] { return Cs().nameBackColor[0]; }, 0},
+      // A keyword that begins another is tested after it.
+      {"G73_D = 0.3\n", [] { return Cs().cycleClearances[3]; }, 0},
+      {"G73 CLEARANCE = 0.3\n", [] { return Cs().cycleClearances[3]; }, 0.3},
+      {"NAME(MAX20) ABC\n", [] { return Cs().controllerName.size(); }, 3},
+      {"CHECK CHAR = \"GX\"\n", [] { return Cs().checkCharacters.size(); }, 2},
+      {"STOP CHARACTER = M06, M30\n", [] { return Cs().stopWords.size(); }, 2},
+      {"WAIT M-CODE = 100\n", [] { return Cs().waitMCodes.size(); }, 1},
+      {"CHAR(Y) = V\n", [] { return Cs().axisNameLetters[1]; }, 'V'},
+      {"X-CODE = -X\n", [] { return Cs().axisReversed[0]; }, 1},
+      {"MEMORY H02= 7.5\n", [] { return gToolOffsetTables.hValue[2]; }, 7.5},
   };
   for (const LineCase& c : cases) {
     Restart();

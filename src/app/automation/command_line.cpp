@@ -525,214 +525,264 @@ void ParseSaveSwitch(std::string_view t, std::size_t* p) {
   TakeSaveTarget(path);
 }
 
-void ParseSwitch(std::string_view t, std::size_t* p) {
-  CommandLineBatch& b = gCommandLineBatch;
+// A definition-file path of a switch into its field and given flag; false
+// when there is none or it does not fit.
+bool TablePath(std::string_view t, std::size_t* p, char letter, int* given, std::string* field,
+               std::string_view ext, const char* what, bool stopAtComma) {
+  std::string path = WithExtension(SwitchPath(t, p, stopAtComma), ext);
+  if (path.empty()) {
+    Refuse(std::string(what) + ": a path expected after -" + letter);
+    return false;
+  }
+  if (!FitsPath(path, what)) return false;
+  *given = 1;
+  *field = path;
+  return true;
+}
+
+// -I path, or -IC and a blank before the colour file's path.
+void ParseSettingsSwitch(std::string_view t, std::size_t* p) {
   CommandLineSettings& c = gCommandLineSettings;
-  std::size_t at = *p;
+  if (*p + 1 < t.size() && Upper(t[*p]) == 'C' && IsBlank(t[*p + 1])) {
+    ++*p;
+    TablePath(t, p, 'I', &c.colorFileGiven, &c.colorFilePath, ".CTC", "colour file", false);
+  } else {
+    TablePath(t, p, 'I', &c.settingsFileGiven, &c.settingsFileName, ".INI", "settings file", false);
+  }
+}
+
+// -T path[,n]: n is the tool to start with.
+void ParseToolTableSwitch(std::string_view t, std::size_t* p) {
+  CommandLineSettings& c = gCommandLineSettings;
+  if (!TablePath(t, p, 'T', &c.toolTableGiven, &c.toolTablePath, ".TTL", "tool table", true) ||
+      *p >= t.size() || t[*p] != ',')
+    return;
+  const std::size_t end = TokenEnd(t, *p);
+  double n = 0;
+  if (TakeNumber(t.substr(*p + 1, end - *p - 1), "-T", &n)) {
+    c.initialToolNumber = TruncateToInt(n);
+    gShellShared.commandLineToolNumber = c.initialToolNumber;
+  }
+  *p = end;
+}
+
+void ParseControllerSwitch(std::string_view t, std::size_t* p) {
+  CommandLineSettings& c = gCommandLineSettings;
+  TablePath(t, p, 'C', &c.controllerTableGiven, &c.controllerTablePath, ".CTL",
+            "controller definition", false);
+}
+
+void ParseMachineSwitch(std::string_view t, std::size_t* p) {
+  CommandLineSettings& c = gCommandLineSettings;
+  TablePath(t, p, 'M', &c.machineTableGiven, &c.machineTablePath, ".MTL", "machine definition",
+            false);
+}
+
+void ParseBasicModelSwitch(std::string_view t, std::size_t* p) {
+  std::string path;
+  ParseWorkPathArgument(t, p, &path);
+  if (path.empty())
+    Refuse("-K: a basic model expected");
+  else if (FitsPath(path, "basic model"))
+    gCommandLineSettings.basicModelPath = path;
+}
+
+// -S(x,y,z): the control point.
+void ParseControlPointSwitch(std::string_view t, std::size_t* p) {
+  std::size_t after;
+  std::vector<double> v;
+  if (ParenNumbers(t, *p, "-S", 3, 3, &v, &after)) {
+    std::copy(v.begin(), v.end(), gToolPosition.controlPoint);
+    gCommandLineSettings.controlPointGiven = 1;
+  }
+  *p = after;
+}
+
+// -P(pitch,move).
+void ParsePitchSwitch(std::string_view t, std::size_t* p) {
+  std::size_t after;
+  std::vector<double> v;
+  const bool numbers = ParenNumbers(t, *p, "-P", 2, 2, &v, &after);
+  *p = after;
+  if (!numbers) return;
+  if (v[0] < 0 || v[1] < 0) return Refuse("-P: a pitch cannot be negative");
+  // The work's pitch is the configured one that every new work takes;
+  // 0 leaves that pitch to korvel.ini.
+  PitchSettings& pitch = gPitchSettings;
+  if (v[0] > 0) {
+    pitch.gridPitch = pitch.configuredPitch = v[0];
+    pitch.pitchAuto = 0;
+  }
+  if (v[1] > 0) {
+    pitch.movePitch = v[1];
+    pitch.movePitchAuto = 0;
+  }
+}
+
+void ParseProcessorSwitch(std::string_view t, std::size_t* p) {
+  double v = 0;
+  if (WordNumber(t, p, "-G", &v)) gCommandLineBatch.processorIndex = TruncateToInt(v);
+}
+
+void ParseFontSwitch(std::string_view t, std::size_t* p) {
+  double v = 0;
+  if (WordNumber(t, p, "-F", &v))
+    gShellLayout.panelFontHeight = std::clamp(TruncateToInt(v), 0, 200);
+}
+
+// -V, -V5, -V6 or -VA.
+void ParseVerifySwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  const char v = *p < t.size() ? Upper(t[*p]) : '\0';
+  if (v == '5' || v == '6') {
+    b.verifyMode = v - '0';
+  } else {
+    b.verifyMode = 1;
+    if (v == 'A') b.verifyAfterRun = 1;
+  }
+  *p = TokenEnd(t, *p);
+}
+
+// -(x,y,wide,height): the "(" is the switch letter and the numbers' own.
+void ParseWindowSwitch(std::string_view t, std::size_t* p) {
+  CommandLineSettings& c = gCommandLineSettings;
+  std::size_t after;
+  std::vector<double> v;
+  if (ParenNumbers(t, *p - 1, "-(", 4, 4, &v, &after)) {
+    c.windowX = TruncateToInt(v[0]);
+    c.windowY = TruncateToInt(v[1]);
+    c.windowWidth = TruncateToInt(v[2]);
+    c.windowHeight = TruncateToInt(v[3]);
+    c.windowPlacementGiven = 1;
+  }
+  *p = after;
+}
+
+// -XA H or L and the model to merge.
+void ParseMergeSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  SkipBlanks(t, p);
+  const char side = *p < t.size() ? Upper(t[*p]) : '\0';
+  if (side != 'H' && side != 'L') {
+    Refuse("-XA: H or L expected");
+    *p = TokenEnd(t, *p);
+    return;
+  }
+  ++*p;
+  std::string path;
+  ParseWorkPathArgument(t, p, &path);
+  if (path.empty()) Refuse("-XA: a model to merge expected");
+  if (!path.empty() && FitsPath(path, "merge model")) {
+    b.mergeMode = side == 'H' ? 1 : -1;
+    b.mergeModelPath = path;
+    SetNoDisplay();
+  }
+}
+
+// -XM S or O and (x,y,z): by so much, or the minimum corner to there.
+void ParseMoveSwitch(std::string_view t, std::size_t* p) {
+  CommandLineBatch& b = gCommandLineBatch;
+  SkipBlanks(t, p);
+  const char how = *p < t.size() ? Upper(t[*p]) : '\0';
+  if (how != 'S' && how != 'O') {
+    Refuse("-XM: S or O expected");
+    *p = TokenEnd(t, *p);
+    return;
+  }
+  ++*p;
+  std::size_t after;
+  std::vector<double> v;
+  if (ParenNumbers(t, *p, "-XM", 3, 3, &v, &after)) {
+    std::copy(v.begin(), v.end(), b.move);
+    b.moveMode = how == 'S' ? 1 : 2;
+    SetNoDisplay();
+  }
+  *p = after;
+}
+
+// -XR 1-5: a turn or a mirror.
+void ParseRotateSwitch(std::string_view t, std::size_t* p) {
+  SkipBlanks(t, p);
+  const int d = DigitAt(t, *p);
+  if (d >= 1 && d <= 5 && TokenEnd(t, *p) == *p + 1) {
+    gCommandLineBatch.rotateMode = d;
+    SetNoDisplay();
+  } else {
+    Refuse("-XR: 1 to 5 expected");
+  }
+  *p = TokenEnd(t, *p);
+}
+
+void ParseDifferenceSwitch(std::string_view t, std::size_t* p) {
+  const std::size_t end = TokenEnd(t, *p);
+  // The arguments stay inside the switch's own word.
+  std::string problem;
+  if (ParseDiffArguments(t.substr(*p, end - *p), &problem) < 0) Refuse("-XD: " + problem);
+  gCommandLineBatch.differencePaint = 1;
+  gCommandLineSettings.differenceArgumentsGiven = 1;
+  SetNoDisplayIconic();
+  *p = end;
+}
+
+struct SwitchRow {
+  char letter;  // upper case; the text's letter is compared without regard to case
+  void (*parse)(std::string_view t, std::size_t* p);  // p is right after the letter
+};
+
+// The edit switches after -X; any other character there is a run mode.
+constexpr SwitchRow kEditSwitches[] = {
+    {'O', ParseOffsetSwitch},        // offset the work
+    {'A', ParseMergeSwitch},         // merge a model
+    {'M', ParseMoveSwitch},          // move the work
+    {'R', ParseRotateSwitch},        // turn or mirror it
+    {'P', ParsePaintSwitch},         // paint or strip the paint
+    {'T', ParseModifyPluginSwitch},  // a modifying plug-in's item
+    {'D', ParseDifferenceSwitch},    // paint the difference to the basic model
+};
+
+const SwitchRow* FindSwitch(const SwitchRow* first, const SwitchRow* last, char letter) {
+  const SwitchRow* row =
+      std::find_if(first, last, [&](const SwitchRow& r) { return r.letter == letter; });
+  return row == last ? nullptr : row;
+}
+
+void ParseXSwitch(std::string_view t, std::size_t* p) {
+  const char sub = *p < t.size() ? Upper(t[*p]) : '\0';
+  const SwitchRow* row = FindSwitch(std::begin(kEditSwitches), std::end(kEditSwitches), sub);
+  if (!row) return ParseRunMode(t, p);
+  ++*p;
+  row->parse(t, p);
+}
+
+constexpr SwitchRow kSwitches[] = {
+    {'I', ParseSettingsSwitch},      // settings file, or colour file
+    {'T', ParseToolTableSwitch},     // tool table and first tool
+    {'C', ParseControllerSwitch},    // controller definition
+    {'M', ParseMachineSwitch},       // machine definition
+    {'O', ParseSaveSwitch},          // work to save at the end
+    {'K', ParseBasicModelSwitch},    // basic model
+    {'D', ParseDSwitch},             // work to load or define
+    {'S', ParseControlPointSwitch},  // control point
+    {'P', ParsePitchSwitch},         // pitches
+    {'G', ParseProcessorSwitch},     // processor
+    {'X', ParseXSwitch},             // run mode or work edit
+    {'V', ParseVerifySwitch},        // verify report
+    {'F', ParseFontSwitch},          // panel font height
+    {'(', ParseWindowSwitch},        // window placement
+};
+
+// One switch from its "-" or "/"; a letter of no switch skips its word.
+void ParseSwitch(std::string_view t, std::size_t* p) {
+  const std::size_t at = *p;
   ++*p;  // the "-" or "/"
   if (*p >= t.size() || IsBlank(t[*p])) return;
-  char letter = Upper(t[*p]);
+  const char letter = Upper(t[*p]);
   ++*p;
-  auto tablePath = [&](int* given, std::string* field, std::string_view ext, const char* what,
-                       bool stopAtComma) {
-    std::string path = WithExtension(SwitchPath(t, p, stopAtComma), ext);
-    if (path.empty()) {
-      Refuse(std::string(what) + ": a path expected after -" + letter);
-      return false;
-    }
-    if (!FitsPath(path, what)) return false;
-    *given = 1;
-    *field = path;
-    return true;
-  };
-  switch (letter) {
-    case 'I':
-      if (*p + 1 < t.size() && Upper(t[*p]) == 'C' && IsBlank(t[*p + 1])) {
-        ++*p;
-        tablePath(&c.colorFileGiven, &c.colorFilePath, ".CTC", "colour file", false);
-      } else {
-        tablePath(&c.settingsFileGiven, &c.settingsFileName, ".INI", "settings file", false);
-      }
-      break;
-    case 'T':
-      if (tablePath(&c.toolTableGiven, &c.toolTablePath, ".TTL", "tool table", true) &&
-          *p < t.size() && t[*p] == ',') {
-        const std::size_t end = TokenEnd(t, *p);
-        double n = 0;
-        if (TakeNumber(t.substr(*p + 1, end - *p - 1), "-T", &n)) {
-          c.initialToolNumber = TruncateToInt(n);
-          gShellShared.commandLineToolNumber = c.initialToolNumber;
-        }
-        *p = end;
-      }
-      break;
-    case 'C':
-      tablePath(&c.controllerTableGiven, &c.controllerTablePath, ".CTL", "controller definition",
-                false);
-      break;
-    case 'M':
-      tablePath(&c.machineTableGiven, &c.machineTablePath, ".MTL", "machine definition", false);
-      break;
-    case 'O':
-      ParseSaveSwitch(t, p);
-      break;
-    case 'K': {
-      std::string path;
-      ParseWorkPathArgument(t, p, &path);
-      if (path.empty())
-        Refuse("-K: a basic model expected");
-      else if (FitsPath(path, "basic model"))
-        c.basicModelPath = path;
-      break;
-    }
-    case 'D':
-      ParseDSwitch(t, p);
-      break;
-    case 'S': {
-      std::size_t after;
-      std::vector<double> v;
-      if (ParenNumbers(t, *p, "-S", 3, 3, &v, &after)) {
-        std::copy(v.begin(), v.end(), gToolPosition.controlPoint);
-        c.controlPointGiven = 1;
-      }
-      *p = after;
-      break;
-    }
-    case 'P': {
-      std::size_t after;
-      std::vector<double> v;
-      const bool numbers = ParenNumbers(t, *p, "-P", 2, 2, &v, &after);
-      *p = after;
-      if (!numbers) break;
-      if (v[0] < 0 || v[1] < 0) {
-        Refuse("-P: a pitch cannot be negative");
-        break;
-      }
-      // The work's pitch is the configured one that every new work takes;
-      // 0 leaves that pitch to korvel.ini.
-      PitchSettings& pitch = gPitchSettings;
-      if (v[0] > 0) {
-        pitch.gridPitch = pitch.configuredPitch = v[0];
-        pitch.pitchAuto = 0;
-      }
-      if (v[1] > 0) {
-        pitch.movePitch = v[1];
-        pitch.movePitchAuto = 0;
-      }
-      break;
-    }
-    case 'G': {
-      double v = 0;
-      if (WordNumber(t, p, "-G", &v)) b.processorIndex = TruncateToInt(v);
-      break;
-    }
-    case 'F': {
-      double v = 0;
-      if (WordNumber(t, p, "-F", &v))
-        gShellLayout.panelFontHeight = std::clamp(TruncateToInt(v), 0, 200);
-      break;
-    }
-    case 'V': {
-      char v = *p < t.size() ? Upper(t[*p]) : '\0';
-      if (v == '5' || v == '6') {
-        b.verifyMode = v - '0';
-      } else {
-        b.verifyMode = 1;
-        if (v == 'A') b.verifyAfterRun = 1;
-      }
-      *p = TokenEnd(t, *p);
-      break;
-    }
-    case '(': {
-      std::size_t after;
-      std::vector<double> v;
-      if (ParenNumbers(t, *p - 1, "-(", 4, 4, &v, &after)) {
-        c.windowX = TruncateToInt(v[0]);
-        c.windowY = TruncateToInt(v[1]);
-        c.windowWidth = TruncateToInt(v[2]);
-        c.windowHeight = TruncateToInt(v[3]);
-        c.windowPlacementGiven = 1;
-      }
-      *p = after;
-      break;
-    }
-    case 'X': {
-      char sub = *p < t.size() ? Upper(t[*p]) : '\0';
-      if (sub == 'O') {
-        ++*p;
-        ParseOffsetSwitch(t, p);
-      } else if (sub == 'A') {
-        ++*p;
-        SkipBlanks(t, p);
-        char side = *p < t.size() ? Upper(t[*p]) : '\0';
-        if (side == 'H' || side == 'L') {
-          ++*p;
-          std::string path;
-          ParseWorkPathArgument(t, p, &path);
-          if (path.empty()) Refuse("-XA: a model to merge expected");
-          if (!path.empty() && FitsPath(path, "merge model")) {
-            b.mergeMode = side == 'H' ? 1 : -1;
-            b.mergeModelPath = path;
-            SetNoDisplay();
-          }
-        } else {
-          Refuse("-XA: H or L expected");
-          *p = TokenEnd(t, *p);
-        }
-      } else if (sub == 'M') {
-        ++*p;
-        SkipBlanks(t, p);
-        char how = *p < t.size() ? Upper(t[*p]) : '\0';
-        if (how == 'S' || how == 'O') {
-          ++*p;
-          std::size_t after;
-          std::vector<double> v;
-          if (ParenNumbers(t, *p, "-XM", 3, 3, &v, &after)) {
-            std::copy(v.begin(), v.end(), b.move);
-            b.moveMode = how == 'S' ? 1 : 2;
-            SetNoDisplay();
-          }
-          *p = after;
-        } else {
-          Refuse("-XM: S or O expected");
-          *p = TokenEnd(t, *p);
-        }
-      } else if (sub == 'R') {
-        ++*p;
-        SkipBlanks(t, p);
-        int d = DigitAt(t, *p);
-        if (d >= 1 && d <= 5 && TokenEnd(t, *p) == *p + 1) {
-          b.rotateMode = d;
-          SetNoDisplay();
-        } else {
-          Refuse("-XR: 1 to 5 expected");
-        }
-        *p = TokenEnd(t, *p);
-      } else if (sub == 'P') {
-        ++*p;
-        ParsePaintSwitch(t, p);
-      } else if (sub == 'T') {
-        ++*p;
-        ParseModifyPluginSwitch(t, p);
-      } else if (sub == 'D') {
-        ++*p;
-        std::size_t end = TokenEnd(t, *p);
-        // The arguments stay inside the switch's own word.
-        std::string problem;
-        if (ParseDiffArguments(t.substr(*p, end - *p), &problem) < 0) Refuse("-XD: " + problem);
-        b.differencePaint = 1;
-        c.differenceArgumentsGiven = 1;
-        SetNoDisplayIconic();
-        *p = end;
-      } else {
-        ParseRunMode(t, p);
-      }
-      break;
-    }
-    default:
-      *p = TokenEnd(t, at);
-      break;
-  }
+  const SwitchRow* row = FindSwitch(std::begin(kSwitches), std::end(kSwitches), letter);
+  if (row)
+    row->parse(t, p);
+  else
+    *p = TokenEnd(t, at);
 }
 
 int EditSwitchCount() {

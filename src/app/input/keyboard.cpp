@@ -385,186 +385,272 @@ int CellUnderCursor(WindowHandle window, int* ix, int* iy) {
   return ViewGetCellUnderCursor(window, ix, iy);
 }
 
-void ViewKey(WindowHandle window, int ch, int vk) {
+// What a view key's row sees: the key and the modifiers as they were when
+// it arrived.
+struct ViewKeyAt {
+  WindowHandle window;
+  int ch;
+  bool control;      // Control held now
+  bool controlHeld;  // Control pressed and not yet released
+  bool worker;       // a worker operation is running
+};
+
+bool BackupKept() {
+  return gDmfSettings.workDataLevel.keepBackup != 0;
+}
+
+bool CanSaveBackup(const ViewKeyAt& k) {
+  return BackupKept() && HasWork() && !k.worker;
+}
+
+void SaveBackupKey(const ViewKeyAt&) {
+  SaveWorkBackup();
+  SetModeCursor();
+}
+
+bool CanShowPicture(const ViewKeyAt& k) {
+  return HasWork() && Foreground(k.window) && k.control && !NoDisplay();
+}
+
+void CopyViewKey(const ViewKeyAt& k) {
+  DetailQuestion(k.window);
+  CopyViewToClipboard();
+}
+
+bool CanUndo(const ViewKeyAt& k) {
+  return BackupKept() && HasWork() && gCuttingMode == 0 && !k.worker;
+}
+
+void UndoKey(const ViewKeyAt& k) {
+  Undo(k.window);
+}
+
+void FitKey(const ViewKeyAt& k) {
+  if (!HasWork()) return;
+  gViewJustChanged = 1;
+  int ix = -1, iy = 0;
+  CellUnderCursor(k.window, &ix, &iy);
+  CenterViewOnWork();
+  ZoomToFit();
+}
+
+void StartAnglesKey(const ViewKeyAt&) {
+  ViewState& v = gViewState;
+  v.azimuth = v.initialAzimuth;
+  v.elevation = v.initialElevation;
+  UpdateViewRotation();
+  if (HasWork()) {
+    gViewJustChanged = 1;
+    CenterViewOnWork();
+    ZoomToFit();
+  }
+}
+
+float CornerAzimuth(int ch) {
+  static constexpr float kAzimuth[4] = {225, 135, 45, 315};
+  return kAzimuth[ch - '1'];
+}
+
+bool NotAtCornerAzimuth(const ViewKeyAt& k) {
+  return !(gViewState.azimuth == CornerAzimuth(k.ch) && !k.controlHeld);
+}
+
+void CornerAzimuthKey(const ViewKeyAt& k) {
+  SetAngles(k.window, CornerAzimuth(k.ch), gViewState.elevation);
+}
+
+void TurnKey(const ViewKeyAt& k) {
+  const ViewState& v = gViewState;
+  SetAngles(k.window, AzimuthAfterKey(k.ch, v.azimuth, v.azimuthCopy), v.elevation);
+}
+
+// 8 and 9 look along Y and X, 0 from above; at that view already only the
+// view is drawn again.
+void AxisViewKey(const ViewKeyAt& k) {
+  const ViewState& v = gViewState;
+  const float a = k.ch == '9' ? 270.0f : 0.0f, e = k.ch == '0' ? 0.0f : 90.0f;
+  if (!(v.azimuth == a && v.elevation == e && !k.controlHeld)) SetAngles(k.window, a, e);
+}
+
+bool CanTurnUp(const ViewKeyAt& k) {
+  return gViewState.elevation > 0 || k.controlHeld;
+}
+
+void UpKey(const ViewKeyAt& k) {
+  SetAngles(k.window, gViewState.azimuth, ElevationAfterUp(gViewState.elevation));
+}
+
+bool CanTurnDown(const ViewKeyAt& k) {
+  return gViewState.elevation < 90 || k.controlHeld;
+}
+
+void DownKey(const ViewKeyAt& k) {
+  SetAngles(k.window, gViewState.azimuth, ElevationAfterDown(gViewState.elevation));
+}
+
+void ZoomInKey(const ViewKeyAt& k) {
+  if (!HasWork()) return;
+  ViewState& v = gViewState;
+  int ix = -1, iy = 0;
+  const int found = CellUnderCursor(k.window, &ix, &iy);
+  v.zoom *= gDefineSettings.expandRate;
+  gViewJustChanged = 1;
+  UpdateDisplayStep(1);
+  if (found)
+    CenterViewOnCell(ix, iy);
+  else
+    CenterViewOnSavedPoint();
+  // Zoomed about a point well inside the view, only what was visible
+  // before needs projecting again.
+  const ViewLayout& l = gViewLayout;
+  const double rate = gDefineSettings.expandRate;
+  const int mx = static_cast<int>(std::trunc(l.width / rate * 0.5));
+  const int my = static_cast<int>(std::trunc(l.height / rate * 0.5));
+  MouseNavigation& n = gMouseNavigation;
+  CursorClientPosition(k.window, &n.cursorX, &n.cursorY);
+  if (l.left + mx < n.cursorX && n.cursorX < l.right - mx && l.top + my < n.cursorY &&
+      n.cursorY < l.bottom - my)
+    gPartialReprojection = 1;
+}
+
+void ZoomOutKey(const ViewKeyAt& k) {
+  if (!HasWork()) return;
+  int ix = -1, iy = 0;
+  const int found = CellUnderCursor(k.window, &ix, &iy);
+  gViewState.zoom /= gDefineSettings.expandRate;
+  gViewJustChanged = 1;
+  UpdateDisplayStep(1);
+  if (found) CenterViewOnCell(ix, iy);
+}
+
+void CentreKey(const ViewKeyAt& k) {
+  if (!HasWork()) return;
+  gViewJustChanged = 1;
+  int ix = -1, iy = 0;
+  if (CellUnderCursor(k.window, &ix, &iy))
+    CenterViewOnCell(ix, iy);
+  else
+    CenterViewOnSavedPoint();
+}
+
+void PerspectiveKey(const ViewKeyAt&) {
+  if (!HasWork()) return;
+  gViewState.perspective = 1 - (gViewState.perspective ? 1 : 0);
+  gViewJustChanged = 1;
+}
+
+bool CanShowLastToolPoint(const ViewKeyAt&) {
+  return gDefineSettings.toolDisplay && HasWork();
+}
+
+// Pressed again, I and J move the tool image back.
+void LastToolPointKey(const ViewKeyAt&) {
+  std::swap_ranges(gToolPosition.controlPoint, gToolPosition.controlPoint + 3,
+                   gRunState.lastToolPoint);
+  MoveToolImage();
+}
+
+bool CanShowInterference(const ViewKeyAt&) {
+  return gDefineSettings.toolDisplay && gInterferenceExtent.toolNumber >= 0;
+}
+
+void InterferenceKey(const ViewKeyAt&) {
+  std::swap_ranges(gToolPosition.controlPoint, gToolPosition.controlPoint + 3,
+                   gInterferenceExtent.position);
+  MoveToolImage();
+}
+
+void ToolImageKey(const ViewKeyAt&) {
+  gDefineSettings.toolDisplay = 1 - (gDefineSettings.toolDisplay ? 1 : 0);
+  if (gDefineSettings.toolDisplay) {
+    SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
+    SelectCurrentTool(gCurrentToolNumber, 0, gWorkGrid.gridPitch);
+  }
+  UpdateMenuChecks(gShellWindows.mainMenu);
+  gViewJustChanged = 1;
+}
+
+void SavePictureKey(const ViewKeyAt& k) {
+  DetailQuestion(k.window);
+  SaveViewPicture();
+}
+
+// The picture drawn once at a finer step; the tail puts the step back.
+void DetailedDrawingKey(const ViewKeyAt& k) {
+  if (!HasWork()) {
+    gViewJustChanged = 1;
+    Tail(k.window, true, nullptr);
+    return;
+  }
+  const SavedDetail detail = SaveNodeRange();
+  gDefineSettings.meshMode = 0;
+  if (Held(kVkShift)) {
+    UpdateDisplayStep(0);
+  } else {
+    const float dots = gDisplayGrid.optimizeDots;
+    gDisplayGrid.optimizeDots = 1.0f;
+    UpdateDisplayStep(1);
+    gDisplayGrid.optimizeDots = dots;
+  }
+  ProjectWorkToScreen();
+  gViewJustChanged = 1;
+  Tail(k.window, true, &detail);
+}
+
+// How a row ends: the view drawn again, or the row has ended the key itself.
+enum class ViewKeyEnd { kTail, kDone };
+
+struct ViewKeyRow {
+  char key;
+  bool (*when)(const ViewKeyAt&);  // nullptr: always; a row that does not apply passes the key on
+  void (*act)(const ViewKeyAt&);
+  ViewKeyEnd end;
+};
+
+// The view keys in their order; a key whose rows all fail to apply ends with
+// nothing to draw.
+constexpr ViewKeyRow kViewKeys[] = {
+    {'B', CanSaveBackup, SaveBackupKey, ViewKeyEnd::kDone},
+    {'C', CanShowPicture, CopyViewKey, ViewKeyEnd::kDone},
+    {'C', CanUndo, UndoKey, ViewKeyEnd::kDone},
+    {'F', nullptr, FitKey, ViewKeyEnd::kTail},
+    {'R', nullptr, StartAnglesKey, ViewKeyEnd::kTail},
+    {'1', NotAtCornerAzimuth, CornerAzimuthKey, ViewKeyEnd::kTail},
+    {'2', NotAtCornerAzimuth, CornerAzimuthKey, ViewKeyEnd::kTail},
+    {'3', NotAtCornerAzimuth, CornerAzimuthKey, ViewKeyEnd::kTail},
+    {'4', NotAtCornerAzimuth, CornerAzimuthKey, ViewKeyEnd::kTail},
+    {'5', nullptr, TurnKey, ViewKeyEnd::kTail},
+    {'6', nullptr, TurnKey, ViewKeyEnd::kTail},
+    {'7', nullptr, TurnKey, ViewKeyEnd::kTail},
+    {'8', nullptr, AxisViewKey, ViewKeyEnd::kTail},
+    {'9', nullptr, AxisViewKey, ViewKeyEnd::kTail},
+    {'0', nullptr, AxisViewKey, ViewKeyEnd::kTail},
+    {'U', CanTurnUp, UpKey, ViewKeyEnd::kTail},
+    {'D', CanTurnDown, DownKey, ViewKeyEnd::kTail},
+    {'W', nullptr, ZoomInKey, ViewKeyEnd::kTail},
+    {'S', nullptr, ZoomOutKey, ViewKeyEnd::kTail},
+    {'M', nullptr, CentreKey, ViewKeyEnd::kTail},
+    {'@', nullptr, PerspectiveKey, ViewKeyEnd::kTail},
+    {'I', CanShowLastToolPoint, LastToolPointKey, ViewKeyEnd::kDone},
+    {'J', CanShowInterference, InterferenceKey, ViewKeyEnd::kDone},
+    {'T', nullptr, ToolImageKey, ViewKeyEnd::kTail},
+    {'P', CanShowPicture, SavePictureKey, ViewKeyEnd::kDone},
+    {'P', nullptr, DetailedDrawingKey, ViewKeyEnd::kDone},
+};
+
+void ViewKey(WindowHandle window, int ch, int) {
   const bool control = Held(kVkControl);
   ShowViewCursor(kCursorWait);
   gViewRedrawRequest = 1;
-  ViewState& v = gViewState;
-  const WorkDataLevel& level = gDmfSettings.workDataLevel;
-  const bool worker = gShellRunState.workerOperationActive.load() != 0;
-  const bool controlHeld = gControlKeyHeld == 1;
-  int ix = -1, iy = 0;
-  switch (ch) {
-    case 'B':
-      if (level.keepBackup && HasWork() && !worker) {
-        SaveWorkBackup();
-        SetModeCursor();
-      } else {
-        Nothing();
-      }
-      return;
-    case 'C':
-      if (HasWork() && Foreground(window) && control && !NoDisplay()) {
-        DetailQuestion(window);
-        CopyViewToClipboard();
-      } else if (level.keepBackup && HasWork() && gCuttingMode == 0 && !worker) {
-        Undo(window);
-      } else {
-        Nothing();
-      }
-      return;
-    case 'F':
-      if (HasWork()) {
-        gViewJustChanged = 1;
-        CellUnderCursor(window, &ix, &iy);
-        CenterViewOnWork();
-        ZoomToFit();
-      }
-      break;
-    case 'R':
-      v.azimuth = v.initialAzimuth;
-      v.elevation = v.initialElevation;
-      UpdateViewRotation();
-      if (HasWork()) {
-        gViewJustChanged = 1;
-        CenterViewOnWork();
-        ZoomToFit();
-      }
-      break;
-    case '1':
-    case '2':
-    case '3':
-    case '4': {
-      static constexpr float kAzimuth[4] = {225, 135, 45, 315};
-      const float a = kAzimuth[ch - '1'];
-      if (v.azimuth == a && !controlHeld) return Nothing();
-      SetAngles(window, a, v.elevation);
-      break;
-    }
-    case '5':
-    case '6':
-    case '7':
-      SetAngles(window, AzimuthAfterKey(ch, v.azimuth, v.azimuthCopy), v.elevation);
-      break;
-    case '8':
-    case '9':
-    case '0': {
-      const float a = ch == '9' ? 270.0f : 0.0f, e = ch == '0' ? 0.0f : 90.0f;
-      if (!(v.azimuth == a && v.elevation == e && !controlHeld)) SetAngles(window, a, e);
-      break;
-    }
-    case 'U':
-      if (!(v.elevation > 0 || controlHeld)) return Nothing();
-      SetAngles(window, v.azimuth, ElevationAfterUp(v.elevation));
-      break;
-    case 'D':
-      if (!(v.elevation < 90 || controlHeld)) return Nothing();
-      SetAngles(window, v.azimuth, ElevationAfterDown(v.elevation));
-      break;
-    case 'W':
-      if (HasWork()) {
-        const int found = CellUnderCursor(window, &ix, &iy);
-        v.zoom *= gDefineSettings.expandRate;
-        gViewJustChanged = 1;
-        UpdateDisplayStep(1);
-        if (found)
-          CenterViewOnCell(ix, iy);
-        else
-          CenterViewOnSavedPoint();
-        // Zoomed about a point well inside the view, only what was visible
-        // before needs projecting again.
-        const ViewLayout& l = gViewLayout;
-        const double rate = gDefineSettings.expandRate;
-        const int mx = static_cast<int>(std::trunc(l.width / rate * 0.5));
-        const int my = static_cast<int>(std::trunc(l.height / rate * 0.5));
-        MouseNavigation& n = gMouseNavigation;
-        CursorClientPosition(window, &n.cursorX, &n.cursorY);
-        if (l.left + mx < n.cursorX && n.cursorX < l.right - mx && l.top + my < n.cursorY &&
-            n.cursorY < l.bottom - my)
-          gPartialReprojection = 1;
-      }
-      break;
-    case 'S':
-      if (HasWork()) {
-        const int found = CellUnderCursor(window, &ix, &iy);
-        v.zoom /= gDefineSettings.expandRate;
-        gViewJustChanged = 1;
-        UpdateDisplayStep(1);
-        if (found) CenterViewOnCell(ix, iy);
-      }
-      break;
-    case 'M':
-      if (HasWork()) {
-        gViewJustChanged = 1;
-        if (CellUnderCursor(window, &ix, &iy))
-          CenterViewOnCell(ix, iy);
-        else
-          CenterViewOnSavedPoint();
-      }
-      break;
-    case '@':
-      if (HasWork()) {
-        v.perspective = 1 - (v.perspective ? 1 : 0);
-        gViewJustChanged = 1;
-      }
-      break;
-    case 'I':
-      if (gDefineSettings.toolDisplay && HasWork()) {
-        std::swap_ranges(gToolPosition.controlPoint, gToolPosition.controlPoint + 3,
-                         gRunState.lastToolPoint);
-        MoveToolImage();
-      } else {
-        Nothing();
-      }
-      return;
-    case 'J':
-      if (gDefineSettings.toolDisplay && gInterferenceExtent.toolNumber >= 0) {
-        std::swap_ranges(gToolPosition.controlPoint, gToolPosition.controlPoint + 3,
-                         gInterferenceExtent.position);
-        MoveToolImage();
-      } else {
-        Nothing();
-      }
-      return;
-    case 'T':
-      gDefineSettings.toolDisplay = 1 - (gDefineSettings.toolDisplay ? 1 : 0);
-      if (gDefineSettings.toolDisplay) {
-        SelectCurrentTool(gCurrentToolNumber, 1, 0.0);
-        SelectCurrentTool(gCurrentToolNumber, 0, gWorkGrid.gridPitch);
-      }
-      UpdateMenuChecks(gShellWindows.mainMenu);
-      gViewJustChanged = 1;
-      break;
-    case 'P':
-      if (control && HasWork() && Foreground(window) && !NoDisplay()) {
-        DetailQuestion(window);
-        SaveViewPicture();
-        return;
-      }
-      if (HasWork()) {
-        const SavedDetail detail = SaveNodeRange();
-        gDefineSettings.meshMode = 0;
-        if (Held(kVkShift)) {
-          UpdateDisplayStep(0);
-        } else {
-          const float dots = gDisplayGrid.optimizeDots;
-          gDisplayGrid.optimizeDots = 1.0f;
-          UpdateDisplayStep(1);
-          gDisplayGrid.optimizeDots = dots;
-        }
-        ProjectWorkToScreen();
-        gViewJustChanged = 1;
-        Tail(window, true, &detail);
-        return;
-      }
-      gViewJustChanged = 1;
-      Tail(window, true, nullptr);
-      return;
-    default:
-      (void)vk;
-      return Nothing();
+  const ViewKeyAt k{window, ch, control, gControlKeyHeld == 1,
+                    gShellRunState.workerOperationActive.load() != 0};
+  for (const ViewKeyRow& row : kViewKeys) {
+    if (row.key != ch || (row.when && !row.when(k))) continue;
+    row.act(k);
+    if (row.end == ViewKeyEnd::kTail) Tail(window, false, nullptr);
+    return;
   }
-  Tail(window, false, nullptr);
+  Nothing();
 }
 
 }  // namespace

@@ -51,11 +51,6 @@ void SetByWord(std::int32_t& field, const char* line, int cursor,
   if (i >= 0) field = values.begin()[i];
 }
 
-bool IsYes(const char* line, int cursor) {
-  SkipBlanksAndEquals(cursor, line);
-  return MatchKeyword(line, cursor, "YES");
-}
-
 // UNIT(SCALE) and UNIT(DEG): 1/100000 steps or 1/1000 steps.
 void ReadFineUnit(std::int32_t& field, const char* line, int cursor) {
   cursor = SkipToNumberChar(line, cursor);
@@ -89,6 +84,11 @@ bool TakeQuoted(const char* line, int cursor, std::string& out) {
   if (!close) return false;
   out.assign(open + 1, close);
   return true;
+}
+
+// UNIT( begins a keyword of its own.
+void ReadUnitLine(const char* line, int end) {
+  if (line[end + 1] != '(') ReadUnit(line, end + 1);
 }
 
 void ReadCheckRadiusOffset(const char* line, int cursor) {
@@ -224,184 +224,232 @@ void ReadCycleClearance(const char* line) {
   if (n >= 70 && n < 70 + kCycleClearanceCount) gControllerSettings.cycleClearances[n - 70] = value;
 }
 
-// One line: the keywords in their fixed order, the first match handles it.
-void HandleControllerLine(const char* line) {
-  ControllerSettings& cs = gControllerSettings;
-  int c = 0;
-  // Where the keyword last matched ends; end + 1 steps over the blank behind
-  // it where the line's rule does.
-  int end = 0;
-  auto is = [&](std::string_view keyword) { return (end = MatchKeyword(line, 0, keyword)) != 0; };
-  auto skip = [&](int from) {
-    c = from;
-    SkipBlanksAndEquals(c, line);
-    return c;
-  };
-  if (is("NAME(MAX20)")) {
-    std::string name = TakeTextValue(line, skip(end + 1));
-    if (static_cast<int>(name.size()) > kMaxControllerNameLength)
-      name.resize(kMaxControllerNameLength);
-    cs.controllerName = name;
-  } else if (is("REPLACE TYPE")) {
-    HandleReplaceTypeLine(line, end + 1);
-  } else if (gTextReplacementTable.Count() < kMaxReplacementPairs && is("REPLACE")) {
-    HandleReplaceLine(line, end);
-  } else if (is("NAME COLOR")) {
-    c = end + 1;
-    std::int32_t v[6];
-    v[0] = ParseFirstInt(c, line);
-    for (int i = 1; i < 6; ++i) v[i] = ParseNextInt(c, line);
-    for (int i = 0; i < 3; ++i) {
-      cs.nameTextColor[i] = v[i];
-      cs.nameBackColor[i] = v[i + 3];
-    }
-  } else if (is("UNIT(SCALE)")) {
-    ReadFineUnit(cs.scaleResolution, line, end + 1);
-  } else if (is("UNIT(DEG)")) {
-    ReadFineUnit(cs.angleResolution, line, end + 1);
-  } else if (is("UNIT")) {
-    if (line[end + 1] != '(') ReadUnit(line, end + 1);
-  } else if (is("DECIMAL POINT")) {
-    int w = MatchWord(line, skip(end + 1), {"NORMAL", "NO", "YES"});
-    cs.decimalPointMode = (w == 0) ? 3 : (w == 1) ? 0 : (w == 2) ? 1 : 2;
-  } else if (is("PRODUCT")) {
-    int w = MatchWord(line, skip(end), {"OSP", "SIEMENS", "HEIDENHAIN"});
-    if (w == 0) {
-      cs.controllerFamily = kFamilyOsp;
-      cs.ospDialect = 1;
-      SetWorkCoordinateIndex(0);
-    } else if (w == 1) {
-      cs.siemensDialect = 1;
-    } else if (w == 2) {
-      cs.heidenhainDialect = 1;
-      cs.controllerFamily = kFamilyHeidenhain;
-    }
-  } else if (is("ONLY G40")) {
-    SetByWord(cs.onlyG40Mode, line, skip(end), {"OFFSET", "RESET"}, {1, 2});
-  } else if (is("INITIAL PLANE")) {
-    SetByWord(cs.initialPlane, line, skip(end), {"XY", "G17", "ZX", "G18", "YZ", "G19"},
-              {17, 17, 18, 18, 19, 19});
-  } else if (is("RETURN LEVEL")) {
-    SetByWord(cs.returnLevelMode, line, skip(end), {"R", "G99", "INITIAL", "G98"}, {0, 0, 1, 1});
-  } else if (is("CHECK F0")) {
-    if (IsYes(line, end)) cs.checkZeroFeed = 1;
-  } else if (is("R-TOLERANCE")) {
-    c = end;
-    cs.arcRadiusTolerance = ParseFirstNumberF(c, line);
-  } else if (is("CODE CHECK")) {
-    if (IsYes(line, end)) cs.codeCheck = 1;
-  } else if (is("CHECK CHAR")) {
-    TakeQuoted(line, end, cs.checkCharacters);
-  } else if (is("CHECK RADIUS OFFSET")) {
-    ReadCheckRadiusOffset(line, end);
-  } else if (is("CHECK REVERSE ARC")) {
-    if (IsYes(line, end)) cs.checkReverseArc = 1;
-  } else if (is("SMOOTH ANGLE")) {
-    c = end;
-    cs.smoothAngle = ParseFirstNumberF(c, line);
-  } else if (is("FEEDRATE")) {
-    SetByWord(cs.feedrateMode, line, skip(end), {"DIRECT", "INDIRECT", "AUTO1", "AUTO2"},
-              {0, 1, 2, 3});
-  } else if (is("TOOL OFFSET MEMORY")) {
-    char ch = line[skip(end)];
-    if (ch >= 'A' && ch <= 'C') cs.toolOffsetMemoryType = ch - 'A' + 1;
-  } else if (is("G10MODE")) {
-    SetByWord(cs.toolOffsetMemoryType, line, skip(end), {"FANUC-A", "FANUC-B", "FANUC-C"},
-              {1, 2, 3});
-  } else if (is("G92MODE")) {
-    SetByWord(cs.g92Mode, line, skip(end), {"NORMAL", "MOVE"}, {0, 1});
-  } else if (is("G49MODE")) {
-    SetByWord(cs.g49Mode, line, skip(end), {"NORMAL", "KEEP"}, {0, 1});
-  } else if (is("G00MODE")) {
-    SetByWord(cs.g00Mode, line, skip(end), {"LINE", "ASYNC1", "ASYNC2", "ASYNC", "UNKNOWN"},
-              {0, 1, 2, 1, 9});
-  } else if (is("G00PATH")) {
-    if (MatchKeyword(line, skip(end), "LINE")) cs.g00PathLine = 1;
-  } else if (is("OPTIONAL BLOCK SKIP")) {
-    ReadOptionalBlockSkip(line, end);
-  } else if (is("STOP CHARACTER")) {
-    ReadStopCharacters(line, end);
-  } else if (is("CONCAVE-ARC FEED")) {
-    if (MatchKeyword(line, skip(end), "KEEP")) cs.concaveArcFeed = 0;
-  } else if (is("STOP OPTION")) {
-    SetByWord(cs.stopOption, line, skip(end), {"NONE", "NORMAL", "M01", "SINGLE", "DEFINE"},
-              {0, 1, 2, 3, 4});
-  } else if (is("WAIT M-CODE")) {
-    ReadWaitMCodes(line, end);
-  } else if (is("CYCLE(D)")) {
-    c = end;
-    double d = ParseFirstNumber(c, line);
-    cs.g83RetractAmount = d;
-    cs.g73RetractAmount = d;
-  } else if (is("G73_D")) {
-    c = end;
-    cs.g73RetractAmount = ParseFirstNumber(c, line);
-  } else if (is("G83_D")) {
-    c = end;
-    cs.g83RetractAmount = ParseFirstNumber(c, line);
-  } else if (is("G83_OSP_D1")) {
-    c = end;
-    cs.g83RetractAmount = ParseFirstNumber(c, line);
-  } else if (is("G83_OSP_D2")) {
-    c = end;
-    cs.g73RetractAmount = ParseFirstNumber(c, line);
-  } else if (is("G7") || is("G8")) {
-    ReadCycleClearance(line);
-  } else if (is("CYCLE(L0)")) {
-    if (MatchKeyword(line, skip(end), "IGNORE")) cs.ignoreCycleL0 = 1;
-  } else if (is("CYCLE(K0)")) {
-    if (MatchKeyword(line, skip(end), "IGNORE")) cs.ignoreCycleK0 = 1;
-  } else if (is("SCALE EFFECT(")) {
-    // The axis letter and the closing parenthesis follow the keyword.
-    int axis = AxisOfLetter(line[end]);
-    if (axis >= 0 && MatchKeyword(line, skip(end + 2), "OFF")) cs.scaleEffect[axis] = 0;
-  } else if (is("SCALE(")) {
-    int axis = AxisOfLetter(line[end]);
-    if (axis >= 0 && line[end + 1] == ')') {
-      c = end + 2;
-      cs.axisScale[axis] = ParseFirstNumber(c, line);
-    }
-  } else if (is("ROTATION ANGLE")) {
-    c = end;
-    cs.rotationAngle = ParseFirstNumber(c, line);
-  } else if (is("CHAR(")) {
-    int axis = AxisOfLetter(line[end]);
-    if (axis >= 0 && line[end + 1] == ')') {
-      char ch = line[skip(end + 2)];
-      // A line without a letter leaves the axis its letter: a line end is no
-      // NC address.
-      if (ch != '\0' && ch != '\n') {
-        cs.axisNameLetters[axis] = ch;
-        cs.axisAddressLetters[axis] = ch;
-      }
-    }
-  } else if (is("X-CODE")) {
-    ReadAxisCode(0, line, skip(end));
-  } else if (is("Y-CODE")) {
-    ReadAxisCode(1, line, skip(end));
-  } else if (is("Z-CODE")) {
-    ReadAxisCode(2, line, skip(end));
-  } else if (is("MEMORY")) {
-    HandleMemoryLine(line, end);
-  } else if (is("EOR")) {
-    const char* eq = std::strchr(line + end, '=');
-    if (eq) {
-      ++eq;
-      while (*eq == ' ') ++eq;
-      cs.endOfRecordChar = *eq;
-    }
-  } else if (is(kDCodeValue)) {
-    if (MatchKeyword(line, skip(end), "AUTO")) cs.dCodeValueAuto = 1;
-  } else if (is(kHCodeValue)) {
-    if (MatchKeyword(line, skip(end), "AUTO")) cs.hCodeValueAuto = 1;
-  } else if (is("RUN TYPE")) {
-    if (MatchKeyword(line, skip(end), "MEMORY")) {
-      cs.memoryRunMode = 1;
-      AllocateProgramImageIndexArrays();
-    }
-  } else {
-    HandleShortMemoryLine(line);
+ControllerSettings& Cs() {
+  return gControllerSettings;
+}
+
+// The cursor after the blanks and equal signs from a position.
+int ValueAt(const char* line, int from) {
+  SkipBlanksAndEquals(from, line);
+  return from;
+}
+
+// The first number from a position.
+double NumberAfter(const char* line, int from) {
+  return ParseFirstNumber(from, line);
+}
+
+float FloatAfter(const char* line, int from) {
+  return ParseFirstNumberF(from, line);
+}
+
+void ReadControllerName(const char* line, int end) {
+  std::string name = TakeTextValue(line, ValueAt(line, end + 1));
+  if (static_cast<int>(name.size()) > kMaxControllerNameLength)
+    name.resize(kMaxControllerNameLength);
+  Cs().controllerName = name;
+}
+
+bool ReplacementTableHasRoom() {
+  return gTextReplacementTable.Count() < kMaxReplacementPairs;
+}
+
+void ReadNameColours(const char* line, int end) {
+  ControllerSettings& cs = Cs();
+  int c = end + 1;
+  std::int32_t v[6];
+  v[0] = ParseFirstInt(c, line);
+  for (int i = 1; i < 6; ++i) v[i] = ParseNextInt(c, line);
+  for (int i = 0; i < 3; ++i) {
+    cs.nameTextColor[i] = v[i];
+    cs.nameBackColor[i] = v[i + 3];
   }
+}
+
+void ReadDecimalPoint(const char* line, int end) {
+  const int w = MatchWord(line, ValueAt(line, end + 1), {"NORMAL", "NO", "YES"});
+  Cs().decimalPointMode = (w == 0) ? 3 : (w == 1) ? 0 : (w == 2) ? 1 : 2;
+}
+
+void ReadProduct(const char* line, int end) {
+  ControllerSettings& cs = Cs();
+  const int w = MatchWord(line, ValueAt(line, end), {"OSP", "SIEMENS", "HEIDENHAIN"});
+  if (w == 0) {
+    cs.controllerFamily = kFamilyOsp;
+    cs.ospDialect = 1;
+    SetWorkCoordinateIndex(0);
+  } else if (w == 1) {
+    cs.siemensDialect = 1;
+  } else if (w == 2) {
+    cs.heidenhainDialect = 1;
+    cs.controllerFamily = kFamilyHeidenhain;
+  }
+}
+
+// A single upper-case letter A to C.
+void ReadToolOffsetMemory(const char* line, int end) {
+  const char ch = line[ValueAt(line, end)];
+  if (ch >= 'A' && ch <= 'C') Cs().toolOffsetMemoryType = ch - 'A' + 1;
+}
+
+// The axis letter and the closing parenthesis follow the keyword.
+void ReadScaleEffect(const char* line, int end) {
+  const int axis = AxisOfLetter(line[end]);
+  if (axis >= 0 && MatchKeyword(line, ValueAt(line, end + 2), "OFF")) Cs().scaleEffect[axis] = 0;
+}
+
+void ReadAxisScale(const char* line, int end) {
+  const int axis = AxisOfLetter(line[end]);
+  if (axis >= 0 && line[end + 1] == ')') Cs().axisScale[axis] = NumberAfter(line, end + 2);
+}
+
+void ReadAxisLetter(const char* line, int end) {
+  const int axis = AxisOfLetter(line[end]);
+  if (axis < 0 || line[end + 1] != ')') return;
+  const char ch = line[ValueAt(line, end + 2)];
+  // A line without a letter leaves the axis its letter: a line end is no NC
+  // address.
+  if (ch != '\0' && ch != '\n') {
+    Cs().axisNameLetters[axis] = ch;
+    Cs().axisAddressLetters[axis] = ch;
+  }
+}
+
+void ReadEndOfRecord(const char* line, int end) {
+  const char* eq = std::strchr(line + end, '=');
+  if (!eq) return;
+  ++eq;
+  while (*eq == ' ') ++eq;
+  Cs().endOfRecordChar = *eq;
+}
+
+void ReadRunType(const char* line, int end) {
+  if (!MatchKeyword(line, ValueAt(line, end), "MEMORY")) return;
+  Cs().memoryRunMode = 1;
+  AllocateProgramImageIndexArrays();
+}
+
+// One retract amount for both G73 and G83.
+void ReadCycleRetract(const char* line, int end) {
+  const double d = NumberAfter(line, end);
+  Cs().g83RetractAmount = d;
+  Cs().g73RetractAmount = d;
+}
+
+// The word at the value sets the field (a flag on, unless told otherwise).
+void SetOnWord(std::int32_t& field, const char* line, int end, std::string_view word,
+               std::int32_t value = 1) {
+  if (MatchKeyword(line, ValueAt(line, end), word)) field = value;
+}
+
+struct ControllerKey {
+  std::string_view keyword;
+  // The line and where its keyword ends.
+  void (*read)(const char* line, int end);
+  // nullptr: always tested; otherwise only while it holds.
+  bool (*tested)() = nullptr;
+};
+
+using Line = const char*;
+
+// The keywords in their fixed order: the first that the line begins with
+// handles it.  A keyword that begins another comes after it.
+const ControllerKey kControllerKeys[] = {
+    {"NAME(MAX20)", ReadControllerName},
+    {"REPLACE TYPE", [](Line l, int e) { HandleReplaceTypeLine(l, e + 1); }},
+    {"REPLACE", HandleReplaceLine, ReplacementTableHasRoom},
+    {"NAME COLOR", ReadNameColours},
+    {"UNIT(SCALE)", [](Line l, int e) { ReadFineUnit(Cs().scaleResolution, l, e + 1); }},
+    {"UNIT(DEG)", [](Line l, int e) { ReadFineUnit(Cs().angleResolution, l, e + 1); }},
+    {"UNIT", ReadUnitLine},
+    {"DECIMAL POINT", ReadDecimalPoint},
+    {"PRODUCT", ReadProduct},
+    {"ONLY G40",
+     [](Line l, int e) {
+       SetByWord(Cs().onlyG40Mode, l, ValueAt(l, e), {"OFFSET", "RESET"}, {1, 2});
+     }},
+    {"INITIAL PLANE",
+     [](Line l, int e) {
+       SetByWord(Cs().initialPlane, l, ValueAt(l, e), {"XY", "G17", "ZX", "G18", "YZ", "G19"},
+                 {17, 17, 18, 18, 19, 19});
+     }},
+    {"RETURN LEVEL",
+     [](Line l, int e) {
+       SetByWord(Cs().returnLevelMode, l, ValueAt(l, e), {"R", "G99", "INITIAL", "G98"},
+                 {0, 0, 1, 1});
+     }},
+    {"CHECK F0", [](Line l, int e) { SetOnWord(Cs().checkZeroFeed, l, e, "YES"); }},
+    {"R-TOLERANCE", [](Line l, int e) { Cs().arcRadiusTolerance = FloatAfter(l, e); }},
+    {"CODE CHECK", [](Line l, int e) { SetOnWord(Cs().codeCheck, l, e, "YES"); }},
+    {"CHECK CHAR", [](Line l, int e) { TakeQuoted(l, e, Cs().checkCharacters); }},
+    {"CHECK RADIUS OFFSET", ReadCheckRadiusOffset},
+    {"CHECK REVERSE ARC", [](Line l, int e) { SetOnWord(Cs().checkReverseArc, l, e, "YES"); }},
+    {"SMOOTH ANGLE", [](Line l, int e) { Cs().smoothAngle = FloatAfter(l, e); }},
+    {"FEEDRATE",
+     [](Line l, int e) {
+       SetByWord(Cs().feedrateMode, l, ValueAt(l, e), {"DIRECT", "INDIRECT", "AUTO1", "AUTO2"},
+                 {0, 1, 2, 3});
+     }},
+    {"TOOL OFFSET MEMORY", ReadToolOffsetMemory},
+    {"G10MODE",
+     [](Line l, int e) {
+       SetByWord(Cs().toolOffsetMemoryType, l, ValueAt(l, e), {"FANUC-A", "FANUC-B", "FANUC-C"},
+                 {1, 2, 3});
+     }},
+    {"G92MODE",
+     [](Line l, int e) {
+       SetByWord(Cs().g92Mode, l, ValueAt(l, e), {"NORMAL", "MOVE"}, {0, 1});
+     }},
+    {"G49MODE",
+     [](Line l, int e) {
+       SetByWord(Cs().g49Mode, l, ValueAt(l, e), {"NORMAL", "KEEP"}, {0, 1});
+     }},
+    {"G00MODE",
+     [](Line l, int e) {
+       SetByWord(Cs().g00Mode, l, ValueAt(l, e), {"LINE", "ASYNC1", "ASYNC2", "ASYNC", "UNKNOWN"},
+                 {0, 1, 2, 1, 9});
+     }},
+    {"G00PATH", [](Line l, int e) { SetOnWord(Cs().g00PathLine, l, e, "LINE"); }},
+    {"OPTIONAL BLOCK SKIP", ReadOptionalBlockSkip},
+    {"STOP CHARACTER", ReadStopCharacters},
+    {"CONCAVE-ARC FEED", [](Line l, int e) { SetOnWord(Cs().concaveArcFeed, l, e, "KEEP", 0); }},
+    {"STOP OPTION",
+     [](Line l, int e) {
+       SetByWord(Cs().stopOption, l, ValueAt(l, e), {"NONE", "NORMAL", "M01", "SINGLE", "DEFINE"},
+                 {0, 1, 2, 3, 4});
+     }},
+    {"WAIT M-CODE", ReadWaitMCodes},
+    {"CYCLE(D)", ReadCycleRetract},
+    {"G73_D", [](Line l, int e) { Cs().g73RetractAmount = NumberAfter(l, e); }},
+    {"G83_D", [](Line l, int e) { Cs().g83RetractAmount = NumberAfter(l, e); }},
+    {"G83_OSP_D1", [](Line l, int e) { Cs().g83RetractAmount = NumberAfter(l, e); }},
+    {"G83_OSP_D2", [](Line l, int e) { Cs().g73RetractAmount = NumberAfter(l, e); }},
+    {"G7", [](Line l, int) { ReadCycleClearance(l); }},
+    {"G8", [](Line l, int) { ReadCycleClearance(l); }},
+    {"CYCLE(L0)", [](Line l, int e) { SetOnWord(Cs().ignoreCycleL0, l, e, "IGNORE"); }},
+    {"CYCLE(K0)", [](Line l, int e) { SetOnWord(Cs().ignoreCycleK0, l, e, "IGNORE"); }},
+    {"SCALE EFFECT(", ReadScaleEffect},
+    {"SCALE(", ReadAxisScale},
+    {"ROTATION ANGLE", [](Line l, int e) { Cs().rotationAngle = NumberAfter(l, e); }},
+    {"CHAR(", ReadAxisLetter},
+    {"X-CODE", [](Line l, int e) { ReadAxisCode(0, l, ValueAt(l, e)); }},
+    {"Y-CODE", [](Line l, int e) { ReadAxisCode(1, l, ValueAt(l, e)); }},
+    {"Z-CODE", [](Line l, int e) { ReadAxisCode(2, l, ValueAt(l, e)); }},
+    {"MEMORY", HandleMemoryLine},
+    {"EOR", ReadEndOfRecord},
+    {kDCodeValue, [](Line l, int e) { SetOnWord(Cs().dCodeValueAuto, l, e, "AUTO"); }},
+    {kHCodeValue, [](Line l, int e) { SetOnWord(Cs().hCodeValueAuto, l, e, "AUTO"); }},
+    {"RUN TYPE", ReadRunType},
+};
+
+// One line: the first keyword that matches handles it; a line of none may
+// still be a short offset line.
+void HandleControllerLine(const char* line) {
+  for (const ControllerKey& k : kControllerKeys) {
+    if (k.tested && !k.tested()) continue;
+    if (const int end = MatchKeyword(line, 0, k.keyword)) return k.read(line, end);
+  }
+  HandleShortMemoryLine(line);
 }
 
 // Every field back to its default except those a read keeps.

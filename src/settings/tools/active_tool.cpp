@@ -128,50 +128,36 @@ void ToolGridMargins(double pitch) {
   }
 }
 
-int SelectCurrentTool(int n, int displayFlag, double pitch) {
-  if (!gToolTable.IsSlot(n)) return 0;
-  ToolRecord& slot = gToolTable.tools[n];
-  // An undefined slot leaves the whole active tool as it was, so that the
-  // record, the geometry and the kernel chosen by type never disagree; the
-  // caller hears of it by the result.
-  if (!slot.defined) return 0;
+namespace {
 
+void TakeShiftAndPen(int n) {
   ActiveTool& a = gActiveTool;
-  ActiveToolGeometry& g = a.geometry;
-  const DefineSettings& s = gDefineSettings;
-  a.tool = slot;
-  a.length = gToolTable.lengths[n];
-  a.arbor = gToolTable.arbors[n];
-  a.feedOpt = gToolTable.feedOpt[n];
-  a.arbor.stepCount = std::clamp(a.arbor.stepCount, 0, kArborMaxSteps);
-  const ToolRecord& t = a.tool;
-  const ToolLengthRecord& L = a.length;
-  ArborRecord& arbor = a.arbor;
-
-  // Shift and pen.
-  float shift = gToolTable.shift[n];
+  const float shift = gToolTable.shift[n];
   a.activeShift = (n == 0 && shift == kNoShiftGiven) ? 0.0f : shift;
-  int pen = gToolTable.pen[n];
+  const int pen = gToolTable.pen[n];
   if (n > 0 || pen >= 0) {
     a.activePen = pen;
     a.activePenCode = kPenCodeTable[std::clamp(pen, 0, 15)];
     gActiveColors.slots[kColorActivePen] = gActiveColors.slots[std::clamp(pen, 0, 15)];
   }
+}
 
-  // Attachment.
-  const int lastClass = LastProfileClass(t);
-  const bool profileCarriesShank = lastClass == 2 || lastClass == 3;
-  bool attachmentCopied = false;
+// The machine's selected attachment, if the tool can carry one; true when
+// it was copied (its widths then get the clearance).
+bool TakeAttachment(bool profileCarriesShank) {
+  ActiveTool& a = gActiveTool;
+  ActiveToolGeometry& g = a.geometry;
+  bool copied = false;
   if (MachineHasAttachments()) {
     const AttachmentRecord* selected = SelectedAttachment();
     if (selected) {
       gActiveAttachment = *selected;
-      attachmentCopied = true;
+      copied = true;
     } else {
       gActiveAttachment.defined = 0;
     }
   }
-  if (L.kind == kLengthNone && !profileCarriesShank) gActiveAttachment.defined = 0;
+  if (a.length.kind == kLengthNone && !profileCarriesShank) gActiveAttachment.defined = 0;
   gActiveAttachment.squareCount =
       std::clamp(gActiveAttachment.squareCount, 0, kMaxAttachmentSquares);
   if (MachineHasAttachments() && gActiveAttachment.defined) {
@@ -183,30 +169,41 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
       (gDefineSettings.arborCheckMode > 0 && MachineHasAttachments() && gActiveAttachment.defined)
           ? 1
           : 0;
+  return copied;
+}
 
-  // Clearance of shank, holder and attachment.
+// Shank, holder and attachment grown by the clearance; the shank diameter
+// the neck and shank then use.
+double ApplyClearance(double pitch, int lastClass, bool attachmentCopied) {
+  const DefineSettings& s = gDefineSettings;
+  const ToolLengthRecord& L = gActiveTool.length;
+  ArborRecord& arbor = gActiveTool.arbor;
   double shankDiameter = L.L[5];
-  if (pitch > 0 && s.arborClearanceMode != kClearanceNo) {
-    if (L.kind == kLength2 || L.kind == kLength3 || profileCarriesShank) {
-      shankDiameter = EnlargedToolDiameter(L.L[5], pitch);
+  if (!(pitch > 0 && s.arborClearanceMode != kClearanceNo)) return shankDiameter;
+  const bool profileCarriesShank = lastClass == 2 || lastClass == 3;
+  if (L.kind == kLength2 || L.kind == kLength3 || profileCarriesShank) {
+    shankDiameter = EnlargedToolDiameter(L.L[5], pitch);
+  }
+  if (arbor.defined) {
+    int last = arbor.form == 2 ? arbor.stepCount : arbor.stepCount - 1;
+    for (int i = 0; i <= last; ++i) {
+      arbor.diameters[i] = EnlargedToolDiameter(arbor.diameters[i], pitch);
     }
-    if (arbor.defined) {
-      int last = arbor.form == 2 ? arbor.stepCount : arbor.stepCount - 1;
-      for (int i = 0; i <= last; ++i) {
-        arbor.diameters[i] = EnlargedToolDiameter(arbor.diameters[i], pitch);
-      }
-    } else if (lastClass == 3) {
-      arbor.diameters[0] = EnlargedToolDiameter(arbor.diameters[0], pitch);
-    }
-    if (attachmentCopied) {
-      double grow = s.arborClearanceMode == kClearanceFixed ? 2 * s.arborClearance : 2 * pitch;
-      for (int i = 0; i < gActiveAttachment.squareCount; ++i) {
-        gActiveAttachment.widths[i] = static_cast<float>(gActiveAttachment.widths[i] + grow);
-      }
+  } else if (lastClass == 3) {
+    arbor.diameters[0] = EnlargedToolDiameter(arbor.diameters[0], pitch);
+  }
+  if (attachmentCopied) {
+    double grow = s.arborClearanceMode == kClearanceFixed ? 2 * s.arborClearance : 2 * pitch;
+    for (int i = 0; i < gActiveAttachment.squareCount; ++i) {
+      gActiveAttachment.widths[i] = static_cast<float>(gActiveAttachment.widths[i] + grow);
     }
   }
+  return shankDiameter;
+}
 
-  // Corner, bottom and side.
+void CornerBottomAndSide() {
+  ActiveToolGeometry& g = gActiveTool.geometry;
+  const ToolRecord& t = gActiveTool.tool;
   const bool oval = t.type == kToolOval;
   const double r0 = t.D / 2.0;
   const double e = t.e, f = t.f;
@@ -270,9 +267,15 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   g.shankRadius = g.upperRadius;
   g.chipWidthRadiusSq = t.type == kToolVertical ? Sq(r0 - t.v) : 0.0;
   if (t.type == kToolRadius) g.recessRadiusSq = static_cast<float>(t.e * t.e);
-  g.arborStepTop[0] = g.assemblyTop = L.L[0];
+  g.arborStepTop[0] = g.assemblyTop = gActiveTool.length.L[0];
+}
 
-  // Neck and shank.
+// A length kind with A raises the cutting height to the shank's start, in
+// the table's slot too.
+void NeckAndShank(double shankDiameter, ToolRecord& slot) {
+  ActiveTool& a = gActiveTool;
+  ActiveToolGeometry& g = a.geometry;
+  const ToolLengthRecord& L = a.length;
   const double ru = g.upperRadius;
   const double rs = shankDiameter / 2;
   const double L2 = L.L[1], L3 = L.L[2], L4 = L.L[3], L5 = L.L[4];
@@ -315,10 +318,11 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
   g.neckTopRadiusSq = Sq(g.neckTopRadius);
   g.cuttingRadiusSq =
       (L.kind == kLength2A || L.kind == kLength3A) ? g.shankRadiusSq : g.upperRadiusSq;
+}
 
-  ToolGridMargins(pitch);
-
-  // Holder stack.
+void HolderStack() {
+  ActiveToolGeometry& g = gActiveTool.geometry;
+  const ArborRecord& arbor = gActiveTool.arbor;
   g.outerRadius = g.shankRadius;
   if (arbor.defined) {
     const int steps = arbor.stepCount;
@@ -336,29 +340,26 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
     }
     for (int i = 0; i <= last; ++i) g.arborStepRadiusSq[i] = Sq(g.arborStepRadius[i]);
     g.outerRadius = g.arborStepRadius[last];
-  } else if (t.type == kToolImportDxf) {
-    g.arborStepTop[1] = g.assemblyTop = L.L[0] + arbor.heights[0];
+  } else if (gActiveTool.tool.type == kToolImportDxf) {
+    g.arborStepTop[1] = g.assemblyTop = gActiveTool.length.L[0] + arbor.heights[0];
   }
   g.outerRadiusSq = Sq(g.outerRadius);
+}
 
-  // Attachment stack.
-  if (MachineHasAttachments() && gActiveAttachment.defined) {
-    g.attachmentStepTop[0] = g.assemblyTop;
-    g.attachmentHalfWidth[0] = g.outerRadius;
-    for (int i = 0; i < gActiveAttachment.squareCount; ++i) {
-      g.attachmentHalfWidth[i + 1] = gActiveAttachment.widths[i] / 2.0;
-      g.attachmentStepTop[i + 1] = g.attachmentStepTop[i] + gActiveAttachment.heights[i];
-    }
-    g.attachmentOuterHalfWidth = g.attachmentHalfWidth[gActiveAttachment.squareCount];
+void AttachmentStack() {
+  if (!(MachineHasAttachments() && gActiveAttachment.defined)) return;
+  ActiveToolGeometry& g = gActiveTool.geometry;
+  g.attachmentStepTop[0] = g.assemblyTop;
+  g.attachmentHalfWidth[0] = g.outerRadius;
+  for (int i = 0; i < gActiveAttachment.squareCount; ++i) {
+    g.attachmentHalfWidth[i + 1] = gActiveAttachment.widths[i] / 2.0;
+    g.attachmentStepTop[i + 1] = g.attachmentStepTop[i] + gActiveAttachment.heights[i];
   }
+  g.attachmentOuterHalfWidth = g.attachmentHalfWidth[gActiveAttachment.squareCount];
+}
 
-  // An ARBOR2 outline starts at the grid-enlarged shank.
-  if (arbor.defined && arbor.form == 1) {
-    g.arborStepRadius[0] = g.gridShankRadius;
-    g.arborStepRadiusSq[0] = g.gridShankRadiusSq;
-  }
-
-  // Feed limits of the optimiser.
+void OptimiserFeedLimits() {
+  ActiveTool& a = gActiveTool;
   const ToolFeedOptRecord& opt = a.feedOpt;
   if (opt.given[0]) {
     int pairs = std::clamp(opt.pairCount[0], 0, kFeedOptPairs);
@@ -369,14 +370,53 @@ int SelectCurrentTool(int n, int displayFlag, double pitch) {
     a.optimizeFeedFloor = 50;
     a.optimizeFeedCeiling = std::max({m[0], m[1], m[2]});
   }
+}
 
-  if (s.toolDisplay && displayFlag) {
-    std::uint32_t colour = gColorModes.toolTopColorMode == 0
-                               ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)]
-                               : gActiveColors.slots[kColorToolTop];
-    RenewToolTopPen(colour);
-    BuildToolDisplayProfile(gToolTable.arbors[n]);
+// The tool display's pen and profile, from the table's holder without
+// clearance.
+void RenewToolDisplay(int n) {
+  const ActiveTool& a = gActiveTool;
+  std::uint32_t colour = gColorModes.toolTopColorMode == 0
+                             ? gActiveColors.slots[std::clamp(a.activePen, 0, 15)]
+                             : gActiveColors.slots[kColorToolTop];
+  RenewToolTopPen(colour);
+  BuildToolDisplayProfile(gToolTable.arbors[n]);
+}
+
+}  // namespace
+
+int SelectCurrentTool(int n, int displayFlag, double pitch) {
+  if (!gToolTable.IsSlot(n)) return 0;
+  ToolRecord& slot = gToolTable.tools[n];
+  // An undefined slot leaves the whole active tool as it was, so that the
+  // record, the geometry and the kernel chosen by type never disagree; the
+  // caller hears of it by the result.
+  if (!slot.defined) return 0;
+
+  ActiveTool& a = gActiveTool;
+  a.tool = slot;
+  a.length = gToolTable.lengths[n];
+  a.arbor = gToolTable.arbors[n];
+  a.feedOpt = gToolTable.feedOpt[n];
+  a.arbor.stepCount = std::clamp(a.arbor.stepCount, 0, kArborMaxSteps);
+
+  TakeShiftAndPen(n);
+  const int lastClass = LastProfileClass(a.tool);
+  const bool attachmentCopied = TakeAttachment(lastClass == 2 || lastClass == 3);
+  const double shankDiameter = ApplyClearance(pitch, lastClass, attachmentCopied);
+  CornerBottomAndSide();
+  NeckAndShank(shankDiameter, slot);
+  ToolGridMargins(pitch);
+  HolderStack();
+  AttachmentStack();
+  // An ARBOR2 outline starts at the grid-enlarged shank.
+  ActiveToolGeometry& g = a.geometry;
+  if (a.arbor.defined && a.arbor.form == 1) {
+    g.arborStepRadius[0] = g.gridShankRadius;
+    g.arborStepRadiusSq[0] = g.gridShankRadiusSq;
   }
+  OptimiserFeedLimits();
+  if (gDefineSettings.toolDisplay && displayFlag) RenewToolDisplay(n);
   if (n > 0) a.temporaryToolActive = 0;
   return 1;
 }
