@@ -101,9 +101,12 @@ void DrawPathPointMark(Canvas& c, int x, int y) {
   c.Polyline(mark, 6);
 }
 
-void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot) {
-  if (ViewNoDisplay()) return;
-  Canvas& c = ViewAcquireMainDc();
+namespace {
+
+void DrawNurbsCurveOn(Canvas& c, const Pen& pen);
+
+// The current move on one surface; the rectangle it touched.
+CanvasRect DrawMotionOn(Canvas& c, const Pen& solid, const Pen& dotted, const Pen& dashDot) {
   c.SetClip(ViewRect());
   c.SetBackgroundMode(BackgroundMode::kTransparent);
   const CurrentMove& m = gCurrentMove;
@@ -168,8 +171,7 @@ void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot) {
       break;
     }
     case 132:
-      c.ClearClip();
-      DrawNurbsCurve(solid);
+      DrawNurbsCurveOn(c, solid);
       c.SetClip(ViewRect());
       break;
     default:
@@ -183,12 +185,24 @@ void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot) {
   c.SetBackgroundMode(BackgroundMode::kOpaque);
   c.ClearClip();
   // A path may run anywhere over the view.
-  MarkWindowDirty(m.motionMode == 0 || m.motionMode == 1 ? touched : ViewRect());
-  ViewReleaseMainDc();
+  return m.motionMode == 0 || m.motionMode == 1 ? touched : ViewRect();
 }
 
-void DrawNurbsCurve(const Pen& pen) {
-  if (ViewNoDisplay()) return;
+// Runs draw over the back buffer as well, with its state left as found.
+template <class Draw>
+void OnBackBuffer(Draw&& draw) {
+  Canvas& b = gViewBackBuffer;
+  if (b.width() == 0) return;
+  const CanvasRect clip = b.clip();
+  const Pen pen = b.pen();
+  const BackgroundMode mode = b.backgroundMode();
+  draw(b);
+  b.SetClip(clip);
+  b.SetPen(pen);
+  b.SetBackgroundMode(mode);
+}
+
+void DrawNurbsCurveOn(Canvas& c, const Pen& pen) {
   const ViewNurbsHooks& h = gViewNurbsHooks;
   int order = 0, knotCount = 0;
   const double* knots = nullptr;
@@ -196,7 +210,6 @@ void DrawNurbsCurve(const Pen& pen) {
       !knots || order < 1) {
     return;
   }
-  Canvas& c = ViewAcquireMainDc();
   c.SetClip(ViewRect());
   c.SetPen(pen);
   const InterpreterModalState& modal = gInterpreterModalState;
@@ -238,6 +251,26 @@ void DrawNurbsCurve(const Pen& pen) {
     c.SetPen(pen);
   }
   c.ClearClip();
+}
+
+}  // namespace
+
+// The path goes into the back buffer as well as onto the window: the tool
+// image, moved by restoring its old place from the back buffer, would
+// otherwise wipe out every part of the path it passed over.
+void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot) {
+  if (ViewNoDisplay()) return;
+  OnBackBuffer([&](Canvas& b) { DrawMotionOn(b, solid, dotted, dashDot); });
+  Canvas& c = ViewAcquireMainDc();
+  MarkWindowDirty(DrawMotionOn(c, solid, dotted, dashDot));
+  ViewReleaseMainDc();
+}
+
+void DrawNurbsCurve(const Pen& pen) {
+  if (ViewNoDisplay()) return;
+  OnBackBuffer([&](Canvas& b) { DrawNurbsCurveOn(b, pen); });
+  Canvas& c = ViewAcquireMainDc();
+  DrawNurbsCurveOn(c, pen);
   MarkWindowDirty(ViewRect());
   ViewReleaseMainDc();
 }

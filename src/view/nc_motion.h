@@ -31,7 +31,9 @@ extern ViewNurbsHooks gViewNurbsHooks;
 // The pieces an arc of the current move is drawn in: one per move pitch of
 // its developed length, at least 3.
 int ArcSegmentCount();
-// The current move in the three pens of one colour.
+// The current move in the three pens of one colour, on the window and into
+// the back buffer, so that what restores the window from the back buffer
+// keeps the path.
 void DrawNcMotion(const Pen& solid, const Pen& dotted, const Pen& dashDot);
 // out = centre + r (a u + b v) / |a u + b v| + d w; out unchanged when a u + b v
 // has no length.

@@ -151,7 +151,7 @@ void AbortStoppedRun(WindowHandle window) {
   AcquireMainDc();
   ShowCurrentBlockOnPanel();
   PutToolBackToStart(true);
-  DrawToolEndState(true);
+  DrawToolEndState();
   ReleaseMainDc();
   if (!gRunModes.fastRun) {
     WriteRunToolLengthLine(1, 0);

@@ -30,6 +30,7 @@
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
 #include "view/display_grid.h"
+#include "view/main_dc.h"
 #include "view/view_state.h"
 #include "work/cut_step.h"
 #include "work/cut_workers.h"
@@ -265,16 +266,20 @@ void PutToolBackToStart(bool keepLastPoint) {
   }
 }
 
-void DrawToolEndState(bool outline) {
+// The view shows the work as it stands and the tool where the run left it:
+// whatever the run drew over the work at another place (the image at the
+// point of an abort or an alarm, the tool point's cross) goes with the copy
+// of the back buffer, and a cut the skip run had not yet shown is shown.
+void DrawToolEndState() {
   if (!WindowShown()) return;
   if (gRunViewHooks.showToolPositionFields) gRunViewHooks.showToolPositionFields(1);
-  if (gDefineSettings.toolDisplay) {
+  const int mode = gCuttingMode;
+  if (mode == 1 || mode == 2) RedrawDamagedRegion();
+  // The result run renders the whole work below.
+  if (gWorkState > 0 && mode != 3) CopyBackBufferToWindow(ViewRect());
+  if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline) {
     const double* p = gToolPosition.controlPoint;
-    if (outline) {
-      if (gRunViewHooks.drawToolOutline) gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
-    } else {
-      RedrawToolOverlay(p[0], p[1], p[2]);
-    }
+    gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
   }
   DrawScreenAxisTriad();
 }
@@ -351,19 +356,16 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   if (WindowShown()) ShowCurrentBlockOnPanel();
 
   const bool alarmEnd = gAlarmDisplayState == 4;
-  bool outline = false;
   if (alarmEnd || rs.runErrorEnd || aborted) {
-    outline = true;
     PutToolBackToStart(rs.runErrorEnd || aborted);
   } else if (mode == 4 || mode == 5 || gNcErrorCode > 0) {
-    outline = gNcErrorCode > 0;
     PutToolBackToStart(false);
   } else if (gInterferenceExtent.toolNumber >= 0) {
     if (gRunModes.optimizeCutActive) PutToolBackToStart(false);
     gInterferenceExtent.toolNumber = -1;
     if (WindowShown() && gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(1);
   }
-  DrawToolEndState(outline);
+  DrawToolEndState();
   ReleaseMainDc();
   rs.dcTaken = 0;
 

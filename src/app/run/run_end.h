@@ -37,9 +37,9 @@ void CloseRunNcSource();
 // The tool back at the program start point; keepLastPoint keeps where it
 // stood as the last tool point.
 void PutToolBackToStart(bool keepLastPoint);
-// The tool fields and picture after a run: the outline when asked, else
-// the tool image at the tool point; the triad.
-void DrawToolEndState(bool outline);
+// The tool fields and picture after a run: the work from the back buffer,
+// the tool image at the tool point, the triad.
+void DrawToolEndState();
 void WriteRunToolLengthLine(int operatorStop, int code);
 void CloseToolLengthReport();
 void ClearRunFlags();

@@ -526,7 +526,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   }
   NoteBatchRunResult(last);
   ShowCurrentBlockOnPanel();
-  DrawToolEndState(error);
+  DrawToolEndState();
   ReleaseMainDc();
   RepaintWholeView(window);
   EnableMenusAfterRun(window, gShellWindows.mainMenu);

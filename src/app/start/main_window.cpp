@@ -35,6 +35,7 @@
 #include "settings/plugins/plugin_host.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
+#include "view/display_grid.h"
 #include "view/view_state.h"
 #include "view/work_painter.h"
 #include "work/run_shared.h"
@@ -298,6 +299,9 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
     if (gWorkState >= 1 && gCutRunState.mainWindowIconic) {
       gCutRunState.mainWindowIconic = 0;
       run.viewRedrawRequest = 1;
+      // The kernels left the screen positions of what they cut while
+      // minimised as they were.
+      ProjectWorkToScreen();
     }
   }
   RefreshProgressAfterSize();
@@ -311,6 +315,8 @@ void OnResizeSettleTimer(WindowHandle window) {
   KillTimer(window, kResizeSettleTimer);
   run.lastResizeTick = now;
   run.viewRedrawRequest = 1;
+  // The work is drawn about the new centre of the view, as the tool is.
+  ProjectWorkToScreen();
   run.resizeSettlePending = 0;
   run.infoPanelRedrawRequest = 1;
   InvalidateRect(window, &gShellLayout.clientRect, true);
