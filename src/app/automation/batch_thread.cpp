@@ -68,7 +68,7 @@ void Sleep100() {
 void WaitForRun() {
   for (;;) {
     const std::uint64_t ends = RunEndCount();
-    if (gCuttingMode.load() == 0 && gRunState.runEnding.load() == 0) return;
+    if (gCuttingMode.load() == kNoRun && gRunState.runEnding.load() == 0) return;
     WaitForRunEndAfter(ends, std::chrono::milliseconds(100));
   }
 }

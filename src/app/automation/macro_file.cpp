@@ -388,7 +388,7 @@ bool SendStep(WindowHandle window, MacroPhase phase, MacroStep* step) {
 }
 
 void WaitForRun(WindowHandle window) {
-  while ((gCuttingMode.load() != 0 || gRunState.runEnding.load() != 0) && IsWindow(window))
+  while ((gCuttingMode.load() != kNoRun || gRunState.runEnding.load() != 0) && IsWindow(window))
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 

@@ -57,7 +57,8 @@ void ColourMode(WindowHandle window, int mode) {
   // the program started in the other mode.
   CreateColourCodeRamps();
   if (HasWork()) {
-    if (gCuttingMode >= 1 || gShellRunState.workerOperationActive.load()) ProjectWorkToScreen();
+    if (gCuttingMode >= kRealCutting || gShellRunState.workerOperationActive.load())
+      ProjectWorkToScreen();
     RedrawView(window);
     PlayShellSound("workset", false);
   } else {

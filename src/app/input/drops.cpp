@@ -97,7 +97,7 @@ void Work(WindowHandle window, const std::vector<std::string>& files, unsigned k
 }
 
 void Macro(WindowHandle window, const std::string& path) {
-  if (gCuttingMode.load() >= 1 || gShellRunState.workerOperationActive.load()) return;
+  if (gCuttingMode.load() >= kRealCutting || gShellRunState.workerOperationActive.load()) return;
   if (BatchThreadCreated()) {
     if (BatchThreadRunning()) return;
     EndBatchThread();
@@ -116,7 +116,7 @@ void SetDropCommandObserver(void (*observer)(int id)) {
 LResult OnDropFiles(WindowHandle window, WParam drop) {
   // Every load replaces what a run or a worker is using this moment; the
   // menus are greyed then, and a drop is no way around them.
-  if (gCuttingMode.load() >= 1 || gRunState.runEnding.load() ||
+  if (gCuttingMode.load() >= kRealCutting || gRunState.runEnding.load() ||
       gShellRunState.workerOperationActive.load())
     return 0;
   const unsigned keys = DroppedKeyState(drop);

@@ -143,43 +143,43 @@ bool FunctionKey(WindowHandle window, int vk) {
       return true;
     case kVkF5:
       if (!selected) return true;
-      if (mode == 0) {
+      if (mode == kNoRun) {
         Post(window, IDM_RUN_RESULT);
       } else if (!gRunModes.fastRun) {
-        gCuttingMode = 3;
+        gCuttingMode = kResultCutting;
         PostGoKey(window);
       }
       return true;
     case kVkF6:
       if (!selected) return true;
-      if (mode == 0) {
+      if (mode == kNoRun) {
         Post(window, IDM_RUN_TIP_PATH);
-      } else if (mode == 4 || mode == 5) {
-        gCuttingMode = 4;
+      } else if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) {
+        gCuttingMode = kToolTipPathDrawing;
         PostGoKey(window);
       }
       return true;
     case kVkF7:
       if (!selected) return true;
-      if (mode == 0) {
+      if (mode == kNoRun) {
         Post(window, IDM_RUN_FAST_RESULT);
       } else if (gRunModes.fastRun) {
-        gCuttingMode = 3;
+        gCuttingMode = kResultCutting;
         PostGoKey(window);
       }
       return true;
     case kVkTab:
-      if (!selected || mode == 0) return true;
+      if (!selected || mode == kNoRun) return true;
       if (!Held(kVkShift)) {
-        if (!gRunModes.fastRun && (mode == 1 || mode == 2))
+        if (!gRunModes.fastRun && (mode == kRealCutting || mode == kSkipCutting))
           gCuttingMode = mode + 1;
-        else if (gRunModes.fastRun && mode == 2)
-          gCuttingMode = 3;
+        else if (gRunModes.fastRun && mode == kSkipCutting)
+          gCuttingMode = kResultCutting;
       } else {
-        if (!gRunModes.fastRun && (mode == 3 || mode == 2))
+        if (!gRunModes.fastRun && (mode == kResultCutting || mode == kSkipCutting))
           gCuttingMode = mode - 1;
-        else if (gRunModes.fastRun && mode == 3)
-          gCuttingMode = 2;
+        else if (gRunModes.fastRun && mode == kResultCutting)
+          gCuttingMode = kSkipCutting;
       }
       UpdateMainWindowTitle(window);
       return true;
@@ -418,7 +418,7 @@ void CopyViewKey(const ViewKeyAt& k) {
 }
 
 bool CanUndo(const ViewKeyAt& k) {
-  return BackupKept() && HasWork() && gCuttingMode == 0 && !k.worker;
+  return BackupKept() && HasWork() && gCuttingMode == kNoRun && !k.worker;
 }
 
 void UndoKey(const ViewKeyAt& k) {
@@ -718,7 +718,7 @@ void OnMainKeyDown(WindowHandle window, int vk) {
       gMouseMode = 12;
       ShowViewCursor(243);
     }
-    if (gCuttingMode == 0) return;
+    if (gCuttingMode == kNoRun) return;
   }
   if (gShellRunState.viewDragActive || s.lightDragActive) return;
   gViewJustChanged = 0;

@@ -66,7 +66,7 @@ void FetchThroughReader(int n) {
   const std::string& path = gShellFiles.ncFilePath;
   // A run that reads through the plug-in (paused, or between the blocks of
   // a slice when a message was dispatched) is put back where it stands.
-  const bool runReading = gCuttingMode.load() >= 1;
+  const bool runReading = gCuttingMode.load() >= kRealCutting;
   if (runReading) CloseNcThroughReader();
   OpenReaderOn(path);
   LocateThroughReader(n);

@@ -103,7 +103,7 @@ void Post(WindowHandle window, int id) {
 // Work, grid, offset and coordinate changes wait, as their greyed menus do,
 // until no run and no worker operation uses what they would change.
 bool RunOrWorkerBusy() {
-  return gCuttingMode.load() >= 1 || gShellRunState.workerOperationActive.load() != 0;
+  return gCuttingMode.load() >= kRealCutting || gShellRunState.workerOperationActive.load() != 0;
 }
 
 bool SyncButtonsEnabled() {
@@ -310,7 +310,7 @@ int InfoPanelPress(WindowHandle window, int x, int y) {
   }
   if (InJogColumns(x) && y >= panel::JogPlus(0).top && y < panel::JogPlus(2).bottom) {
     // The control point stays where the run puts it, also while it is paused.
-    if (gCuttingMode.load() < 1) JogPress(window, x, y);
+    if (gCuttingMode.load() < kRealCutting) JogPress(window, x, y);
     return 1;
   }
   return 0;

@@ -141,7 +141,7 @@ void ReleaseArrow(WindowHandle window) {
 void MountShownTool() {
   // A run between its slices or dispatching a message mid-move cuts with
   // the tool it has: the swap waits for the run's end.
-  if (gRunPaused || gCuttingMode.load() >= 1) return;
+  if (gRunPaused || gCuttingMode.load() >= kRealCutting) return;
   const int n = gPreparedToolNumber;
   if (n == gCurrentToolNumber || !gToolTable.IsSlot(n) || !gToolTable.tools[n].defined) return;
   gCurrentToolNumber = n;
@@ -250,7 +250,7 @@ void EditToolTable(WindowHandle window) {
 
 void ChangeToolTable(WindowHandle window) {
   // Reading the table makes its current tool active again: not under a run.
-  if (gCuttingMode.load() >= 1) return;
+  if (gCuttingMode.load() >= kRealCutting) return;
   std::string path;
   if (!ShowOpenFileDialog(window, 0, &gTableSettings.ttlDir, &path)) return;
   gDefinitionFileState.entries[kDefTtl].path = path;
@@ -267,7 +267,7 @@ void LayOut(int width, int height) {
 }
 
 void ToggleEnlarged(WindowHandle window) {
-  if (gCuttingMode.load() >= 1) return;
+  if (gCuttingMode.load() >= kRealCutting) return;
   ToolDisplayDialog& d = gToolDisplayDialog;
   ToolDisplayState& s = gToolDisplay;
   Rect frame, client;

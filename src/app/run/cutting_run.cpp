@@ -58,20 +58,20 @@ bool WindowShown() {
 int ModeForCommand(int id) {
   switch (id) {
     case IDM_RUN_REAL:
-      return 1;
+      return kRealCutting;
     case IDM_RUN_SKIP:
     case IDM_RUN_FAST_SKIP:
-      return 2;
+      return kSkipCutting;
     case IDM_RUN_RESULT:
     case IDM_RUN_OPTIMIZE_NC:
     case IDM_RUN_FAST_RESULT:
-      return 3;
+      return kResultCutting;
     case IDM_RUN_TIP_PATH:
-      return 4;
+      return kToolTipPathDrawing;
     case IDM_RUN_COMMAND_PATH:
-      return 5;
+      return kControlPointPathDrawing;
     default:
-      return 0;
+      return kNoRun;
   }
 }
 
@@ -125,7 +125,7 @@ void OpenToolLengthReport(const std::string& ncPath) {
   RunState& rs = gRunState;
   rs.toolLengthReport.reset();
   rs.toolLengthReportPath.clear();
-  if (!AnyCheckOutputsLengths() || gCuttingMode >= 4) return;
+  if (!AnyCheckOutputsLengths() || gCuttingMode >= kToolTipPathDrawing) return;
   rs.toolLengthReportPath = ToolLengthReportPath(ncPath);
   rs.toolLengthReport =
       OpenOutputFile(gOutputSettings.createModeLength == 1, rs.toolLengthReportPath,
@@ -172,7 +172,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
       EnableMenusAfterRun(window, menu);
       return false;
     }
-    gCuttingMode = 3;
+    gCuttingMode = kResultCutting;
     if (progress) shell::BeginNcProgress(window, ncPath.c_str(), "最適化中", "Optimizing");
     rs.optimizeRun = 1;
     if (gRunOutputHooks.saveWorkBackup) gRunOutputHooks.saveWorkBackup();
@@ -182,13 +182,15 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
     gCuttingMode = mode;
     rs.optimizeRun = 0;
     // The two path drawings show each other's Japanese title.
-    const char* ja = fast        ? "加工中(高速版)"
-                     : mode == 4 ? "指令点パス表示"
-                     : mode == 5 ? "工具先端パス表示"
-                                 : "加工中";
-    const char* en = fast ? "Cutting(Fast)" : mode >= 4 ? "Drawing Path" : "Cutting";
+    const char* ja = fast                               ? "加工中(高速版)"
+                     : mode == kToolTipPathDrawing      ? "指令点パス表示"
+                     : mode == kControlPointPathDrawing ? "工具先端パス表示"
+                                                        : "加工中";
+    const char* en = fast                          ? "Cutting(Fast)"
+                     : mode >= kToolTipPathDrawing ? "Drawing Path"
+                                                   : "Cutting";
     if (progress) shell::BeginNcProgress(window, ncPath.c_str(), ja, en);
-    if (mode <= 3 && gRunOutputHooks.saveWorkBackup) gRunOutputHooks.saveWorkBackup();
+    if (mode <= kResultCutting && gRunOutputHooks.saveWorkBackup) gRunOutputHooks.saveWorkBackup();
   }
 
   if (!fast) OpenToolLengthReport(ncPath);
@@ -243,11 +245,11 @@ void TakeStop(WindowHandle window) {
   RunState& rs = gRunState;
   const int mode = gCuttingMode;
   ShowCurrentBlockOnPanel();
-  if (gSyncSettings.syncMode <= 1 && mode >= 1 && mode <= 3) {
+  if (gSyncSettings.syncMode <= 1 && mode >= kRealCutting && mode <= kResultCutting) {
     GrayMenusForRun(window, gShellWindows.mainMenu);
     // The fast skip run leaves the view as its moves left it and only
     // shows where the tool stands.
-    if (gRunModes.fastRun && mode == 2) {
+    if (gRunModes.fastRun && mode == kSkipCutting) {
       if (WindowShown()) {
         const double* p = gToolPosition.controlPoint;
         if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline)
@@ -259,7 +261,8 @@ void TakeStop(WindowHandle window) {
     }
   }
   rs.goBlinkPhase = 1;
-  if (gAlarmDisplayState != 0 && gDefineSettings.soundEnabled && (mode == 1 || mode == 2)) {
+  if (gAlarmDisplayState != 0 && gDefineSettings.soundEnabled &&
+      (mode == kRealCutting || mode == kSkipCutting)) {
     PlayShellSound("aircut1", true);
     gAlarmDisplayState = 0;
   }
@@ -304,10 +307,11 @@ bool HoldsAndSync() {
   RunState& rs = gRunState;
   gHeldBySync = false;
   const int mode = gCuttingMode;
-  if (mode < 1 || mode > 3) return true;
+  if (mode < kRealCutting || mode > kResultCutting) return true;
   const bool quiet = gRunModes.optimizeCutActive || rs.silentMode;
   if (!gShellShared.noDisplayMode) {
-    if (gDmfSettings.workShareMode && gDmfSettings.syncDisplay > 0 && (mode == 1 || mode == 2)) {
+    if (gDmfSettings.workShareMode && gDmfSettings.syncDisplay > 0 &&
+        (mode == kRealCutting || mode == kSkipCutting)) {
       if (++rs.sharedRepaintCounter >= gDmfSettings.syncDisplay) {
         rs.sharedRepaintCounter = 0;
         ProjectWorkToScreen();
@@ -363,7 +367,7 @@ void MountTool(WindowHandle window, int t, bool immediate, bool wait2) {
   }
   if (immediate) gPreparedToolNumber = t;
   if (!gRunModes.fastRun) WriteRunToolLengthLine(0, 0);
-  if (mode == 1 || mode == 2) {
+  if (mode == kRealCutting || mode == kSkipCutting) {
     if (gDefineSettings.soundEnabled) {
       if (gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(immediate ? 2 : 1);
       StopShellSound();
@@ -452,7 +456,8 @@ bool MoveWithoutMotion() {
     if (m.MachineCoordinateBlock || m.ReferenceReturn.phase == 2) return false;
     if (dx == 0 && dy == 0 && dz == 0) {
       const int mode = gCuttingMode;
-      if (gDefineSettings.toolDisplay && (mode == 1 || mode == 2) && WindowShown())
+      if (gDefineSettings.toolDisplay && (mode == kRealCutting || mode == kSkipCutting) &&
+          WindowShown())
         RedrawToolOverlay(cm.moveEnd[0], cm.moveEnd[1], cm.moveEnd[2]);
       return true;
     }
@@ -469,16 +474,17 @@ void DrawMove() {
   // The fast run draws nothing in mode 3, and in mode 2 only what
   // PATH(START) asks for.
   if (gRunModes.fastRun) {
-    if (mode == 2 && gDefineSettings.pathStart) gRunViewHooks.drawNcMotion(mode);
+    if (mode == kSkipCutting && gDefineSettings.pathStart) gRunViewHooks.drawNcMotion(mode);
     return;
   }
-  if (mode == 4 || mode == 5 || (mode == 3 && gDefineSettings.pathResult) ||
-      ((mode == 1 || mode == 2) && gDefineSettings.pathStart))
+  if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing ||
+      (mode == kResultCutting && gDefineSettings.pathResult) ||
+      ((mode == kRealCutting || mode == kSkipCutting) && gDefineSettings.pathStart))
     gRunViewHooks.drawNcMotion(mode);
 }
 
 void ShowBlockInCuttingModes() {
-  if (gCuttingMode == 1 || gCuttingMode == 2) ShowCurrentBlockOnPanel();
+  if (gCuttingMode == kRealCutting || gCuttingMode == kSkipCutting) ShowCurrentBlockOnPanel();
 }
 
 PassEnd RunPass(WindowHandle window) {
@@ -595,7 +601,7 @@ PassEnd RunPass(WindowHandle window) {
     if (!(gRunModes.fastRun && resumedBeforeCut)) {
       DrawMove();
       const int mode = gCuttingMode;
-      if (mode == 4 || mode == 5) {
+      if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) {
         if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
         return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
       }

@@ -44,7 +44,8 @@ bool IsArcMode(int mode) {
 }
 
 bool SoundsForMode() {
-  return gDefineSettings.soundEnabled && (gCuttingMode == 1 || gCuttingMode == 2);
+  return gDefineSettings.soundEnabled &&
+         (gCuttingMode == kRealCutting || gCuttingMode == kSkipCutting);
 }
 
 // The contact state changes; the loop sounds change with it.
@@ -82,9 +83,9 @@ void SetToolPointOnWork() {
 
 void CutHere(int stepIndex, const double increments[3]) {
   const int mode = gCuttingMode;
-  const int kind = mode == 3 ? 3 : mode;
-  const int step = mode == 3 ? 0 : stepIndex;
-  if (mode != 3 && WindowShown() && gRunViewHooks.showToolPositionFields)
+  const int kind = mode == kResultCutting ? kResultCutting : mode;
+  const int step = mode == kResultCutting ? 0 : stepIndex;
+  if (mode != kResultCutting && WindowShown() && gRunViewHooks.showToolPositionFields)
     gRunViewHooks.showToolPositionFields(stepIndex);
   CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
                     gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
@@ -168,7 +169,7 @@ bool JudgeSweptMove();
 // An alarm step: offered to interference2.txt and judged; true to break.
 bool HandleAlarmStep(int stepIndex, int stepCount, bool offer) {
   const int mode = gCuttingMode;
-  if ((mode == 1 || mode == 2) && EvaluateAlarmStop()) return true;
+  if ((mode == kRealCutting || mode == kSkipCutting) && EvaluateAlarmStop()) return true;
   if (offer) {
     InterferenceListState& list = gInterferenceList;
     if (!list.file) OpenInterference2Log();
@@ -250,7 +251,8 @@ StepEnd StepLoop(WindowHandle window, int from) {
       CheckToolLoad(mv.stepLength);
     const bool alarm = fast ? JudgeSweptMove() : JudgeContact();
     if (WindowShown()) {
-      if ((mode == 1 && (gAlarmDisplayState == 1 || alarm)) || (mode == 2 && (i == n || alarm)))
+      if ((mode == kRealCutting && (gAlarmDisplayState == 1 || alarm)) ||
+          (mode == kSkipCutting && (i == n || alarm)))
         RedrawAfterStep();
     }
     if (alarm && HandleAlarmStep(i, n, !gRunModes.fastRun)) return StepEnd::kBreak;
@@ -315,8 +317,8 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
       const bool alarm = gRunModes.fastRun ? JudgeSweptMove() : JudgeContact();
       const bool lastStep = span == last && j == n;
       if (WindowShown()) {
-        if ((mode == 1 && (gAlarmDisplayState != 2 || lastStep)) ||
-            (mode == 2 && (lastStep || alarm)))
+        if ((mode == kRealCutting && (gAlarmDisplayState != 2 || lastStep)) ||
+            (mode == kSkipCutting && (lastStep || alarm)))
           RedrawAfterStep();
       }
       if (alarm && HandleAlarmStep(static_cast<int>(j), static_cast<int>(n), false))
@@ -360,7 +362,7 @@ bool SweepMoveWhole(StepEnd* end) {
                      gWorkGrid.gridPitch, gCuttingMode) < 0)
     return false;
   const bool alarm = JudgeSweptMove();
-  if (gCuttingMode == 2 && WindowShown()) RedrawAfterStep();
+  if (gCuttingMode == kSkipCutting && WindowShown()) RedrawAfterStep();
   *end = StepEnd::kNext;
   if (alarm && EvaluateAlarmStop()) {
     *end = StepEnd::kBreak;
@@ -397,7 +399,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
 
   if (cm.motionMode == kNurbsMotion) return SpanLoop(window, 0);
   const bool fast = gRunModes.fastRun != 0;
-  if (fast && mode == 2 && WindowShown() && gRunViewHooks.showToolPositionFields)
+  if (fast && mode == kSkipCutting && WindowShown() && gRunViewHooks.showToolPositionFields)
     gRunViewHooks.showToolPositionFields(1);
 
   const ActiveTool& tool = gActiveTool;
@@ -410,13 +412,14 @@ StepEnd CutCurrentMove(WindowHandle window) {
   bool air = rs.noXYMotion && mv.delta[axis] > 0;
   if ((!arc || normalIsZ) && zs > gWorkBox.topZ && ze > gWorkBox.topZ) air = true;
   if (air && !kegaki) {
-    if (!fast && WindowShown() && mode != 3 && gRunViewHooks.showToolPositionFields)
+    if (!fast && WindowShown() && mode != kResultCutting && gRunViewHooks.showToolPositionFields)
       gRunViewHooks.showToolPositionFields(1);
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeOptimizedBlock)
       gRunOutputHooks.writeOptimizedBlock(0, 1, 0.0, 0.0);
     gCutStepResults.somethingCut = 0;
     AirStep(cm.motionMode == 0);
-    if (gDefineSettings.toolDisplay && (mode == 1 || mode == 2) && WindowShown())
+    if (gDefineSettings.toolDisplay && (mode == kRealCutting || mode == kSkipCutting) &&
+        WindowShown())
       RedrawToolOverlay(mv.end[0], mv.end[1], mv.end[2]);
     return StepEnd::kNext;
   }

@@ -61,7 +61,7 @@ constexpr LParam kContinuationSerialMask = 0xFFFFF;
 }
 
 void PostRunContinuation(WindowHandle window) {
-  if (gCuttingMode < 1) return;
+  if (gCuttingMode < kRealCutting) return;
   const int serial = ++gRunState.continuationSerial;
   PostMessage(window, kWmCommand, static_cast<WParam>(RunCommandForMode(gCuttingMode)),
               kRunContinuationMark | (serial & kContinuationSerialMask));
@@ -73,7 +73,7 @@ void VoidRunContinuations() {
 
 bool IsStaleRunContinuation(LParam lParam) {
   if (!(lParam & kRunContinuationMark)) return false;
-  return gCuttingMode < 1 || !gRunPaused ||
+  return gCuttingMode < kRealCutting || !gRunPaused ||
          (lParam & kContinuationSerialMask) !=
              (gRunState.continuationSerial & kContinuationSerialMask);
 }
@@ -106,7 +106,7 @@ void PauseCuttingRun(WindowHandle window) {
   ShowCurrentBlockOnPanel();
   if (gRunViewHooks.drawStopModeFields) gRunViewHooks.drawStopModeFields();
   ReleaseMainDc();
-  if (gCuttingMode >= 1 && gCuttingMode <= 3) RepaintWholeView(window);
+  if (gCuttingMode >= kRealCutting && gCuttingMode <= kResultCutting) RepaintWholeView(window);
   gRunState.goBlinkPhase = 0;
   EnableRunMenuItems(window, gShellWindows.mainMenu);
   SetTimer(window, kRunTickTimer, 500);
@@ -171,7 +171,7 @@ void AbortStoppedRun(WindowHandle window) {
 
 int AbortSuspendedRun(WindowHandle window) {
   RunState& rs = gRunState;
-  if (gCuttingMode <= 0 || !gRunPaused || rs.handlerActive || rs.runEnding) return 0;
+  if (gCuttingMode <= kNoRun || !gRunPaused || rs.handlerActive || rs.runEnding) return 0;
   if (rs.runSliceBreak)
     FinishCuttingRunWithResult(window, 1);
   else
@@ -197,7 +197,7 @@ int OnRunAbortKey(WindowHandle window) {
 }
 
 void OnGoStopField(WindowHandle window) {
-  if (gCuttingMode < 1 || gRunState.externalWaitActive) return;
+  if (gCuttingMode < kRealCutting || gRunState.externalWaitActive) return;
   if (gRunState.runSliceBreak)
     PauseCuttingRun(window);
   else if (gRunPaused)

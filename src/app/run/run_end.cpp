@@ -274,9 +274,9 @@ void DrawToolEndState() {
   if (!WindowShown()) return;
   if (gRunViewHooks.showToolPositionFields) gRunViewHooks.showToolPositionFields(1);
   const int mode = gCuttingMode;
-  if (mode == 1 || mode == 2) RedrawDamagedRegion();
+  if (mode == kRealCutting || mode == kSkipCutting) RedrawDamagedRegion();
   // The result run renders the whole work below.
-  if (gWorkState > 0 && mode != 3) CopyBackBufferToWindow(ViewRect());
+  if (gWorkState > 0 && mode != kResultCutting) CopyBackBufferToWindow(ViewRect());
   if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline) {
     const double* p = gToolPosition.controlPoint;
     gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
@@ -305,7 +305,7 @@ void ClearRunFlags() {
   gStopAtNextBlock = 0;
   gRunModes.optimizeCutActive = 0;
   gRunModes.fastRun = 0;
-  gCuttingMode = 0;
+  gCuttingMode = kNoRun;
   rs.runErrorEnd = 0;
   // A wait that was never released must not outlive its run: it would
   // lock STOP, GO and abort out of the next one.
@@ -358,7 +358,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   const bool alarmEnd = gAlarmDisplayState == 4;
   if (alarmEnd || rs.runErrorEnd || aborted) {
     PutToolBackToStart(rs.runErrorEnd || aborted);
-  } else if (mode == 4 || mode == 5 || gNcErrorCode > 0) {
+  } else if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing || gNcErrorCode > 0) {
     PutToolBackToStart(false);
   } else if (gInterferenceExtent.toolNumber >= 0) {
     if (gRunModes.optimizeCutActive) PutToolBackToStart(false);
@@ -379,20 +379,22 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     if (WindowShown() && gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(1);
     PlayShellSound("SystemHand", false);
     code = DecideRunResultCode();
-    if (!aborted && (mode == 1 || mode == 2 || ((mode == 4 || mode == 5) && gNcErrorCode > 0)))
+    if (!aborted &&
+        (mode == kRealCutting || mode == kSkipCutting ||
+         ((mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) && gNcErrorCode > 0)))
       ReportRunResult(window, rs.silentMode, title, code);
     if (aborted) EditorMoveCursor(1);
   } else {
     if (aborted) {
       EditorMoveCursor(1);
-    } else if (!rs.runErrorEnd && (mode == 1 || mode == 2)) {
+    } else if (!rs.runErrorEnd && (mode == kRealCutting || mode == kSkipCutting)) {
       StopShellSound();
       PlayShellSound("toolchg", false);
     }
   }
 
   gAlarmDisplayState = 0;
-  if (mode == 3) {
+  if (mode == kResultCutting) {
     if (!gShellShared.noDisplayMode) {
       RepaintWholeView(window);
       if (gDefineSettings.toolDisplay && gInterferenceExtent.toolNumber >= 0 &&

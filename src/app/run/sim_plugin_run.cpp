@@ -242,7 +242,7 @@ bool CutMove(const SimCutWorkEntry cut) {
   if (arc && cm.length == 0 && cm.arcAngle == 0) return true;
   SetToolPoint(cm.moveEnd);
   if (gDefineSettings.pathResult && WindowShown() && gRunViewHooks.drawNcMotion)
-    gRunViewHooks.drawNcMotion(3);
+    gRunViewHooks.drawNcMotion(kResultCutting);
 
   if (cm.motionMode == kNurbsMotion) {
     const RunNurbsHooks& h = gRunNurbsHooks;
@@ -315,7 +315,7 @@ void RestoreModeCursor() {
 // The run ends before the program is read: what the start changed goes
 // back.
 void EndBeforeProgram(WindowHandle window) {
-  gCuttingMode = 0;
+  gCuttingMode = kNoRun;
   EnableMenusAfterRun(window, gShellWindows.mainMenu);
   RestoreModeCursor();
   gSimPluginRun.active = 0;
@@ -371,7 +371,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   if (!slot.handle || gWorkState == 0) return;
   // Never nested inside itself or beside a cutting run.
   RunState& rs = gRunState;
-  if (gSimPluginRun.active || gCuttingMode != 0 || rs.handlerActive || rs.runEnding) return;
+  if (gSimPluginRun.active || gCuttingMode != kNoRun || rs.handlerActive || rs.runEnding) return;
   const auto getWork = Entry<SimGetWorkEntry>(slot, kSimGetWork);
   const auto cut = Entry<SimCutWorkEntry>(slot, kSimCutWork);
   if (!getWork || !cut) return;
@@ -413,7 +413,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
 
   // The menus are grey and the run counts as active from here on: nothing
   // that changes the work may run while the plug-in holds it.
-  gCuttingMode = 3;
+  gCuttingMode = kResultCutting;
   GrayMenusForRun(window, gShellWindows.mainMenu);
   RestoreCursorKillTimer(window);
   if (gRunOutputHooks.saveWorkBackup) gRunOutputHooks.saveWorkBackup();
@@ -515,7 +515,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   // An alarm the plug-in declared is the run's result, as a cutting run
   // ending with it would record.
   int last = pluginResult < 0 ? -pluginResult : 0;
-  gCuttingMode = 0;
+  gCuttingMode = kNoRun;
   if (gNcErrorCode > 0) {
     gAlarmDisplayState = 0;
     if (gRunViewHooks.repaintToolPanel && !gShellShared.noDisplayMode)

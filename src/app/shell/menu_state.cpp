@@ -62,7 +62,7 @@ void SetRunMenus(WindowHandle window, MenuHandle menu, bool on) {
 void SetRunItems(WindowHandle window, MenuHandle menu, bool on) {
   DrawMenuBar(window);
   MenuHandle cutting = GetSubMenu(menu, kMenuCutting);
-  if (gCuttingMode < 4) {
+  if (gCuttingMode < kToolTipPathDrawing) {
     if (gRunModes.fastRun) {
       EnableAt(cutting, 4, on);
       EnableAt(cutting, 5, on);

@@ -29,11 +29,11 @@ std::string ComposeMainWindowTitle(const TitleParts& t) {
              SplitPathFileName(t.controllerPath, false) + "," +
              SplitPathFileName(t.machinePath, false) + ")";
   }
-  if (t.cuttingMode > 0) {
+  if (t.cuttingMode > kNoRun) {
     title += " - ";
-    if (t.cuttingMode == 1) title += text("加工 : 実切削:", "Cutting : Real:");
-    if (t.cuttingMode == 2) title += text("加工 : スキップ:", "Cutting : Skip:");
-    if (t.cuttingMode == 3) title += text("加工 : 結果表示", "Cutting : Result");
+    if (t.cuttingMode == kRealCutting) title += text("加工 : 実切削:", "Cutting : Real:");
+    if (t.cuttingMode == kSkipCutting) title += text("加工 : スキップ:", "Cutting : Skip:");
+    if (t.cuttingMode == kResultCutting) title += text("加工 : 結果表示", "Cutting : Result");
   } else if (t.workerOperationActive || !t.operationCaption.empty()) {
     title += " - " + t.operationCaption;
   }
@@ -75,7 +75,7 @@ TitleParts CurrentTitleParts() {
 void UpdateMainWindowTitle(WindowHandle window) {
   if (gRunState.externalWaitActive && gSyncSettings.syncMode > 0) return;
   if (gCutRunState.mainWindowIconic &&
-      (gCuttingMode > 0 || gShellRunState.workerOperationActive.load()))
+      (gCuttingMode > kNoRun || gShellRunState.workerOperationActive.load()))
     return;
   SetWindowText(window, ComposeMainWindowTitle(CurrentTitleParts()).c_str());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/window.h"
+#include "work/run_shared.h"
 
 namespace korvel {
 
@@ -19,7 +20,7 @@ struct TitleParts {
   std::string ncPath;
   std::string workPath;
   std::string toolTablePath, controllerPath, machinePath;
-  int cuttingMode = 0;
+  int cuttingMode = kNoRun;  // a CuttingMode
   int workerOperationActive = 0;
   std::string operationCaption;
   int checkModes[4] = {0, 0, 0, 0};

@@ -226,7 +226,7 @@ void OnDestroy(WindowHandle window) {
 
 void RefreshProgressAfterSize() {
   if (!gDefineSettings.progressBar) return;
-  if (gCuttingMode > 0) {
+  if (gCuttingMode > kNoRun) {
     if (gCurrentMove.subprogramDepth == 0)
       shell::UpdateNcProgress(1);
     else
@@ -341,7 +341,7 @@ void OnPaint(WindowHandle window) {
       shell::UpdateStatusBarTexts();
     }
     if (gDefineSettings.progressBar) {
-      if (gCuttingMode > 0 || run.workerOperationActive.load())
+      if (gCuttingMode > kNoRun || run.workerOperationActive.load())
         shell::RestoreProgressText();
       else
         shell::HideProgress();

@@ -36,8 +36,8 @@ namespace {
 // tool's pen, every cutting mode in the cut-path colour.
 const Pen* PathPens(int mode) {
   const DisplayPens& p = gDisplayPens;
-  if (mode == 5) return p.controlPath;
-  if (mode == 4) {
+  if (mode == kControlPointPathDrawing) return p.controlPath;
+  if (mode == kToolTipPathDrawing) {
     if (gColorModes.topPathColorMode == 1) return p.topPath;
     return p.colour[std::clamp(gActiveTool.activePen, 0, 15)];
   }

@@ -104,7 +104,7 @@ void HookSetFocus(WindowHandle window) {
 }
 
 int HookRunActive() {
-  return gCuttingMode > 0 || gRunPaused || gShellRunState.workerOperationActive.load() ? 1 : 0;
+  return gCuttingMode > kNoRun || gRunPaused || gShellRunState.workerOperationActive.load() ? 1 : 0;
 }
 
 void HookPaintToolDisplay() {
