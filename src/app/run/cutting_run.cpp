@@ -429,7 +429,7 @@ bool SpecialBlock() {
   }
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
-    const bool arc = cm.motionMode == 2 || cm.motionMode == 3;
+    const bool arc = cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc;
     if (arc && cm.length == 0 && cm.arcAngle == 0) return true;
     // The fast run cuts an arc without axis words (a full circle) under
     // the rotation; the normal run passes it over.
@@ -452,7 +452,7 @@ bool MoveWithoutMotion() {
   const double dy = cm.moveEnd[1] - cm.moveStart[1];
   const double dz = cm.moveEnd[2] - cm.moveStart[2];
   rs.noXYMotion = 0;
-  if (cm.motionMode == 0 || cm.motionMode == 1) {
+  if (cm.motionMode == kRapidMotion || cm.motionMode == kLinearMotion) {
     if (m.MachineCoordinateBlock || m.ReferenceReturn.phase == 2) return false;
     if (dx == 0 && dy == 0 && dz == 0) {
       const int mode = gCuttingMode;
@@ -464,7 +464,9 @@ bool MoveWithoutMotion() {
     if (dx == 0 && dy == 0) rs.noXYMotion = 1;
     return false;
   }
-  if ((cm.motionMode == 2 || cm.motionMode == 3) && cm.length == 0 && cm.arcAngle == 0) return true;
+  if ((cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc) && cm.length == 0 &&
+      cm.arcAngle == 0)
+    return true;
   return false;
 }
 
@@ -602,7 +604,7 @@ PassEnd RunPass(WindowHandle window) {
       DrawMove();
       const int mode = gCuttingMode;
       if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) {
-        if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = 0;
+        if (gCurrentMove.motionMode == kNurbsMotion) gCurrentMove.motionMode = kRapidMotion;
         return gNcReadState.EndState == 2 ? PassEnd::kEnd : PassEnd::kNext;
       }
       if (gRunModes.fastRun) {
@@ -619,7 +621,7 @@ PassEnd RunPass(WindowHandle window) {
     const CurrentMove& cm = gCurrentMove;
     gCutRunState.rapidCheckMove =
         gDefineSettings.toolInterferenceMode >= 1 &&
-                (cm.motionMode == 0 || cm.feed >= gDefineSettings.rapidFeedrate)
+                (cm.motionMode == kRapidMotion || cm.feed >= gDefineSettings.rapidFeedrate)
             ? 1
             : 0;
     cut = CutCurrentMove(window);

@@ -40,7 +40,7 @@ bool WindowShown() {
 }
 
 bool IsArcMode(int mode) {
-  return mode == 2 || mode == 3;
+  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
 }
 
 bool SoundsForMode() {
@@ -135,7 +135,7 @@ bool SpindleFaultForCut() {
 // The contact judgement of a step; true for an alarm step.
 bool JudgeContact() {
   const CutStepResults& s = gCutStepResults;
-  const bool rapid = gCurrentMove.motionMode == 0;
+  const bool rapid = gCurrentMove.motionMode == kRapidMotion;
   if (s.somethingCut || s.clearanceContactFlag >= 1) {
     bool alarm = false;
     if (gCutRunState.rapidCheckMove &&
@@ -247,7 +247,7 @@ StepEnd StepLoop(WindowHandle window, int from) {
     CutHere(i, increments);
     if (gRunModes.optimizeCutActive)
       WriteOptimizedStep(i, mv.stepLength);
-    else if (mv.motionMode >= 1 && gCutStepResults.somethingCut)
+    else if (mv.motionMode >= kLinearMotion && gCutStepResults.somethingCut)
       CheckToolLoad(mv.stepLength);
     const bool alarm = fast ? JudgeSweptMove() : JudgeContact();
     if (WindowShown()) {
@@ -274,7 +274,7 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
   if (!h.spanRange || !h.spanKnots || !h.spanLength || !h.evaluatePoint ||
       !h.spanRange(&first, &last)) {
     // Without the curve nothing of the move can be cut.
-    gCurrentMove.motionMode = 0;
+    gCurrentMove.motionMode = kRapidMotion;
     return StepEnd::kNext;
   }
   const int mode = gCuttingMode;
@@ -326,7 +326,7 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
     }
     if (gAlarmDisplayState == 4 && EvaluateAlarmStop()) return StepEnd::kBreak;
   }
-  gCurrentMove.motionMode = 0;
+  gCurrentMove.motionMode = kRapidMotion;
   if (gPauseAlarmState) LogInterference();
   return StepEnd::kNext;
 }
@@ -344,7 +344,7 @@ bool JudgeSweptMove() {
     EnterContactState(alarm ? 4 : 1);
     return alarm;
   }
-  AirStep(gCurrentMove.motionMode == 0);
+  AirStep(gCurrentMove.motionMode == kRapidMotion);
   return false;
 }
 
@@ -391,7 +391,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
   CurrentMove& cm = gCurrentMove;
   const int mode = gCuttingMode;
   mv.motionMode = cm.motionMode;
-  if (cm.motionMode == 0 && gDefineSettings.ignoreG00) return StepEnd::kNext;
+  if (cm.motionMode == kRapidMotion && gDefineSettings.ignoreG00) return StepEnd::kNext;
 
   std::copy(cm.moveStart, cm.moveStart + 3, mv.start);
   std::copy(cm.moveEnd, cm.moveEnd + 3, mv.end);
@@ -417,7 +417,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
     if (gRunModes.optimizeCutActive && gRunOutputHooks.writeOptimizedBlock)
       gRunOutputHooks.writeOptimizedBlock(0, 1, 0.0, 0.0);
     gCutStepResults.somethingCut = 0;
-    AirStep(cm.motionMode == 0);
+    AirStep(cm.motionMode == kRapidMotion);
     if (gDefineSettings.toolDisplay && (mode == kRealCutting || mode == kSkipCutting) &&
         WindowShown())
       RedrawToolOverlay(mv.end[0], mv.end[1], mv.end[2]);
@@ -447,7 +447,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
   mv.stepLength = mv.moveLength / static_cast<double>(n);
   if (arc) {
     mv.angleStep = cm.arcAngle / static_cast<double>(n);
-    if (cm.motionMode == 2) mv.angleStep = -mv.angleStep;
+    if (cm.motionMode == kClockwiseArc) mv.angleStep = -mv.angleStep;
   } else {
     mv.planeIncrement[0] = mv.delta[m.PlaneAxis1] / static_cast<double>(n);
     mv.planeIncrement[1] = mv.delta[m.PlaneAxis2] / static_cast<double>(n);

@@ -42,7 +42,8 @@ bool SpindleOutOfRange() {
 }
 
 bool RapidOrTooFast() {
-  return gCurrentMove.motionMode == 0 || gCurrentMove.feed >= gDefineSettings.rapidFeedrate;
+  return gCurrentMove.motionMode == kRapidMotion ||
+         gCurrentMove.feed >= gDefineSettings.rapidFeedrate;
 }
 
 void SetKind(int kind) {
@@ -261,7 +262,7 @@ int EvaluateAlarmStop() {
     }
   }
   if (d.toolInterferenceMode == 2) {
-    if (gCurrentMove.motionMode == 0) {
+    if (gCurrentMove.motionMode == kRapidMotion) {
       SetKind(kAlarmRapid);
       fired = true;
     } else if (gCurrentMove.feed >= d.rapidFeedrate) {

@@ -83,7 +83,7 @@ int DecideRunResultCode() {
     if (SpindleOutOfRange()) return 10;
   }
   PlayShellSound("pokin", false);
-  if (gCurrentMove.motionMode == 0 && d.toolInterferenceMode == 1) return 1;
+  if (gCurrentMove.motionMode == kRapidMotion && d.toolInterferenceMode == 1) return 1;
   if (gRunState.overloadStop) return 7;
   return 6;
 }

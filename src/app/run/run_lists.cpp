@@ -31,10 +31,11 @@ constexpr const char* kAlarmKindNames[kAlarmKindCount] = {
     "TOO FAST",   "ATTATCHMENT", "SPINDLE",     "LOW SPINDLE", "OVER SPINDLE"};
 
 bool IsRapidKind() {
-  return gCurrentMove.motionMode == 0;
+  return gCurrentMove.motionMode == kRapidMotion;
 }
 bool IsTooFast() {
-  return gCurrentMove.motionMode != 0 && gCurrentMove.feed >= gDefineSettings.rapidFeedrate;
+  return gCurrentMove.motionMode != kRapidMotion &&
+         gCurrentMove.feed >= gDefineSettings.rapidFeedrate;
 }
 
 // The spindle's fault for a step that cut: 1 standing, 2 too slow, 3 too

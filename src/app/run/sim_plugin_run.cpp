@@ -205,14 +205,14 @@ void StepPoint(int i, int n, double out[3]) {
     return;
   }
   const double t = static_cast<double>(i) / n;
-  if (cm.motionMode != 2 && cm.motionMode != 3) {
+  if (cm.motionMode != kClockwiseArc && cm.motionMode != kCounterClockwiseArc) {
     for (int a = 0; a < 3; ++a) out[a] = cm.moveStart[a] + t * (cm.moveEnd[a] - cm.moveStart[a]);
     return;
   }
   const InterpreterModalState& m = gInterpreterModalState;
   const int p1 = m.PlaneAxis1, p2 = m.PlaneAxis2, nz = m.NormalAxis;
   double angle = i * cm.arcAngle / n;
-  if (cm.motionMode == 2) angle = -angle;
+  if (cm.motionMode == kClockwiseArc) angle = -angle;
   const double r = (1 - t) * cm.startRadius + t * cm.endRadius;
   const double c = std::cos(angle), s = std::sin(angle);
   const double u1 = cm.centreToStart[p1], u2 = cm.centreToStart[p2];
@@ -235,7 +235,7 @@ bool ArcTakenWhole() {
 bool CutMove(const SimCutWorkEntry cut) {
   CurrentMove& cm = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
-  const bool arc = cm.motionMode == 2 || cm.motionMode == 3;
+  const bool arc = cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc;
   double delta[3];
   for (int a = 0; a < 3; ++a) delta[a] = cm.moveEnd[a] - cm.moveStart[a];
   gRunState.noXYMotion = !arc && delta[0] == 0 && delta[1] == 0 ? 1 : 0;
@@ -263,12 +263,12 @@ bool CutMove(const SimCutWorkEntry cut) {
           h.evaluatePoint(span, u);
           FinishBlockTarget();
           SetToolPoint(cm.moveEnd);
-          go = CutWork(cut, 1, previous, cm.moveEnd);
+          go = CutWork(cut, kLinearMotion, previous, cm.moveEnd);
           std::copy(cm.moveEnd, cm.moveEnd + 3, previous);
         }
       }
     }
-    cm.motionMode = 0;
+    cm.motionMode = kRapidMotion;
     return go;
   }
 
@@ -293,7 +293,7 @@ bool CutMove(const SimCutWorkEntry cut) {
     StepPoint(i, n, point);
     std::copy(previous, previous + 3, gToolPosition.previousControlPoint);
     SetToolPoint(point);
-    if (!CutWork(cut, 1, previous, point)) return false;
+    if (!CutWork(cut, kLinearMotion, previous, point)) return false;
     std::copy(point, point + 3, previous);
   }
   return true;

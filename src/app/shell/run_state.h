@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "work/run_shared.h"
 
 namespace korvel {
 
@@ -62,7 +63,7 @@ struct MoveSteps {
   double planeIncrement[2] = {0, 0};
   double normalIncrement = 0;
   double angleStep = 0;
-  int motionMode = 0;
+  int motionMode = kRapidMotion;  // a MotionMode
 };
 
 // What a run ended with, as the run end reports it and the batch run
