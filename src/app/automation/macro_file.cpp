@@ -190,7 +190,7 @@ void SaveWork(WindowHandle window, MacroStep* step) {
 }
 
 void SelectBasicModel(WindowHandle window, MacroStep* step) {
-  if (gWorkState <= 0) return;
+  if (gWorkState <= kNoWork) return;
   std::string path;
   const bool given = PathArgument(window, step, 18, "basic model path", &path);
   if (Refused(step)) return;

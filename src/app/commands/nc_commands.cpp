@@ -126,7 +126,7 @@ bool ResolveCommandLineProgram(WindowHandle window, bool* refused) {
 // The tool display and the tool image follow a changed tool.
 void RefreshToolViews() {
   PaintToolDisplayDialog();
-  if (gWorkState > 0 && gDefineSettings.toolDisplay && !gShellShared.noDisplayMode) {
+  if (gWorkState > kNoWork && gDefineSettings.toolDisplay && !gShellShared.noDisplayMode) {
     const double* p = gToolPosition.controlPoint;
     RedrawToolOverlay(p[0], p[1], p[2]);
     DrawScreenAxisTriad();
@@ -165,7 +165,8 @@ void RefreshPluginTools(WindowHandle window) {
     DefineToolFromBlockF();
     changed = true;
   }
-  if (changed && gWorkState > 0 && gDefineSettings.toolDisplay && !gShellShared.noDisplayMode) {
+  if (changed && gWorkState > kNoWork && gDefineSettings.toolDisplay &&
+      !gShellShared.noDisplayMode) {
     const double* p = gToolPosition.controlPoint;
     RedrawToolOverlay(p[0], p[1], p[2]);
     DrawScreenAxisTriad();
@@ -220,7 +221,7 @@ LResult ControlPointCommand(WindowHandle window, int, LParam) {
       ShowToolPositionFields(1);
       // The old tool image goes with the view as rendered.
       CopyBackBufferToWindow(ViewRect());
-      if (gDefineSettings.toolDisplay && gWorkState > 0) {
+      if (gDefineSettings.toolDisplay && gWorkState > kNoWork) {
         const double* p = gToolPosition.controlPoint;
         ProjectToolMesh(p[0], p[1], p[2]);
         Canvas& c = ViewAcquireMainDc();
@@ -341,7 +342,7 @@ int DefineOptimalWork(WindowHandle window) {
 
   gShellFiles.differenceMarksPresent = 0;
   if (!AllocateWorkArrays(1)) {
-    gWorkState = 0;
+    gWorkState = kNoWork;
     UpdateWorkMenuItems(gShellWindows.mainMenu);
     if (Unattended())
       LogRecord(gShellFiles.ncFilePath, " - Memory over! Try again!\n");
@@ -351,7 +352,7 @@ int DefineOptimalWork(WindowHandle window) {
   }
   gWorkArraysAllocated = 1;
   gWorkMarksState = 0;
-  gWorkState = 0;
+  gWorkState = kNoWork;
   ResetWorkHeights();
   ClearCutLineNumbers();
   ClearWorkAttributes();
@@ -440,9 +441,9 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
   if (b.runMode > 0) {
     made = DefineOptimalWork(window);
   } else if (id == IDM_NC_SELECT) {
-    if (gWorkState == 0 && Unattended()) {
+    if (gWorkState == kNoWork && Unattended()) {
       // A silent verify needs no work, and nobody could answer the offer.
-    } else if (gWorkState == 0) {
+    } else if (gWorkState == kNoWork) {
       bool ask = !(IsIconic(window) && fromCommandLine && b.saveWorkFormat > 0);
       int answer = ask ? MessageBox(window, gShellFiles.ncFilePath.c_str(),
                                     UiText("最適な被切削材をセットしますか？",
@@ -458,7 +459,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
     } else if (gShellFiles.ncSelectedState == 2) {
       ClearCutLineNumbers();
     }
-  } else if (gWorkState == 0) {
+  } else if (gWorkState == kNoWork) {
     made = DefineOptimalWork(window);
   } else {
     int answer = MessageBox(window, gShellFiles.ncFilePath.c_str(),

@@ -164,7 +164,7 @@ int LoadPluginWork(WindowHandle, int slot, const std::string& path) {
   for (std::size_t i = 0; i < n; ++i) top = std::max(top, heights[i]);
   bool touched = false;
   for (std::size_t i = 0; i < n && !touched; ++i) touched = heights[i] != top || attributes[i] != 0;
-  gWorkState = touched ? 2 : gDmfSettings.workShareMode ? 2 : 1;
+  gWorkState = touched ? kChangedWork : gDmfSettings.workShareMode ? kChangedWork : kUntouchedWork;
   gWorkDefinitionBox.maxZ = top;
   gWorkBox.lowestZ = gWorkBox.bottomZ;
   ResetWorkHeights();

@@ -73,7 +73,7 @@ void PrintViewCommand(WindowHandle window) {
     return;
   }
   Canvas& back = gViewBackBuffer;
-  if (gDefineSettings.toolDisplay && gWorkState != 0) {
+  if (gDefineSettings.toolDisplay && gWorkState != kNoWork) {
     const double* p = gToolPosition.controlPoint;
     ProjectToolMesh(p[0], p[1], p[2]);
     DrawToolOutline(back);

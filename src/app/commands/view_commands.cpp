@@ -34,7 +34,7 @@ namespace korvel {
 namespace {
 
 bool HasWork() {
-  return gWorkState > 0;
+  return gWorkState > kNoWork;
 }
 
 MenuHandle Menu() {

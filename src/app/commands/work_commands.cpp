@@ -89,7 +89,7 @@ int DefineBoxWork() {
   box.maxX = gWorkBox.maxX;
   box.maxY = gWorkBox.maxY;
   if (!AllocateWorkArrays(1)) return -9;
-  gWorkState = 0;
+  gWorkState = kNoWork;
   ResetWorkHeights();
   ClearCutLineNumbers();
   ClearWorkAttributes();

@@ -65,7 +65,7 @@ bool Display() {
 }
 
 bool WorkPresent() {
-  return gWorkState > 0 && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 &&
+  return gWorkState > kNoWork && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 &&
          gWorkHeights.current && gWorkAttributes.current;
 }
 
@@ -121,10 +121,10 @@ void RenewTopAndState() {
   double top = -999999.9;
   for (std::uint64_t i = 0; i < n; ++i) top = std::max(top, static_cast<double>(h[i]));
   gWorkBox.topZ = top;
-  gWorkState = gDmfSettings.workShareMode ? 2 : 1;
+  gWorkState = gDmfSettings.workShareMode ? kChangedWork : kUntouchedWork;
   for (std::uint64_t i = 0; i < n; ++i) {
     if (static_cast<double>(h[i]) != top || a[i] != 0) {
-      gWorkState = 2;
+      gWorkState = kChangedWork;
       break;
     }
   }
@@ -183,7 +183,7 @@ int MakeBoxWork(WindowHandle window, double originX, double originY, double bott
   TakeWorkGrid(nx, ny, pitch, originX, originY, bottomZ, topZ);
   gWorkBox.lowestZ = bottomZ;
   if (!AllocateWorkArrays(1)) {
-    gWorkState = 0;
+    gWorkState = kNoWork;
     gWorkArraysAllocated = 0;
     UpdateWorkMenuItems(gShellWindows.mainMenu);
     MemoryOver(window);
@@ -193,7 +193,7 @@ int MakeBoxWork(WindowHandle window, double originX, double originY, double bott
   ClearStrokeLog();
   gWorkArraysAllocated = 1;
   gWorkMarksState = 0;
-  gWorkState = 0;
+  gWorkState = kNoWork;
   ResetWorkHeights();
   ClearCutLineNumbers();
   ClearWorkAttributes();
@@ -470,7 +470,7 @@ LResult OffsetWorkCommand(WindowHandle window, int, LParam lParam) {
   }
   const float v = gDefineSettings.offsetValue;
   if (v == 0) return 0;
-  if (gWorkState != 2 && gOffsetSettings.direction == kOffsetHorizontal) return 0;
+  if (gWorkState != kChangedWork && gOffsetSettings.direction == kOffsetHorizontal) return 0;
   WaitCursor();
   SaveWorkBackup();
   const int r = BeginWorkOffset();
@@ -603,7 +603,7 @@ LResult ThinWorkCommand(WindowHandle window, int, LParam) {
 LResult PaintAllCommand(WindowHandle window, int, LParam) {
   if (!WorkPresent()) return 0;
   WaitCursor();
-  const bool untouched = gWorkState == 1;
+  const bool untouched = gWorkState == kUntouchedWork;
   gWorkMarksState = 1;
   for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i) gWorkAttributes.current[i] |= kAttrPaint;
   if (Display()) {
@@ -625,7 +625,7 @@ LResult PaintAllCommand(WindowHandle window, int, LParam) {
 LResult StripPaintCommand(WindowHandle window, int, LParam) {
   if (!WorkPresent()) return 0;
   WaitCursor();
-  const bool untouched = gWorkState == 1;
+  const bool untouched = gWorkState == kUntouchedWork;
   gWorkMarksState = 0;
   for (std::uint64_t i = 0; i < gWorkGrid.nodeCount; ++i)
     gWorkAttributes.current[i] &= static_cast<std::uint8_t>(~kAttrPaint);

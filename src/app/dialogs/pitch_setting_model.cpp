@@ -60,7 +60,7 @@ void PitchSettingModel::Store() const {
 }
 
 void ApplyPitchWithoutWork() {
-  if (gWorkState == 0) {
+  if (gWorkState == kNoWork) {
     gPitchSettings.gridPitch = gPitchSettings.configuredPitch;
     gWorkGrid.gridPitch = gPitchSettings.gridPitch;
     gWorkGrid.cellArea = gWorkGrid.gridPitch * gWorkGrid.gridPitch;
@@ -70,7 +70,7 @@ void ApplyPitchWithoutWork() {
 }
 
 void AfterPitchSettingFromMenu(WindowHandle owner) {
-  if (gWorkState != 0 && gPitchSettings.configuredPitch != gPitchSettings.gridPitch) {
+  if (gWorkState != kNoWork && gPitchSettings.configuredPitch != gPitchSettings.gridPitch) {
     MessageBox(owner,
                UiText("被切削材の精度は、再定義時に反映されます。",
                       "Work pitch is reflected, When redefining work."),

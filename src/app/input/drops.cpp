@@ -88,7 +88,7 @@ void Work(WindowHandle window, const std::vector<std::string>& files, unsigned k
     if (plugin || !(keys & kMkControl)) {
       gShellFiles.workFilePath = f;
       if (Given(window, IDM_WORK_LOAD) == 1) gShellFiles.dropWorkLoaded = 1;
-    } else if (gWorkState != 0) {
+    } else if (gWorkState != kNoWork) {
       gBasicModelPath = f;
       Given(window, IDM_WORK_BASIC_MODEL);
     }

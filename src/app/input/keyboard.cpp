@@ -60,7 +60,7 @@ bool Held(int vk) {
 }
 
 bool HasWork() {
-  return gWorkState > 0;
+  return gWorkState > kNoWork;
 }
 
 bool NoDisplay() {

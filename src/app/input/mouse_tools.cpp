@@ -100,7 +100,7 @@ void DrawLightLine(int wide) {
 
 // The tool and the triad over whatever the window shows now.
 void DrawOverlays(Canvas& dc) {
-  if (gDefineSettings.toolDisplay && gWorkState > 0) {
+  if (gDefineSettings.toolDisplay && gWorkState > kNoWork) {
     const double* p = gToolPosition.controlPoint;
     ProjectToolMesh(p[0], p[1], p[2]);
     DrawToolOutline(dc);
@@ -150,7 +150,7 @@ void OnLeftPress(WindowHandle window, WParam keys, int x, int y) {
   const Rect& v = gShellLayout.viewRect;
   if (!(x > v.left && y > v.top)) return;
   StopViewSpin(window);
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   const int moveSwitch = gMouseSettings.moveSwitch;
   if (gMouseMode >= 11 && gMouseMode <= 13) {
     if ((keys & kMkRButton) && s.rightButtonDown == 1) {
@@ -509,7 +509,7 @@ void OnRightPress(WindowHandle window) {
   ViewProjectToScreen(off[0] - gWorkBox.originX, off[1] - gWorkBox.originY, off[2], &ox, &oy);
   // Without a work no axes are drawn, so nothing is near their origin.
   const bool nearOrigin =
-      gWorkState != 0 && std::abs(at.x - ox) + std::abs(at.y - oy) < kBasisPointReach;
+      gWorkState != kNoWork && std::abs(at.x - ox) + std::abs(at.y - oy) < kBasisPointReach;
   if (!nearOrigin) {
     if (!StrictlyInView(at.x, at.y)) return;
     ClearStrokeFlags();
@@ -555,7 +555,7 @@ void OnWheel(WindowHandle window, WParam wParam) {
   if (d == 0) return;
   int steps = std::abs(d) > 120 ? d / 120 : d > 0 ? 1 : -1;
   if (gMouseSettings.wheelZoomReverse) steps = -steps;
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   WheelZoomView(steps);
   MouseToolState& s = gMouseToolState;
   const bool running = TimerActive(window, kWheelSettleTimer);

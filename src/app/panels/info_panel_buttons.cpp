@@ -345,7 +345,7 @@ int InfoPanelRelease(WindowHandle window) {
   KillTimer(window, kJogTimer);
   j.jogState = 0;
   DrawJogButtonsRaised();
-  if (gWorkState >= 1) {
+  if (gWorkState >= kUntouchedWork) {
     const double* p = gToolPosition.controlPoint;
     RedrawToolOverlay(p[0], p[1], p[2]);
     DrawScreenAxisTriad();

@@ -116,7 +116,7 @@ void OnPaint() {
 }
 
 void RedrawViewTool() {
-  if (gWorkState < 1 || !gDefineSettings.toolDisplay) return;
+  if (gWorkState < kUntouchedWork || !gDefineSettings.toolDisplay) return;
   const double* p = gToolPosition.controlPoint;
   RedrawToolOverlay(p[0], p[1], p[2]);
   DrawScreenAxisTriad();

@@ -723,7 +723,7 @@ void RunCommand(WindowHandle window, int id, LParam lParam) {
   // pumped message) or while it is being ended must neither start a second
   // run nor continue this one under itself.
   if (rs.handlerActive || rs.runEnding) return;
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   HandlerScope scope;
   rs.sliceChecked = 0;
   const int mode = ModeForCommand(id);

@@ -276,7 +276,7 @@ void DrawToolEndState() {
   const int mode = gCuttingMode;
   if (mode == kRealCutting || mode == kSkipCutting) RedrawDamagedRegion();
   // The result run renders the whole work below.
-  if (gWorkState > 0 && mode != kResultCutting) CopyBackBufferToWindow(ViewRect());
+  if (gWorkState > kNoWork && mode != kResultCutting) CopyBackBufferToWindow(ViewRect());
   if (gDefineSettings.toolDisplay && gRunViewHooks.drawToolOutline) {
     const double* p = gToolPosition.controlPoint;
     gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);

@@ -368,7 +368,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   const PluginFamilySlots& family = gPluginTable.families[kPluginSim];
   if (k < 0 || k >= kPluginSlots || k >= family.count) return;
   const PluginSlot& slot = family.slots[k];
-  if (!slot.handle || gWorkState == 0) return;
+  if (!slot.handle || gWorkState == kNoWork) return;
   // Never nested inside itself or beside a cutting run.
   RunState& rs = gRunState;
   if (gSimPluginRun.active || gCuttingMode != kNoRun || rs.handlerActive || rs.runEnding) return;
@@ -488,7 +488,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
     CloseNcThroughReader();
   else
     CloseRunNcSource();
-  if (AnyHeightDiffers()) gWorkState = 2;
+  if (AnyHeightDiffers()) gWorkState = kChangedWork;
   if (gRunViewHooks.drawStopModeFields && !gShellShared.noDisplayMode)
     gRunViewHooks.drawStopModeFields();
   // The operator's abort ends the run as an abort of a cutting run does.

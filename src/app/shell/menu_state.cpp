@@ -94,8 +94,8 @@ void EnableWorkMenuItems(MenuHandle menu) {
 }
 
 void UpdateWorkMenuItems(MenuHandle menu) {
-  const bool work =
-      gWorkState > 0 && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 && gWorkHeights.current;
+  const bool work = gWorkState > kNoWork && gWorkArraysAllocated && gWorkGrid.nodeCount > 0 &&
+                    gWorkHeights.current;
   if (work) {
     EnableWorkMenuItems(menu);
     // The path the difference paint reads is the one chosen or loaded.
@@ -145,7 +145,7 @@ void UpdateMenuChecks(MenuHandle menu) {
   Check(menu, IDM_VIEW_DIFFERENCE_ALWAYS, d.differenceMode != 0);
   Check(menu, IDM_VIEW_DIFFERENCE_TEMPORARY, d.differenceMode == 0);
   // The data level can only change before a work is made.
-  if (gWorkState > 0) EnableAt(GetSubMenu(menu, kMenuOptions), 5, false);
+  if (gWorkState > kNoWork) EnableAt(GetSubMenu(menu, kMenuOptions), 5, false);
 }
 
 void EnableAllMenus(WindowHandle window, MenuHandle menu) {

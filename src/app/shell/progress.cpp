@@ -260,7 +260,7 @@ const char* SyncWaitStatusText() {
 }
 
 void UpdateStatusBarTexts() {
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   WindowHandle bar = Bar();
   if (RunStopped()) {
     std::string text = gRadiusOffsetAlarmActive ? "OFFSET ALARM"

@@ -41,7 +41,7 @@ void PaintViewWithEveryNode(WindowHandle window) {
 }
 
 void DrawToolAndTriadIntoBackBuffer() {
-  if (gDefineSettings.toolDisplay && gWorkState > 0) {
+  if (gDefineSettings.toolDisplay && gWorkState > kNoWork) {
     const double* p = gToolPosition.controlPoint;
     ProjectToolMesh(p[0], p[1], p[2]);
     DrawToolOutline(gViewBackBuffer);

@@ -282,7 +282,7 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
       l.viewCentreY = (l.viewRect.top + l.viewRect.bottom) / 2;
       gViewState.offsetX = l.viewCentreX + 0.5;
       gViewState.offsetY = l.viewCentreY + 0.5;
-      if (gWorkState >= 1) {
+      if (gWorkState >= kUntouchedWork) {
         run.lastResizeTick = ShellClockMs();
         if (!run.resizeSettlePending) {
           run.resizeSettlePending = 1;
@@ -296,7 +296,7 @@ void OnSize(WindowHandle window, WParam kind, LParam lParam) {
     SendMessage(bar, kWmSize, kind, lParam);
     StatusBarEdgesForWidth(LoWord(static_cast<std::uintptr_t>(lParam)), l.statusBarPartEdges);
     StatusBarSetParts(bar, kStatusBarParts, l.statusBarPartEdges);
-    if (gWorkState >= 1 && gCutRunState.mainWindowIconic) {
+    if (gWorkState >= kUntouchedWork && gCutRunState.mainWindowIconic) {
       gCutRunState.mainWindowIconic = 0;
       run.viewRedrawRequest = 1;
       // The kernels left the screen positions of what they cut while
