@@ -162,7 +162,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   rs.overloadStop = 0;
   rs.overloadCutKind = 0;
   ToolGridMargins(gWorkGrid.gridPitch);
-  gAlarmDisplayState = 1;
+  gAlarmDisplayState = kCuttingContact;
 
   const int mode = ModeForCommand(id);
   const bool progress = gDefineSettings.progressBar != 0;
@@ -261,10 +261,10 @@ void TakeStop(WindowHandle window) {
     }
   }
   rs.goBlinkPhase = 1;
-  if (gAlarmDisplayState != 0 && gDefineSettings.soundEnabled &&
+  if (gAlarmDisplayState != kNoContact && gDefineSettings.soundEnabled &&
       (mode == kRealCutting || mode == kSkipCutting)) {
     PlayShellSound("aircut1", true);
-    gAlarmDisplayState = 0;
+    gAlarmDisplayState = kNoContact;
   }
   if (rs.pendingWaitEntry >= 0) {
     rs.externalWaitActive = 1;
@@ -374,7 +374,7 @@ void MountTool(WindowHandle window, int t, bool immediate, bool wait2) {
       PlayShellSound("toolchg", false);
       PlayShellSound("aircut1", true);
     }
-    gAlarmDisplayState = 0;
+    gAlarmDisplayState = kNoContact;
   }
   if (gSaveWorkEachProcess) SaveToolStepWork();
   gCurrentToolNumber = t;

@@ -54,15 +54,15 @@ void EnterContactState(int state) {
   if (was == state) return;
   gAlarmDisplayState = state;
   if (!SoundsForMode()) return;
-  if (state == 1)
+  if (state == kCuttingContact)
     PlayShellSound("cutting1", true);
-  else if (state == 2 || (state == 0 && was == 1))
+  else if (state == kAirContact || (state == kNoContact && was == kCuttingContact))
     PlayShellSound("aircut1", true);
 }
 
 // A step that removed nothing and touched nothing.
 void AirStep(bool rapid) {
-  EnterContactState(rapid ? 0 : 2);
+  EnterContactState(rapid ? kNoContact : kAirContact);
 }
 
 void RedrawAfterStep() {
@@ -147,7 +147,7 @@ bool JudgeContact() {
       alarm = true;
     else if (gRunState.overloadStop)
       alarm = true;
-    EnterContactState(alarm ? 4 : 1);
+    EnterContactState(alarm ? kAlarmContact : kCuttingContact);
     return alarm;
   }
   AirStep(rapid);
@@ -251,13 +251,13 @@ StepEnd StepLoop(WindowHandle window, int from) {
       CheckToolLoad(mv.stepLength);
     const bool alarm = fast ? JudgeSweptMove() : JudgeContact();
     if (WindowShown()) {
-      if ((mode == kRealCutting && (gAlarmDisplayState == 1 || alarm)) ||
+      if ((mode == kRealCutting && (gAlarmDisplayState == kCuttingContact || alarm)) ||
           (mode == kSkipCutting && (i == n || alarm)))
         RedrawAfterStep();
     }
     if (alarm && HandleAlarmStep(i, n, !gRunModes.fastRun)) return StepEnd::kBreak;
   }
-  if (gAlarmDisplayState == 4 && EvaluateAlarmStop()) return StepEnd::kBreak;
+  if (gAlarmDisplayState == kAlarmContact && EvaluateAlarmStop()) return StepEnd::kBreak;
   if (gPauseAlarmState) LogInterference();
   return StepEnd::kNext;
 }
@@ -317,14 +317,14 @@ StepEnd SpanLoop(WindowHandle window, int fromSpan) {
       const bool alarm = gRunModes.fastRun ? JudgeSweptMove() : JudgeContact();
       const bool lastStep = span == last && j == n;
       if (WindowShown()) {
-        if ((mode == kRealCutting && (gAlarmDisplayState != 2 || lastStep)) ||
+        if ((mode == kRealCutting && (gAlarmDisplayState != kAirContact || lastStep)) ||
             (mode == kSkipCutting && (lastStep || alarm)))
           RedrawAfterStep();
       }
       if (alarm && HandleAlarmStep(static_cast<int>(j), static_cast<int>(n), false))
         return StepEnd::kBreak;
     }
-    if (gAlarmDisplayState == 4 && EvaluateAlarmStop()) return StepEnd::kBreak;
+    if (gAlarmDisplayState == kAlarmContact && EvaluateAlarmStop()) return StepEnd::kBreak;
   }
   gCurrentMove.motionMode = kRapidMotion;
   if (gPauseAlarmState) LogInterference();
@@ -341,7 +341,7 @@ bool JudgeSweptMove() {
                        (gDefineSettings.spindleCheckMode >= 1 && SpindleFaultForCut()) ||
                        s.holderFlag || s.taperFlag || s.attachmentFlag || s.overLengthFlag ||
                        s.overChipFlag;
-    EnterContactState(alarm ? 4 : 1);
+    EnterContactState(alarm ? kAlarmContact : kCuttingContact);
     return alarm;
   }
   AirStep(gCurrentMove.motionMode == kRapidMotion);

@@ -355,7 +355,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   if (ownDc) AcquireMainDc();
   if (WindowShown()) ShowCurrentBlockOnPanel();
 
-  const bool alarmEnd = gAlarmDisplayState == 4;
+  const bool alarmEnd = gAlarmDisplayState == kAlarmContact;
   if (alarmEnd || rs.runErrorEnd || aborted) {
     PutToolBackToStart(rs.runErrorEnd || aborted);
   } else if (mode == kToolTipPathDrawing || mode == kControlPointPathDrawing || gNcErrorCode > 0) {
@@ -373,9 +373,9 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
 
   int code = 0;
   const char* title = gNcReadState.NcPath;
-  if (gAlarmDisplayState == 4 || gNcErrorCode > 0) {
+  if (gAlarmDisplayState == kAlarmContact || gNcErrorCode > 0) {
     if (gMacroState.running) gMacroState.broken = 2;
-    gAlarmDisplayState = 0;
+    gAlarmDisplayState = kNoContact;
     if (WindowShown() && gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(1);
     PlayShellSound("SystemHand", false);
     code = DecideRunResultCode();
@@ -393,7 +393,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
     }
   }
 
-  gAlarmDisplayState = 0;
+  gAlarmDisplayState = kNoContact;
   if (mode == kResultCutting) {
     if (!gShellShared.noDisplayMode) {
       RepaintWholeView(window);

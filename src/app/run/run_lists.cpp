@@ -136,7 +136,7 @@ void LogInterference() {
       WriteBlockHead(f);
     }
   }
-  gAlarmDisplayState = 0;
+  gAlarmDisplayState = kNoContact;
   l.alarmKindFlags = 0;
   if (!gShellShared.noDisplayMode && gRunViewHooks.repaintToolPanel)
     gRunViewHooks.repaintToolPanel(1);

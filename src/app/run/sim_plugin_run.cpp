@@ -517,7 +517,7 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   int last = pluginResult < 0 ? -pluginResult : 0;
   gCuttingMode = kNoRun;
   if (gNcErrorCode > 0) {
-    gAlarmDisplayState = 0;
+    gAlarmDisplayState = kNoContact;
     if (gRunViewHooks.repaintToolPanel && !gShellShared.noDisplayMode)
       gRunViewHooks.repaintToolPanel(1);
     PlayShellSound("SystemHand", false);
