@@ -42,7 +42,7 @@ struct BatchThread {
 };
 BatchThread* gBatch = nullptr;
 std::atomic<int> gFailure{0};
-std::atomic<int> gLastRunResult{0};
+std::atomic<int> gLastRunResult{kResultNone};
 
 void Fail(int code) {
   int none = 0;
@@ -74,7 +74,7 @@ void WaitForRun() {
 }
 
 void NoteNcError() {
-  Fail(gNcErrorCode.load() == 101 ? kBatchNcMissing : kBatchNcError);
+  Fail(gNcErrorCode.load() == kNcErrorFileOpen ? kBatchNcMissing : kBatchNcError);
 }
 
 // The report's own check pass may find the error the select did not run
@@ -90,9 +90,9 @@ void ReportNotWritten() {
 void NoteRunResult() {
   const int r = gLastRunResult.load();
   if (gShellRunState.batchExitCode.load() == -1) return;
-  if (r >= 101)
-    Fail(r == 101 ? kBatchNcMissing : kBatchNcError);
-  else if (r > 0)
+  if (r > kResultNcError)
+    Fail(r == kNcErrorFileOpen ? kBatchNcMissing : kBatchNcError);
+  else if (r > kResultNone)
     Fail(kBatchAlarm);
 }
 
@@ -239,7 +239,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
     case 5:
     case 6:
     case 7: {
-      gLastRunResult = 0;
+      gLastRunResult = kResultNone;
       Send(runMode == 7 ? static_cast<int>(IDM_RUN_OPTIMIZE_NC) : resultRunCommand());
       WaitForRun();
       if (Aborted()) {
@@ -362,7 +362,7 @@ LResult OnBatchMessage(WindowHandle window, unsigned message, WParam wParam, LPa
 void ResetBatchThread() {
   EndBatchThread();
   gFailure = 0;
-  gLastRunResult = 0;
+  gLastRunResult = kResultNone;
 }
 
 }  // namespace korvel

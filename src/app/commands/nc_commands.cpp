@@ -258,7 +258,7 @@ LResult StrokeNcCommand(WindowHandle window, int, LParam) {
 }
 
 void ReportCheckPassError(WindowHandle window, bool toLog) {
-  const int code = gNcErrorCode.load() + 100;
+  const int code = NcErrorResult(gNcErrorCode.load());
   if (toLog) {
     OpenLogFile();
     WriteLogLine(gShellFiles.ncFilePath.c_str());

@@ -72,20 +72,21 @@ int DecideRunResultCode() {
   const CutStepResults& s = gCutStepResults;
   // An NC error is what ended the run: a check flag left by the step before
   // it must not hide it.
-  if (gNcErrorCode > 0) return gNcErrorCode + 100;
-  if (d.arborCheckMode == 3 && s.taperFlag) return 5;
-  if (d.arborCheckMode == 3 && s.attachmentFlag) return 8;
-  if (d.arborCheckMode == 3 && s.holderFlag) return 2;
-  if (d.heightCheckMode == 2 && s.overLengthFlag) return 3;
-  if (d.chipWidthCheckMode == 2 && s.overChipFlag) return 4;
+  if (gNcErrorCode > 0) return NcErrorResult(gNcErrorCode);
+  if (d.arborCheckMode == 3 && s.taperFlag) return kResultTaperInterference;
+  if (d.arborCheckMode == 3 && s.attachmentFlag) return kResultAttachmentInterference;
+  if (d.arborCheckMode == 3 && s.holderFlag) return kResultArborInterference;
+  if (d.heightCheckMode == 2 && s.overLengthFlag) return kResultOverLength;
+  if (d.chipWidthCheckMode == 2 && s.overChipFlag) return kResultInvalidBottom;
   if ((d.spindleCheckMode == 1 || d.spindleCheckMode == 2) && s.somethingCut) {
-    if (SpindleStands()) return 9;
-    if (SpindleOutOfRange()) return 10;
+    if (SpindleStands()) return kResultSpindleStop;
+    if (SpindleOutOfRange()) return kResultSpindleSpeed;
   }
   PlayShellSound("pokin", false);
-  if (gCurrentMove.motionMode == kRapidMotion && d.toolInterferenceMode == 1) return 1;
-  if (gRunState.overloadStop) return 7;
-  return 6;
+  if (gCurrentMove.motionMode == kRapidMotion && d.toolInterferenceMode == 1)
+    return kResultRapidInterference;
+  if (gRunState.overloadStop) return kResultOverload;
+  return kResultTooFastFeed;
 }
 
 namespace {
@@ -102,21 +103,21 @@ std::string RunResultMessage(int code, bool forLog) {
   const bool en = gShellShared.englishUi != 0;
   auto pick = [en](const char* ja, const char* english) { return std::string(en ? english : ja); };
   switch (code) {
-    case 1:
+    case kResultRapidInterference:
       if (gControllerSettings.g00Mode == 9 && RapidBlockMovedInXY())
         return pick("G00干渉、もしくはその可能性があります", "G00 interference or it's possible");
       return pick("工具が破損しました(G00干渉)", "The tool was dameged. (G00 interference)");
-    case 2:
+    case kResultArborInterference:
       return pick("工具保持具が干渉しました", "Arbor interfered.");
-    case 3:
+    case kResultOverLength:
       return pick("有効刃長を越えて切削しました", "Cut in an invalid part of tool length.");
-    case 4:
+    case kResultInvalidBottom:
       return pick("内径の無効部分で切削しました", "Cut in an invalid part of bottom.");
-    case 5:
+    case kResultTaperInterference:
       return pick("工具側テーパ部が干渉しました", "Tool side (*tapa*) interfered.");
-    case 6:
+    case kResultTooFastFeed:
       return pick("早送り干渉(送り速度が速すぎます)", "RAPID Interference(Too fast Feedrate).");
-    case 7:
+    case kResultOverload:
       switch (gRunState.overloadCutKind) {
         case 1:
           return pick("工具が過負荷で破損しました(垂直加工部)",
@@ -131,20 +132,20 @@ std::string RunResultMessage(int code, bool forLog) {
           return pick("工具が過負荷で破損しました(全面加工部)",
                       "Too heavy Cutting. Tool was dameged.(General-Cut)");
       }
-    case 8:
+    case kResultAttachmentInterference:
       return pick("アタッチメントが干渉しました", "Attachment interfered");
-    case 9:
+    case kResultSpindleStop:
       return pick("主軸回転停止中に干渉しました", "Spindle Stop");
-    case 10:
+    case kResultSpindleSpeed:
       if (SpindleOutOfRange() == 1)
         return pick("主軸回転数が指定範囲より少ないです", "Low Spindle Speed");
       return pick("主軸回転数が指定範囲を超えています", "Over Spindle Speed");
-    case 101:
+    case NcErrorResult(kNcErrorArcRadius):
       return pick("G02/G03 IJK Error - 始点の半径と終点の半径が大きく異なる",
                   "G02/G03 IJK Error - Invalid IJK Value.");
-    case 102:
+    case NcErrorResult(kNcErrorZeroFeed):
       return pick("送り速度が0です!", "Zero Feedrate!");
-    case 103: {
+    case NcErrorResult(kNcErrorNoStartCode): {
       std::string s(1, gControllerSettings.endOfRecordChar);
       if (forLog)
         return (en ? std::string("Start Code(") + s + ") is Not Found !"
@@ -152,22 +153,22 @@ std::string RunResultMessage(int code, bool forLog) {
       return en ? std::string("Start Code(") + s + ") is not Fonud !"
                 : std::string("開始コード(") + s + ")が見つかりません!";
     }
-    case 104: {
+    case NcErrorResult(kNcErrorBadCharacter): {
       char buf[128];
       std::snprintf(buf, sizeof buf,
                     en ? "%d\"%s\" - Invalid Character!" : "%d文字目\"%s\" - 不正文字検出!",
                     gBadCharacterColumn, BadCharacterText(gBadCharacter).c_str());
       return buf;
     }
-    case 105:
+    case NcErrorResult(kNcErrorDoublePoint):
       return Format(en ? "%dth - Double decimal points!" : "%d文字目 - 小数点重複!",
                     gBadCharacterColumn);
-    case 106:
+    case NcErrorResult(kNcErrorOverOffset):
       if (forLog) return pick("過剰オフセット - 円弧が反転!", "Over Offset - Reverse Arc!");
       return Format(
           en ? "Over Offset - Reverse Arc!(%dLine)" : "過剰オフセット - 円弧が反転!(%d行目)",
           gNcReadState.MainLine);
-    case 107: {
+    case NcErrorResult(kNcErrorSubprogramName): {
       // The interpreter's own error 7 is a refused sub-program name; the
       // over-offset alarm of this code only comes from simulation plug-ins.
       if (gNcErrorCode == kNcErrorSubprogramName) {
@@ -179,14 +180,14 @@ std::string RunResultMessage(int code, bool forLog) {
       return Format(en ? "Over Offset - Alarm(%dLine)" : "過剰オフセット - アラーム(%d行目)",
                     gNcReadState.MainLine);
     }
-    case 108:
-    case 109:
-    case 110:
-    case 111: {
+    case NcErrorResult(kNcErrorLineTooLong):
+    case NcErrorResult(kNcErrorNumberRange):
+    case NcErrorResult(kNcErrorCycleSteps):
+    case NcErrorResult(kNcErrorNurbs): {
       // The reader's own errors beyond the controller's: too long a block,
       // a number beyond its field, too many cycle steps, a broken NURBS.
       char buf[512];
-      FormatNcErrorMessage(code - 100, buf, sizeof buf, "", gNcReadState.MainLine);
+      FormatNcErrorMessage(code - kResultNcError, buf, sizeof buf, "", gNcReadState.MainLine);
       return buf;
     }
     default:
@@ -371,7 +372,7 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
 
   if (!gNcReadState.StartCodeSeen) RaiseNcError(kNcErrorNoStartCode);
 
-  int code = 0;
+  int code = kResultNone;
   const char* title = gNcReadState.NcPath;
   if (gAlarmDisplayState == kAlarmContact || gNcErrorCode > 0) {
     if (gMacroState.running) gMacroState.broken = 2;

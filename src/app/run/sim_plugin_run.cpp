@@ -514,15 +514,15 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   }
   // An alarm the plug-in declared is the run's result, as a cutting run
   // ending with it would record.
-  int last = pluginResult < 0 ? -pluginResult : 0;
+  int last = pluginResult < 0 ? -pluginResult : kResultNone;
   gCuttingMode = kNoRun;
   if (gNcErrorCode > 0) {
     gAlarmDisplayState = kNoContact;
     if (gRunViewHooks.repaintToolPanel && !gShellShared.noDisplayMode)
       gRunViewHooks.repaintToolPanel(1);
     PlayShellSound("SystemHand", false);
-    ReportRunResult(window, rs.silentMode, ncPath.c_str(), gNcErrorCode + 100);
-    last = gNcErrorCode + 100;
+    ReportRunResult(window, rs.silentMode, ncPath.c_str(), NcErrorResult(gNcErrorCode));
+    last = NcErrorResult(gNcErrorCode);
   }
   NoteBatchRunResult(last);
   ShowCurrentBlockOnPanel();

@@ -82,6 +82,10 @@ enum RunResultCode : int {
   kResultSpindleSpeed = 10,
   kResultNcError = 100,
 };
+// The result of a run that NC error n ended.
+constexpr int NcErrorResult(int ncError) {
+  return kResultNcError + ncError;
+}
 
 struct RunState {
   // Slices.
