@@ -105,7 +105,7 @@ bool Aborted() {
 
 // alreadyLogged: the step that gave up (a load) said so itself.
 bool AbortSilentRun(int runMode, bool alreadyLogged = false) {
-  if (runMode <= 4 || !TerminationRequested()) return false;
+  if (!IsSilentBatchRun(runMode) || !TerminationRequested()) return false;
   Fail(kBatchAborted);
   if (!alreadyLogged) SendMessage(gBatchWindow, kWmBatchEndLog, kBatchLogAbort, 0);
   PostDone();
@@ -171,7 +171,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.workGiven == 1) {
     LResult loaded = Send(IDM_WORK_LOAD);
     if (AbortSilentRun(runMode, loaded != 1)) return;
-    if (loaded != 1 && runMode > 4) {
+    if (loaded != 1 && IsSilentBatchRun(runMode)) {
       Fail(kBatchWorkLoad);
       return PostDone();
     }
@@ -179,7 +179,7 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   if (j.ncGiven) {
     const LResult selected = Send(IDM_NC_SELECT);
     if (AbortSilentRun(runMode)) return;
-    if ((runMode > 4 || j.verifyMode > 4) && gNcErrorCode.load() > 0) {
+    if ((IsSilentBatchRun(runMode) || j.verifyMode > 4) && gNcErrorCode.load() > 0) {
       NoteNcError();
       return PostDone();
     }
@@ -188,24 +188,24 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       // and the window stays open for what the user does instead.
       return;
     }
-    if (selected == kNcSelectNoMemory && runMode > 4) {
+    if (selected == kNcSelectNoMemory && IsSilentBatchRun(runMode)) {
       Fail(kBatchWorkLoad);
       return PostDone();
     }
   }
-  const bool silentReport = runMode >= 5 || j.verifyMode >= 5 || j.noReportFiles;
+  const bool silentReport = IsSilentBatchRun(runMode) || j.verifyMode >= 5 || j.noReportFiles;
   if (j.verifyMode > 0 && !j.verifyAfterRun) {
     if (gNcErrorCode.load() == 0) {
       // A silent run's report is one of its results: not written is a failure.
       if (Send(IDM_NC_VERIFY_REPORT, silentReport ? 1 : 0) != 1 &&
-          (j.verifyMode >= 5 || runMode > 4))
+          (j.verifyMode >= 5 || IsSilentBatchRun(runMode)))
         ReportNotWritten();
     } else if (j.verifyMode >= 5) {
       NoteNcError();
     }
     if (AbortSilentRun(runMode)) return;
-    if (runMode <= 0 && j.verifyMode >= 5) return PostDone();
-    if (runMode > 4 && gNcErrorCode.load() > 0) {
+    if (runMode <= kBatchLoadOnly && j.verifyMode >= 5) return PostDone();
+    if (IsSilentBatchRun(runMode) && gNcErrorCode.load() > 0) {
       NoteNcError();
       return PostDone();
     }
@@ -223,12 +223,12 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
   };
 
   switch (runMode) {
-    case 2:
-    case 3:
-    case 4: {
-      int id = runMode == 2   ? IDM_RUN_REAL
-               : runMode == 3 ? (j.fastRun ? IDM_RUN_FAST_SKIP : IDM_RUN_SKIP)
-                              : resultRunCommand();
+    case kBatchRealCutting:
+    case kBatchSkipCutting:
+    case kBatchResultCutting: {
+      int id = runMode == kBatchRealCutting   ? IDM_RUN_REAL
+               : runMode == kBatchSkipCutting ? (j.fastRun ? IDM_RUN_FAST_SKIP : IDM_RUN_SKIP)
+                                              : resultRunCommand();
       Send(id);
       WaitForRun();
       if (Aborted()) return;  // the window is closing
@@ -236,11 +236,12 @@ void RunBatch(const CommandLineBatch& j, bool differenceNormal) {
       if (j.saveWorkFormat > 0) Send(IDM_WORK_SAVE, j.saveWorkFormat);
       return;  // the window stays open
     }
-    case 5:
-    case 6:
-    case 7: {
+    case kBatchSilentResult:
+    case kBatchHiddenResult:
+    case kBatchOptimizedNc: {
       gLastRunResult = kResultNone;
-      Send(runMode == 7 ? static_cast<int>(IDM_RUN_OPTIMIZE_NC) : resultRunCommand());
+      Send(runMode == kBatchOptimizedNc ? static_cast<int>(IDM_RUN_OPTIMIZE_NC)
+                                        : resultRunCommand());
       WaitForRun();
       if (Aborted()) {
         // The old output files stay as they were; the run wrote its abort

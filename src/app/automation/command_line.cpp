@@ -325,24 +325,24 @@ void ParseRunMode(std::string_view t, std::size_t* p) {
   CommandLineBatch& b = gCommandLineBatch;
   SkipBlanks(t, p);
   int mode = DigitAt(t, *p);
-  if (mode < 0 || mode > 7) {
+  if (mode < kBatchLoadOnly || mode > kBatchOptimizedNc) {
     Refuse("-X: a run mode 0 to 7 expected: -X" + std::string(t.substr(*p, TokenEnd(t, *p) - *p)));
     *p = TokenEnd(t, *p);
     return;
   }
   ++*p;
   b.runMode = mode;
-  if (mode >= 5) b.batchErrorExit = 1;
-  if (mode >= 6) SetNoDisplayIconic();
-  bool allowF = mode >= 3 && mode <= 6;
-  bool allowN = mode >= 3 && mode <= 6;
-  bool allowS = mode >= 4 && mode <= 6;
+  if (IsSilentBatchRun(mode)) b.batchErrorExit = 1;
+  if (mode >= kBatchHiddenResult) SetNoDisplayIconic();
+  bool allowF = mode >= kBatchSkipCutting && mode <= kBatchHiddenResult;
+  bool allowN = mode >= kBatchSkipCutting && mode <= kBatchHiddenResult;
+  bool allowS = mode >= kBatchResultCutting && mode <= kBatchHiddenResult;
   while (*p < t.size() && !IsBlank(t[*p])) {
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[*p])));
     if (c == 'f' && allowF) {
       b.fastRun = 1;
     } else if (c == 'n' && allowN) {
-      if (mode <= 4)
+      if (!IsSilentBatchRun(mode))
         b.noReportFiles = 1;
       else
         b.noEventLists = 1;
@@ -794,30 +794,30 @@ int EditSwitchCount() {
 
 void ApplyTail() {
   CommandLineBatch& b = gCommandLineBatch;
-  if (!b.ncGiven) b.runMode = -1;
+  if (!b.ncGiven) b.runMode = kNoBatchRun;
   bool target = b.workGiven && b.saveWorkFormat != 0;
   int* edits[] = {&b.offsetMode, &b.mergeMode, &b.moveMode,         &b.rotateMode,
                   &b.paintMode,  &b.penStrip,  &b.modifyPluginItem, &b.differencePaint};
   for (int* e : edits) {
     if (*e == 0) continue;
     if (!target) *e = 0;
-    b.runMode = -1;
+    b.runMode = kNoBatchRun;
     b.ncGiven = 0;
   }
-  if (EditSwitchCount() == 0 && b.runMode < 2) {
-    if (b.runMode == -1 && b.saveWorkFormat != 0) {
+  if (EditSwitchCount() == 0 && b.runMode < kBatchRealCutting) {
+    if (b.runMode == kNoBatchRun && b.saveWorkFormat != 0) {
       if ((b.ncGiven != 0) != (b.workGiven != 0)) {
         SetNoDisplayIconic();
       } else {
         b.saveWorkFormat = 0;
         b.saveWorkPath.clear();
       }
-    } else if (b.runMode == 0 || b.runMode == 1) {
+    } else if (b.runMode == kBatchLoadOnly || b.runMode == kBatchDefineWorkOnly) {
       b.saveWorkFormat = 0;
       b.saveWorkPath.clear();
     }
   }
-  if (b.runMode > 0 && b.verifyMode > 1)
+  if (b.runMode > kBatchLoadOnly && b.verifyMode > 1)
     b.verifyMode = 1;
   else if (b.verifyMode == 6)
     SetNoDisplayIconic();

@@ -35,6 +35,23 @@ struct LoadAndReverse {
   int keep[3] = {0, 0, 0};  // paint, pen colour, cut direction
 };
 
+// The run a batch start asks for: none, or the -X digit.  The modes after
+// kBatchResultCutting are silent: their messages go to the log.
+enum BatchRunMode : int {
+  kNoBatchRun = -1,
+  kBatchLoadOnly = 0,        // the work and the NC program are loaded and selected
+  kBatchDefineWorkOnly = 1,  // as 0, and the NC program defines the optimal work
+  kBatchRealCutting = 2,
+  kBatchSkipCutting = 3,
+  kBatchResultCutting = 4,
+  kBatchSilentResult = 5,
+  kBatchHiddenResult = 6,  // as 5 without display
+  kBatchOptimizedNc = 7,   // a cut with optimised NC output, without display
+};
+inline bool IsSilentBatchRun(int runMode) {
+  return runMode > kBatchResultCutting;
+}
+
 struct CommandLineBatch {
   int workGiven = 0;
   // The command line named a work (file or box): the first NC select makes
@@ -50,7 +67,7 @@ struct CommandLineBatch {
   std::string ncArgument;  // the program as written, also when no such file opens
   int macroGiven = 0;
   std::string macroFilePath;
-  int runMode = -1;  // -1 no run, 0-7 the -X digit
+  int runMode = kNoBatchRun;  // a BatchRunMode
   int batchErrorExit = 0;
   int fastRun = 0;
   int simulationPlugin = 0;  // 1-3

@@ -149,7 +149,7 @@ bool Refused(const MacroStep* step) {
 void Cut(WindowHandle window, int runMode, int id, MacroStep* step) {
   CommandLineBatch& b = gCommandLineBatch;
   if (Iconic()) {
-    b.runMode = 6;
+    b.runMode = kBatchHiddenResult;
     b.noReportFiles = 1;
     b.noEventLists = 1;
     gShellShared.noDisplayMode = 1;
@@ -306,12 +306,12 @@ void Line(WindowHandle window, MacroStep* step) {
   } else if (is("SET_INTERFERENCE_CHECK")) {
     ParseInterferenceCheckOptions(std::string_view(line).substr(22));
   } else if (is("CUT(REAL)")) {
-    Cut(window, 2, IDM_RUN_REAL, step);
+    Cut(window, kBatchRealCutting, IDM_RUN_REAL, step);
   } else if (is("CUT(SKIP)")) {
-    Cut(window, 3, IDM_RUN_SKIP, step);
+    Cut(window, kBatchSkipCutting, IDM_RUN_SKIP, step);
   } else if (is("CUT(RESULT)")) {
     const bool silent = line.size() > 12 && StartsWithNoCase(line.substr(12), "SILEN");
-    Cut(window, silent ? 5 : 4, IDM_RUN_RESULT, step);
+    Cut(window, silent ? kBatchSilentResult : kBatchResultCutting, IDM_RUN_RESULT, step);
   } else if (is("DIFF")) {
     Diff(window, line, step);
   } else if (is("KEY")) {

@@ -59,7 +59,7 @@ bool CanRead(const std::string& path) {
 }
 
 bool Unattended() {
-  return gCommandLineBatch.runMode >= 5 || gCommandLineBatch.verifyMode >= 5;
+  return IsSilentBatchRun(gCommandLineBatch.runMode) || gCommandLineBatch.verifyMode >= 5;
 }
 
 void SetNcPath(const std::string& path) {
@@ -289,14 +289,14 @@ void ReportToolTableProblems(WindowHandle window) {
 }
 
 int DefineOptimalWork(WindowHandle window) {
-  if (gCommandLineBatch.runMode == 1) gCommandLineBatch.runMode = -1;
+  if (gCommandLineBatch.runMode == kBatchDefineWorkOnly) gCommandLineBatch.runMode = kNoBatchRun;
   gCheckPassMode = kCheckData;
   RunNcDataCheck(window);
   gCheckPassMode = 0;
   // An erroneous program makes no work, and the work in memory keeps its
   // grid: nothing of the new box is taken before this test.
   if (gNcErrorCode.load() > 0) {
-    ReportCheckPassError(window, gCommandLineBatch.runMode > 0 || Unattended());
+    ReportCheckPassError(window, gCommandLineBatch.runMode > kBatchLoadOnly || Unattended());
     return 0;
   }
   const RunStatistics& s = gRunStatistics;
@@ -386,7 +386,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
       // Taken before the run mode is cleared: it decides box or log line.
       const bool unattended = Unattended();
       gMacroState.macroFileGiven = 0;
-      b.runMode = -1;
+      b.runMode = kNoBatchRun;
       if (refused) return kNcSelectDeclined;
       gNcErrorCode = 101;
       if (!unattended) {
@@ -438,7 +438,7 @@ LResult NcSelectCommand(WindowHandle window, int id, LParam) {
 
   if (workNamed) return OpenInEditorAfterSelect(window), 1;
   int made = 1;
-  if (b.runMode > 0) {
+  if (b.runMode > kBatchLoadOnly) {
     made = DefineOptimalWork(window);
   } else if (id == IDM_NC_SELECT) {
     if (gWorkState == kNoWork && Unattended()) {
@@ -479,7 +479,8 @@ LResult NcVerifyReportCommand(WindowHandle window, int, LParam lParam) {
   int written = 0;
   if (gNcErrorCode.load() > 0) {
     const int mode = gCommandLineBatch.runMode;
-    const bool toLog = mode >= 4 || (mode <= 0 && gCommandLineBatch.verifyMode >= 5);
+    const bool toLog = mode >= kBatchResultCutting ||
+                       (mode <= kBatchLoadOnly && gCommandLineBatch.verifyMode >= 5);
     ReportCheckPassError(window, toLog);
   } else {
     for (int a = 0; a < 3; ++a)

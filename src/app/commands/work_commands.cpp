@@ -63,9 +63,9 @@ bool Unattended() {
   const CommandLineBatch& b = gCommandLineBatch;
   // The run clears runMode; a silent batch is still unattended when it
   // saves afterwards.
-  return b.runMode >= 5 || b.batchErrorExit || b.offsetMode || b.mergeMode || b.moveMode ||
-         b.rotateMode || b.paintMode || b.penStrip || b.modifyPluginItem || b.differencePaint ||
-         gShellShared.noDisplayMode;
+  return IsSilentBatchRun(b.runMode) || b.batchErrorExit || b.offsetMode || b.mergeMode ||
+         b.moveMode || b.rotateMode || b.paintMode || b.penStrip || b.modifyPluginItem ||
+         b.differencePaint || gShellShared.noDisplayMode;
 }
 
 void LogRecord(const std::string& path, const char* rest) {

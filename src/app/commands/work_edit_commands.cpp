@@ -305,7 +305,7 @@ void DifferencePaintFailed(WindowHandle window) {
 
 bool UnattendedRun() {
   const CommandLineBatch& b = gCommandLineBatch;
-  return gShellShared.noDisplayMode || b.runMode >= 5 || b.offsetMode || b.mergeMode ||
+  return gShellShared.noDisplayMode || IsSilentBatchRun(b.runMode) || b.offsetMode || b.mergeMode ||
          b.moveMode || b.rotateMode || b.paintMode || b.penStrip || b.modifyPluginItem ||
          b.differencePaint;
 }

@@ -145,7 +145,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   rs.hideRapidPaths = GetKeyState(kVkShift) < 0 ? 1 : 0;
   RestoreCursorKillTimer(window);
   const std::string ncPath = gShellFiles.ncFilePath;
-  if (gCommandLineBatch.runMode > 4) {
+  if (IsSilentBatchRun(gCommandLineBatch.runMode)) {
     OpenLogFile();
     WriteLogLine(ncPath.c_str());
     rs.silentMode = 1;
@@ -158,7 +158,7 @@ bool StartRun(WindowHandle window, int id, bool* sourceMissing) {
   // report, optimised outputs or limit lists.
   const bool fast = id == IDM_RUN_FAST_SKIP || id == IDM_RUN_FAST_RESULT;
   gRunModes.fastRun = fast ? 1 : 0;
-  gCommandLineBatch.runMode = -1;
+  gCommandLineBatch.runMode = kNoBatchRun;
   rs.overloadStop = 0;
   rs.overloadCutKind = 0;
   ToolGridMargins(gWorkGrid.gridPitch);

@@ -378,14 +378,14 @@ void SimulationPluginCommand(WindowHandle window, int id) {
   ActiveScope scope;
   gSimPluginRun.currentSlot = k;
   const std::string ncPath = gShellFiles.ncFilePath;
-  if (gCommandLineBatch.runMode > 4) {
+  if (IsSilentBatchRun(gCommandLineBatch.runMode)) {
     OpenLogFile();
     WriteLogLine(ncPath.c_str());
     rs.silentMode = 1;
   } else {
     rs.silentMode = 0;
   }
-  gCommandLineBatch.runMode = -1;
+  gCommandLineBatch.runMode = kNoBatchRun;
 
   // The program is opened before the plug-in is asked anything: a program
   // that vanished ends the command with a message and no plug-in call.
