@@ -70,12 +70,14 @@ inline void MarkAround(Band& b, int ix, int iy) {
                  iy);
 }
 
-// Whether cutting node idx from height w stops the run at the watch point:
+// Whether cutting node idx from height w stops the run at the watch point wp:
 // not while the main window is minimised, with the first-cut-only flag only
-// while the node keeps its picked height, and once per main-file line.
-inline bool ReachesWatchPoint(std::uint64_t idx, float w, std::uint64_t watchNode, int firstCutOnly,
-                              float pickedHeight, int iconic, int mainFileLine, int lastStopLine) {
-  return idx == watchNode && !iconic && (!firstCutOnly || pickedHeight == w) &&
+// while the node keeps its picked height, and once per main-file line (the
+// last stop's line is the caller's: a sweep moves it along).  The lines are
+// passed by reference, so that only the watch node reads them.
+inline bool ReachesWatchPoint(const CutWatchPoint& wp, std::uint64_t idx, float w, int iconic,
+                              const int& mainFileLine, const int& lastStopLine) {
+  return !iconic && idx == wp.nodeIndex && (!wp.firstCutOnly || wp.pickedHeight == w) &&
          mainFileLine != lastStopLine;
 }
 
@@ -316,8 +318,8 @@ inline void StoreHeight(Band& b, std::uint64_t idx, int ix, int iy, float w, flo
                         int displayRow) {
   const CutStepSnapshot& s = b.s;
   SlicePartialResults& part = b.part;
-  if (ReachesWatchPoint(idx, w, s.watchNode, s.watchFirstCutOnly, s.watchPickedHeight,
-                        s.mainWindowIconic, s.mainFileLine, s.watchLastStopLine)) {
+  if (ReachesWatchPoint(s.watch, idx, w, s.mainWindowIconic, s.mainFileLine,
+                        s.watch.lastStopLine)) {
     part.stopRequest = 1;
     part.stopLine = s.mainFileLine;
   }

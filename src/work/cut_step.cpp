@@ -336,10 +336,7 @@ void FillCutStepSnapshot(const CutStepArguments& a) {
   s.lineNumber = gCurrentMove.negateLineNumbers ? -line : line;
   s.mainFileLine = gCurrentMove.mainFileLine;
   s.radiusOffsetPaint = (gRadiusOffsetAlarmActive && gControllerSettings.radiusOffsetPaint) ? 1 : 0;
-  s.watchNode = gCutWatchPoint.nodeIndex;
-  s.watchFirstCutOnly = gCutWatchPoint.firstCutOnly;
-  s.watchPickedHeight = gCutWatchPoint.pickedHeight;
-  s.watchLastStopLine = gCutWatchPoint.lastStopLine;
+  s.watch = gCutWatchPoint;
   s.toolNumber = gCurrentToolNumber;
   std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, s.controlPoint);
 }

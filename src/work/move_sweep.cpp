@@ -116,9 +116,8 @@ struct Sweep {
     const std::uint64_t idx = static_cast<std::uint64_t>(iy) * nx + ix;
     const float w = heights[idx];
     if (!(w > h)) return;
-    const CutWatchPoint& wp = gCutWatchPoint;
-    if (cutnode::ReachesWatchPoint(idx, w, wp.nodeIndex, wp.firstCutOnly, wp.pickedHeight, iconic,
-                                   mainFileLine, out.lastStopLine)) {
+    if (cutnode::ReachesWatchPoint(gCutWatchPoint, idx, w, iconic, mainFileLine,
+                                   out.lastStopLine)) {
       out.stopRequest = 1;
       out.lastStopLine = mainFileLine;
     }

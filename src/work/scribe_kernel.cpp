@@ -116,9 +116,8 @@ void ScribeWithKegakiTool(const CutGrid& grid, int callType, int stepNumber) {
       double v = (static_cast<double>(w) - t) * a;
       if (ix == 0 || ix == nx - 1) v *= 0.5;
       res.removedVolume += v;
-      const CutWatchPoint& wp = gCutWatchPoint;
-      if (cutnode::ReachesWatchPoint(idx, w, wp.nodeIndex, wp.firstCutOnly, wp.pickedHeight, iconic,
-                                     gCurrentMove.mainFileLine, wp.lastStopLine)) {
+      if (cutnode::ReachesWatchPoint(gCutWatchPoint, idx, w, iconic, gCurrentMove.mainFileLine,
+                                     gCutWatchPoint.lastStopLine)) {
         gCutRunState.cutStopRequest = 1;
         gCutWatchPoint.lastStopLine = gCurrentMove.mainFileLine;
       }

@@ -81,22 +81,21 @@ inline double CutterZoneHeight(const ToolProfileShape& p, const ActiveToolGeomet
 template <bool kGridRadii, typename Z, typename RadiusOf>
 inline double NeckZoneHeightOf(const ToolProfileShape& p, const ActiveToolGeometry& g, Z z0,
                                double d, RadiusOf radius) {
-  const bool neck = p.lengthKind == kLength3 || p.lengthKind == kLength3A;
-  Z base;
-  double from, fromSq, slope;
-  if (neck && d > g.neckTopRadiusSq) {
-    base = z0 + static_cast<Z>(p.L2) + static_cast<Z>(p.L3);
-    from = kGridRadii ? g.gridNeckRadius : g.neckTopRadius;
-    fromSq = g.gridNeckRadiusSq;
-    slope = g.shoulderSlope;
-  } else {
-    base = z0 + static_cast<Z>(p.L2);
-    from = kGridRadii ? g.gridUpperRadius : g.upperRadius;
-    fromSq = g.gridUpperRadiusSq;
-    slope = neck ? g.neckSlope : g.shoulderSlope;
+  const double cutterTop = kGridRadii ? g.gridUpperRadius : g.upperRadius;
+  if (p.lengthKind == kLength3 || p.lengthKind == kLength3A) {
+    if (d > g.neckTopRadiusSq) {
+      const Z base = z0 + static_cast<Z>(p.L2) + static_cast<Z>(p.L3);
+      if (kGridRadii && d <= g.gridNeckRadiusSq) return base;
+      const double neckTop = kGridRadii ? g.gridNeckRadius : g.neckTopRadius;
+      return base + (radius() - neckTop) * g.shoulderSlope;
+    }
+    const Z base = z0 + static_cast<Z>(p.L2);
+    if (kGridRadii && d <= g.gridUpperRadiusSq) return base;
+    return base + (radius() - cutterTop) * g.neckSlope;
   }
-  if (kGridRadii && d <= fromSq) return base;
-  return base + (radius() - from) * slope;
+  const Z base = z0 + static_cast<Z>(p.L2);
+  if (kGridRadii && d <= g.gridUpperRadiusSq) return base;
+  return base + (radius() - cutterTop) * g.shoulderSlope;
 }
 
 template <typename RadiusOf>
