@@ -80,10 +80,8 @@ inline void CutStepTo(const double prev[3], const double p[3], int stepNumber) {
   std::copy(prev, prev + 3, gToolPosition.previousControlPoint);
   std::copy(p, p + 3, gToolPosition.controlPoint);
   std::copy(p, p + 3, gCutRunState.toolPointOnWork);
-  const WorkGrid& w = gWorkGrid;
-  CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), w.nx,
-                    w.ny, w.lastColumn, w.lastRow, w.gridPitch, w.cellArea, 1, stepNumber,
-                    p[0] - prev[0], p[1] - prev[1], p[2] - prev[2]);
+  CutAtToolPosition(CurrentCutGrid(), 1, stepNumber, p[0] - prev[0], p[1] - prev[1],
+                    p[2] - prev[2]);
 }
 
 }  // namespace korvel::bench

@@ -63,9 +63,10 @@ void BM_CutAlongMove(benchmark::State& state) {
     gToolPosition.controlPoint[0] = gCutRunState.toolPointOnWork[0] = x;
     gToolPosition.controlPoint[1] = gCutRunState.toolPointOnWork[1] = y;
     gToolPosition.controlPoint[2] = gCutRunState.toolPointOnWork[2] = z;
-    CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000,
-                      2000, 1999, 1999, pitch, pitch * pitch, 1, 1, x - prev[0],
-                      diagonal ? y - prev[1] : 0, 0);
+    const CutGrid grid{
+        gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000, pitch,
+        pitch * pitch};
+    CutAtToolPosition(grid, 1, 1, x - prev[0], diagonal ? y - prev[1] : 0, 0);
     const CutStepParameters& sp = gCutStepParameters;
     nodes += static_cast<double>(sp.lastColumn - sp.firstColumn + 1) *
              (std::floor((y + radius) / pitch) - std::ceil((y - radius) / pitch) + 1);

@@ -89,8 +89,10 @@ void BM_KernelNodeRate(benchmark::State& state) {
     gToolPosition.controlPoint[0] = gCutRunState.toolPointOnWork[0] = t;
     gToolPosition.controlPoint[1] = gCutRunState.toolPointOnWork[1] = t;
     gToolPosition.controlPoint[2] = gCutRunState.toolPointOnWork[2] = 8;
-    CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000,
-                      2000, 1999, 1999, pitch, pitch * pitch, 1, 1, t - prev, t - prev, 0);
+    const CutGrid grid{
+        gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(), 2000, 2000, pitch,
+        pitch * pitch};
+    CutAtToolPosition(grid, 1, 1, t - prev, t - prev, 0);
     const CutStepParameters& sp = gCutStepParameters;
     nodes += static_cast<double>(sp.lastColumn - sp.firstColumn + 1) *
              (std::floor((t + radius) / pitch) - std::ceil((t - radius) / pitch) + 1);

@@ -140,9 +140,7 @@ void StepMove(const BenchMove& m, double pitch) {
 }
 
 void SweepMove() {
-  SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                 gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                 gWorkGrid.gridPitch, 1);
+  SweepWholeMove(CurrentCutGrid(), 1);
 }
 
 // The tool arrives at the start: its footprint there is cut before the move.
@@ -152,9 +150,7 @@ void Arrive(const BenchMove& m) {
   std::copy(m.start, m.start + 3, gToolPosition.previousControlPoint);
   gToolPosition.previousControlPoint[2] += 5;
   std::copy(m.start, m.start + 3, gCutRunState.toolPointOnWork);
-  CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                    gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                    gWorkGrid.gridPitch, gWorkGrid.cellArea, 1, 1, 0, 0, -5);
+  CutAtToolPosition(CurrentCutGrid(), 1, 1, 0, 0, -5);
 }
 
 double Seconds(void (*f)(const BenchMove&, double), const BenchMove& m, double pitch) {

@@ -121,8 +121,10 @@ void BM_PartialRedrawPerStep(benchmark::State& state) {
     gCutRunState.toolPointOnWork[0] = nx;
     gCutRunState.toolPointOnWork[1] = y;
     gCutRunState.toolPointOnWork[2] = z;
-    CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, nullptr, kNodes, kNodes,
-                      kNodes - 1, kNodes - 1, kPitch, kPitch * kPitch, 1, 1, nx - x, 0, 0);
+    const CutGrid grid{
+        gWorkHeights.current, gWorkAttributes.current, nullptr, kNodes, kNodes, kPitch,
+        kPitch * kPitch};
+    CutAtToolPosition(grid, 1, 1, nx - x, 0, 0);
     if (nx < x) y += 0.5;
     x = nx;
     const auto t0 = std::chrono::steady_clock::now();

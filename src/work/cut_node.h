@@ -5,7 +5,9 @@
 // measurements of the tool-length report; the holder and neck zones the walk
 // passes by, and the walk over a record's rows.  The row kernel and the
 // kernels of the radius mill and the imported profile share these, so a node
-// cut by any of them is cut alike.
+// cut by any of them is cut alike; the whole-move sweep and the scribing
+// tool take the paint marks, the watch point and the reactions of the
+// non-cutting parts from here too.
 #pragma once
 
 #include <algorithm>
@@ -35,26 +37,81 @@ struct Band {
   bool defer;
 };
 
-inline void MarkAround(Band& b, int ix, int iy) {
-  const CutStepSnapshot& s = b.s;
-  const int c0 = std::max(ix - 1, 0), c1 = std::min(ix + 1, s.lastColumn);
+// Bit 0 on the node and its neighbours within the grid.  A thread that owns
+// only the rows first .. last (defer) leaves the marks on the rows next to
+// them in marks (markBelow, markAbove and their column ranges), applied once
+// every thread is done.
+template <class Marks>
+inline void MarkAroundNode(std::uint8_t* attributes, std::int32_t nx, int lastColumn, int lastRow,
+                           int first, int last, bool defer, Marks& marks, int ix, int iy) {
+  const int c0 = std::max(ix - 1, 0), c1 = std::min(ix + 1, lastColumn);
   for (int jy = iy - 1; jy <= iy + 1; ++jy) {
-    if (jy < 0 || jy > s.lastRow) continue;
-    if (b.defer && jy < b.first) {
-      for (int jx = c0; jx <= c1; ++jx) b.part.markBelow[jx] = 1;
-      b.part.belowMin = b.part.belowMax < b.part.belowMin ? c0 : std::min(b.part.belowMin, c0);
-      b.part.belowMax = std::max(b.part.belowMax, c1);
+    if (jy < 0 || jy > lastRow) continue;
+    if (defer && jy < first) {
+      for (int jx = c0; jx <= c1; ++jx) marks.markBelow[jx] = 1;
+      marks.belowMin = marks.belowMax < marks.belowMin ? c0 : std::min(marks.belowMin, c0);
+      marks.belowMax = std::max(marks.belowMax, c1);
       continue;
     }
-    if (b.defer && jy > b.last) {
-      for (int jx = c0; jx <= c1; ++jx) b.part.markAbove[jx] = 1;
-      b.part.aboveMin = b.part.aboveMax < b.part.aboveMin ? c0 : std::min(b.part.aboveMin, c0);
-      b.part.aboveMax = std::max(b.part.aboveMax, c1);
+    if (defer && jy > last) {
+      for (int jx = c0; jx <= c1; ++jx) marks.markAbove[jx] = 1;
+      marks.aboveMin = marks.aboveMax < marks.aboveMin ? c0 : std::min(marks.aboveMin, c0);
+      marks.aboveMax = std::max(marks.aboveMax, c1);
       continue;
     }
-    std::uint8_t* row = s.attributes + static_cast<std::uint64_t>(jy) * s.nx;
+    std::uint8_t* row = attributes + static_cast<std::uint64_t>(jy) * nx;
     for (int jx = c0; jx <= c1; ++jx) row[jx] |= 0x01;
   }
+}
+
+inline void MarkAround(Band& b, int ix, int iy) {
+  const CutStepSnapshot& s = b.s;
+  MarkAroundNode(s.attributes, s.nx, s.lastColumn, s.lastRow, b.first, b.last, b.defer, b.part, ix,
+                 iy);
+}
+
+// Whether cutting node idx from height w stops the run at the watch point wp:
+// not while the main window is minimised, with the first-cut-only flag only
+// while the node keeps its picked height, and once per main-file line (the
+// last stop's line is the caller's: a sweep moves it along).  The lines are
+// passed by reference, so that only the watch node reads them.
+inline bool ReachesWatchPoint(const CutWatchPoint& wp, std::uint64_t idx, float w, int iconic,
+                              const int& mainFileLine, const int& lastStopLine) {
+  return !iconic && idx == wp.nodeIndex && (!wp.firstCutOnly || wp.pickedHeight == w) &&
+         mainFileLine != lastStopLine;
+}
+
+// A length kind whose shank cuts like the cutter (LENGTH2A, LENGTH3A).
+inline bool CuttingShank(int kind) {
+  return kind > 10;
+}
+
+// The reactions to a cut by a part above the cutter at squared distance d:
+// the contact of a rapid move with a cutting shank (when rapidShank), then
+// by the holder check mode the paint bit in byte, or a flag and a contact.
+// Without attachmentFlag a cut beyond the holder raises nothing.
+template <typename ContactAt>
+inline void OuterCutReactions(const ActiveToolGeometry& g, int kind, int arborMode, bool rapidShank,
+                              double d, std::uint8_t& byte, int& taperFlag, int& holderFlag,
+                              int* attachmentFlag, ContactAt contact) {
+  const double rs2 = g.shankRadiusSq;
+  const bool shank = d <= rs2, cuttingShank = CuttingShank(kind);
+  if (rapidShank && shank && cuttingShank) contact();
+  if (arborMode < 3) {
+    if (!(shank && cuttingShank)) byte |= 0x01;
+    return;
+  }
+  if (d > g.outerRadiusSq) {
+    if (!attachmentFlag) return;
+    *attachmentFlag = 1;
+  } else if (!shank) {
+    holderFlag = 1;
+  } else if (!cuttingShank) {
+    taperFlag = 1;
+  } else {
+    return;  // a cutting shank raises nothing
+  }
+  contact();
 }
 
 // Under-neck measurements of the tool-length report (OUTPUT holder check,
@@ -221,25 +278,10 @@ inline void Contact(Band& b, int ix, int iy, double d, double zf) {
 // The reactions to a cut by the neck, shank, holder or attachment.
 inline void OuterCutChecks(Band& b, std::uint64_t idx, int ix, int iy, double d, double zf) {
   const CutStepSnapshot& s = b.s;
-  const ActiveToolGeometry& g = s.g;
   CutStepResults& res = b.part.results;
-  const double rs2 = g.shankRadiusSq, ro2 = g.outerRadiusSq;
-  const int kind = s.shape.lengthKind;
-  if (s.rapidCheckMove && d <= rs2 && kind > 10) Contact(b, ix, iy, d, zf);
-  if (s.arborCheckMode < 3) {
-    if (!(d <= rs2 && kind >= 10)) s.attributes[idx] |= 0x01;
-    return;
-  }
-  if (d > ro2) {
-    res.attachmentFlag = 1;
-  } else if (d > rs2) {
-    res.holderFlag = 1;
-  } else if (kind < 10) {
-    res.taperFlag = 1;
-  } else {
-    return;  // a cutting shank raises nothing
-  }
-  Contact(b, ix, iy, d, zf);
+  OuterCutReactions(s.g, s.shape.lengthKind, s.arborCheckMode, s.rapidCheckMove != 0, d,
+                    s.attributes[idx], res.taperFlag, res.holderFlag, &res.attachmentFlag,
+                    [&] { Contact(b, ix, iy, d, zf); });
 }
 
 // The over-length check (and its OUTPUT measurement) of a cutter node.
@@ -276,12 +318,10 @@ inline void StoreHeight(Band& b, std::uint64_t idx, int ix, int iy, float w, flo
                         int displayRow) {
   const CutStepSnapshot& s = b.s;
   SlicePartialResults& part = b.part;
-  if (!s.mainWindowIconic) {
-    if (idx == s.watchNode && (!s.watchFirstCutOnly || s.watchPickedHeight == w) &&
-        s.mainFileLine != s.watchLastStopLine) {
-      part.stopRequest = 1;
-      part.stopLine = s.mainFileLine;
-    }
+  if (ReachesWatchPoint(s.watch, idx, w, s.mainWindowIconic, s.mainFileLine,
+                        s.watch.lastStopLine)) {
+    part.stopRequest = 1;
+    part.stopLine = s.mainFileLine;
   }
   s.heights[idx] = zf;
   if (!s.mainWindowIconic && s.step.callType != 3 && s.projectedX) {

@@ -213,10 +213,12 @@ double FootprintRadius(double z0, bool clearance) {
 
 int BeginCutStep(const CutStepArguments& a, int side) {
   ResetStepResults(a.callType, a.stepNumber);
-  if (!a.heights || !a.attributes || a.nx <= 0 || a.ny <= 0 || !(a.pitch > 0)) return 0;
+  if (!a.grid.heights || !a.grid.attributes || a.grid.nx <= 0 || a.grid.ny <= 0 ||
+      !(a.grid.pitch > 0))
+    return 0;
   const WorkViewArrays& view = gWorkViewArrays;
   if (!view.nodeCoordinates.data ||
-      view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(a.nx, a.ny))) {
+      view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(a.grid.nx, a.grid.ny))) {
     return 0;
   }
   const ActiveTool& tool = gActiveTool;
@@ -249,10 +251,10 @@ int BeginCutStep(const CutStepArguments& a, int side) {
 
 int PlaceCutFootprint(const CutStepArguments& a, double rf, int* firstRow, int* lastRow) {
   CutStepParameters& sp = gCutStepSnapshot.step;
-  const int lastColumn = a.nx - 1, lastRowIndex = a.ny - 1;
+  const int lastColumn = a.grid.nx - 1, lastRowIndex = a.grid.ny - 1;
   int fc, lc, fr, lr;
-  if (!GetToolFootprintCells(sp.toolPoint[0], sp.toolPoint[1], rf, a.pitch, a.nx, a.ny, sp.sideCode,
-                             a.stepX, a.stepY, &fc, &lc, &fr, &lr)) {
+  if (!GetToolFootprintCells(sp.toolPoint[0], sp.toolPoint[1], rf, a.grid.pitch, a.grid.nx,
+                             a.grid.ny, sp.sideCode, a.stepX, a.stepY, &fc, &lc, &fr, &lr)) {
     return 0;
   }
   fc = std::max(fc, 0);
@@ -261,8 +263,8 @@ int PlaceCutFootprint(const CutStepArguments& a, double rf, int* firstRow, int* 
   lr = std::min(lr, lastRowIndex);
   if (fc > lc || fr > lr) return 0;
   // Rounded down: a tool just left of column 0 stands before it, not on it.
-  const double kd = std::floor(sp.toolPoint[0] / a.pitch);
-  const int k = static_cast<int>(std::clamp(kd, -2.0, static_cast<double>(a.nx) + 1));
+  const double kd = std::floor(sp.toolPoint[0] / a.grid.pitch);
+  const int k = static_cast<int>(std::clamp(kd, -2.0, static_cast<double>(a.grid.nx) + 1));
   sp.leftWalk = k >= 0 ? 1 : 0;
   sp.rightWalk = k + 1 <= lastColumn ? 1 : 0;
   sp.firstColumn = fc;
@@ -280,10 +282,10 @@ void FillCutStepSnapshot(const CutStepArguments& a) {
   const WorkViewArrays& view = gWorkViewArrays;
   CutStepSnapshot& s = gCutStepSnapshot;
   const std::uint64_t nodeCount =
-      static_cast<std::uint64_t>(a.nx) * static_cast<std::uint64_t>(a.ny);
-  s.heights = a.heights;
-  s.attributes = a.attributes;
-  s.lineNumbers = gDmfSettings.workDataLevel.keepLineNumbers ? a.lineNumbers : nullptr;
+      static_cast<std::uint64_t>(a.grid.nx) * static_cast<std::uint64_t>(a.grid.ny);
+  s.heights = a.grid.heights;
+  s.attributes = a.grid.attributes;
+  s.lineNumbers = gDmfSettings.workDataLevel.keepLineNumbers ? a.grid.lineNumbers : nullptr;
   s.coordinates = view.nodeCoordinates.data.get();
   if (view.projectedNodes.data && view.projectedNodes.count >= 2 * nodeCount) {
     s.projectedX = view.projectedNodes.data.get();
@@ -291,13 +293,13 @@ void FillCutStepSnapshot(const CutStepArguments& a) {
   } else {
     s.projectedX = s.projectedY = nullptr;
   }
-  s.nx = a.nx;
-  s.ny = a.ny;
-  s.lastColumn = a.nx - 1;
-  s.lastRow = a.ny - 1;
+  s.nx = a.grid.nx;
+  s.ny = a.grid.ny;
+  s.lastColumn = a.grid.nx - 1;
+  s.lastRow = a.grid.ny - 1;
   s.nodeCount = nodeCount;
-  s.cellArea = a.cellArea;
-  s.pitch = a.pitch;
+  s.cellArea = a.grid.cellArea;
+  s.pitch = a.grid.pitch;
   s.displayStep = std::max(gDisplayGrid.step, 1);
   s.motionX = gToolPosition.controlPoint[0] - gToolPosition.previousControlPoint[0];
   s.motionY = gToolPosition.controlPoint[1] - gToolPosition.previousControlPoint[1];
@@ -334,23 +336,26 @@ void FillCutStepSnapshot(const CutStepArguments& a) {
   s.lineNumber = gCurrentMove.negateLineNumbers ? -line : line;
   s.mainFileLine = gCurrentMove.mainFileLine;
   s.radiusOffsetPaint = (gRadiusOffsetAlarmActive && gControllerSettings.radiusOffsetPaint) ? 1 : 0;
-  s.watchNode = gCutWatchPoint.nodeIndex;
-  s.watchFirstCutOnly = gCutWatchPoint.firstCutOnly;
-  s.watchPickedHeight = gCutWatchPoint.pickedHeight;
-  s.watchLastStopLine = gCutWatchPoint.lastStopLine;
+  s.watch = gCutWatchPoint;
   s.toolNumber = gCurrentToolNumber;
   std::copy(gToolPosition.controlPoint, gToolPosition.controlPoint + 3, s.controlPoint);
 }
 
-void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
-                       std::int32_t lastRow, double pitch, double cellArea, int callType,
-                       int stepNumber, double stepX, double stepY, double stepZ) {
-  (void)lastColumn;
-  (void)lastRow;
+CutGrid CurrentCutGrid() {
+  const WorkGrid& w = gWorkGrid;
+  return {gWorkHeights.current,
+          gWorkAttributes.current,
+          gCutLineNumbers.data(),
+          w.nx,
+          w.ny,
+          w.gridPitch,
+          w.cellArea};
+}
+
+void CutAtToolPosition(const CutGrid& grid, int callType, int stepNumber, double stepX,
+                       double stepY, double stepZ) {
   const int side = StepSideCode(stepX, stepY, stepZ);
-  const CutStepArguments a{heights,  attributes, lineNumbers, nx,    ny,   pitch,
-                           cellArea, callType,   stepNumber,  stepX, stepY};
+  const CutStepArguments a{grid, callType, stepNumber, stepX, stepY};
   switch (gActiveTool.tool.type) {
     case kToolKegaki:
       // A rapid move leaves no line; its step still reports only itself.
@@ -358,7 +363,7 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
         ResetStepResults(callType, stepNumber);
         return;
       }
-      ScribeWithKegakiTool(heights, attributes, lineNumbers, callType, stepNumber);
+      ScribeWithKegakiTool(grid, callType, stepNumber);
       return;
     case kToolImportDxf:
       CutWithDxfProfileTool(a, side);

@@ -89,10 +89,24 @@ void SetCutWorkModel(float* heights, std::uint8_t* attributes, std::int32_t* lin
                      std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
                      std::int32_t lastRow, double cellArea);
 
-void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                       std::int32_t nx, std::int32_t ny, std::int32_t lastColumn,
-                       std::int32_t lastRow, double pitch, double cellArea, int callType,
-                       int stepNumber, double stepX, double stepY, double stepZ);
+// The work grid a kernel cuts: its arrays, its sizes and its pitch.
+struct CutGrid {
+  float* heights = nullptr;
+  std::uint8_t* attributes = nullptr;
+  std::int32_t* lineNumbers = nullptr;  // none without the line layer
+  std::int32_t nx = 0, ny = 0;
+  double pitch = 0;
+  double cellArea = 0;  // pitch squared
+};
+// The work's own grid: WorkHeights, WorkAttributes, CutLineNumbers and the
+// sizes of WorkGrid.
+CutGrid CurrentCutGrid();
+
+// Cuts the current tool at the tool point of the run state into the grid.
+// The step's displacement gives its side; callType and stepNumber say which
+// damage rectangle it starts.
+void CutAtToolPosition(const CutGrid& grid, int callType, int stepNumber, double stepX,
+                       double stepY, double stepZ);
 
 // The side code of a step (displacement stepX, stepY, stepZ) of the current
 // move in the current plane.
@@ -145,11 +159,7 @@ void ForgetInterferenceTool();
 
 // What CutAtToolPosition hands the kernels of a step.
 struct CutStepArguments {
-  float* heights;
-  std::uint8_t* attributes;
-  std::int32_t* lineNumbers;
-  std::int32_t nx, ny;
-  double pitch, cellArea;
+  CutGrid grid;
   int callType, stepNumber;
   double stepX, stepY;
 };

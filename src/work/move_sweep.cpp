@@ -17,6 +17,7 @@
 #include "settings/services/run_state.h"
 #include "settings/tools/active_tool.h"
 #include "settings/tools/tool_table.h"
+#include "work/cut_node.h"
 #include "work/cut_step.h"
 #include "work/run_shared.h"
 #include "work/sweep_bands.h"
@@ -104,30 +105,8 @@ struct Sweep {
   }
 
   void MarkAround(int ix, int iy) {
-    const int x0 = std::max(ix - 1, 0), x1 = std::min(ix + 1, lastColumn);
-    for (int jy = std::max(iy - 1, 0); jy <= std::min(iy + 1, lastRow); ++jy) {
-      if (jy < bandLo || jy > bandHi) {
-        DeferMarks(jy < bandLo, x0, x1);
-        continue;
-      }
-      std::uint8_t* row = attributes + static_cast<std::uint64_t>(jy) * nx;
-      for (int jx = x0; jx <= x1; ++jx) row[jx] |= 1;
-    }
-  }
-
-  void DeferMarks(bool below, int x0, int x1) {
-    BandScratch& b = *scratch;
-    std::uint8_t* marks = below ? b.markBelow.data() : b.markAbove.data();
-    int& lo = below ? b.belowMin : b.aboveMin;
-    int& hi = below ? b.belowMax : b.aboveMax;
-    for (int jx = x0; jx <= x1; ++jx) marks[jx] = 1;
-    if (hi < lo) {
-      lo = x0;
-      hi = x1;
-    } else {
-      lo = std::min(lo, x0);
-      hi = std::max(hi, x1);
-    }
+    cutnode::MarkAroundNode(attributes, nx, lastColumn, lastRow, bandLo, bandHi, true, *scratch, ix,
+                            iy);
   }
 
   // Lowers node (ix, iy) to h when it stands above it.  d is the squared
@@ -137,9 +116,8 @@ struct Sweep {
     const std::uint64_t idx = static_cast<std::uint64_t>(iy) * nx + ix;
     const float w = heights[idx];
     if (!(w > h)) return;
-    const CutWatchPoint& wp = gCutWatchPoint;
-    if (idx == wp.nodeIndex && !iconic && (!wp.firstCutOnly || w == wp.pickedHeight) &&
-        mainFileLine != out.lastStopLine) {
+    if (cutnode::ReachesWatchPoint(gCutWatchPoint, idx, w, iconic, mainFileLine,
+                                   out.lastStopLine)) {
       out.stopRequest = 1;
       out.lastStopLine = mainFileLine;
     }
@@ -151,25 +129,13 @@ struct Sweep {
     if (rapidPaint && rapidCheck) MarkAround(ix, iy);
     out.cut = 1;
     if (checks == kChecksNone || !(d > g->upperRadiusSq)) return;
-    const bool cuttingShank = kind == kLength2A || kind == kLength3A;
-    const double rs2 = g->shankRadiusSq, ro2 = g->outerRadiusSq;
-    auto contact = [&] {
-      MarkAround(ix, iy);
-      out.marksRaised = 1;
-      RecordPartialExtent(out, d, h, z0);
-    };
-    if (checks == kChecksFull && rapidCheck && d <= rs2 && cuttingShank) contact();
-    if (arborMode >= 3) {
-      if (d <= rs2 && !cuttingShank) {
-        out.taperFlag = 1;
-        contact();
-      } else if (rs2 < d && d <= ro2) {
-        out.holderFlag = 1;
-        contact();
-      }
-    } else if (d > rs2 || !cuttingShank) {
-      attributes[idx] |= 1;
-    }
+    // The sweep's reach ends at the holder: no attachment cuts.
+    cutnode::OuterCutReactions(*g, kind, arborMode, checks == kChecksFull && rapidCheck, d,
+                               attributes[idx], out.taperFlag, out.holderFlag, nullptr, [&] {
+                                 MarkAround(ix, iy);
+                                 out.marksRaised = 1;
+                                 RecordPartialExtent(out, d, h, z0);
+                               });
   }
 
   // Node indices from a to b along an axis of last index `last`; false when
@@ -190,8 +156,7 @@ double ReachRadius(double tipZ) {
   const int mode = gDefineSettings.arborCheckMode;
   if (mode <= 1) {
     // A cutting shank cuts in these modes too, as it does when stepped.
-    return (t.length.kind == kLength2A || t.length.kind == kLength3A) ? g.shankRadius
-                                                                      : g.upperRadius;
+    return cutnode::CuttingShank(t.length.kind) ? g.shankRadius : g.upperRadius;
   }
   if (!t.arbor.defined) return g.shankRadius;
   const int n = std::clamp(t.arbor.stepCount, 0, kArborMaxSteps);
@@ -1218,18 +1183,16 @@ void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results
 
 }  // namespace
 
-int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                   std::int32_t nx, std::int32_t ny, std::int32_t lastColumn, std::int32_t lastRow,
-                   double pitch, int cuttingMode) {
-  (void)lastColumn;
-  (void)lastRow;
+int SweepWholeMove(const CutGrid& grid, int cuttingMode) {
   CutStepResults& res = gCutStepResults;
   res.removedVolume = res.volumeTimesRadius = 0;
   res.holderFlag = res.taperFlag = res.overLengthFlag = res.overChipFlag = res.attachmentFlag = 0;
   res.somethingCut = 0;
   if (cuttingMode == 2) gScreenDamageRect = ScreenDamageRect{};
   const WorkViewArrays& view = gWorkViewArrays;
-  if (!heights || !attributes || nx <= 0 || ny <= 0 || !(pitch > 0) || !view.nodeCoordinates.data ||
+  const std::int32_t nx = grid.nx, ny = grid.ny;
+  if (!grid.heights || !grid.attributes || nx <= 0 || ny <= 0 || !(grid.pitch > 0) ||
+      !view.nodeCoordinates.data ||
       view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(nx, ny)))
     return 0;
 
@@ -1252,14 +1215,14 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   }
 
   Sweep s;
-  s.heights = heights;
-  s.attributes = attributes;
-  s.lines = gDmfSettings.workDataLevel.keepLineNumbers ? lineNumbers : nullptr;
+  s.heights = grid.heights;
+  s.attributes = grid.attributes;
+  s.lines = gDmfSettings.workDataLevel.keepLineNumbers ? grid.lineNumbers : nullptr;
   s.nx = nx;
   s.ny = ny;
   s.lastColumn = nx - 1;
   s.lastRow = ny - 1;
-  s.pitch = pitch;
+  s.pitch = grid.pitch;
   s.coord = view.nodeCoordinates.data.get();
   s.cuttingMode = cuttingMode;
   s.shape = MakeToolProfileShape(tool);

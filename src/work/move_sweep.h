@@ -6,7 +6,7 @@
 // the moving ball.
 #pragma once
 
-#include <cstdint>
+#include "work/cut_step.h"
 
 namespace korvel {
 
@@ -15,9 +15,7 @@ namespace korvel {
 // its grid axis, or a ball too large for its fillet) before anything changed
 // but the results reset at entry; the caller then steps it.  The sweep adds
 // no removed volume.
-int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                   std::int32_t nx, std::int32_t ny, std::int32_t lastColumn, std::int32_t lastRow,
-                   double pitch, int cuttingMode);
+int SweepWholeMove(const CutGrid& grid, int cuttingMode);
 
 // Whether a fast run hands the current move (after dropping the moves that
 // cut nothing and handling vertical lines itself) to SweepWholeMove (1) or

@@ -87,14 +87,8 @@ void Walk(Band& b, int iy, double dy, double areaWeight, int displayRow, int sta
                     : own  ? presetC
                            : std::sqrt(d) - g.shankClearanceMargin;
         if (c2 * c2 <= rs2) {
-          double rc = std::fabs(c2);
-          if (kind == kLength2A) {
-            sv = z0 + s.shape.L2 + (rc - g.upperRadius) * g.shoulderSlope;
-          } else if (c2 * c2 <= g.neckTopRadiusSq) {
-            sv = z0 + s.shape.L2 + (rc - g.upperRadius) * g.neckSlope;
-          } else {
-            sv = z0 + s.shape.L2 + s.shape.L3 + (rc - g.neckTopRadius) * g.shoulderSlope;
-          }
+          const double rc = std::fabs(c2);
+          sv = NeckZoneHeight(s.shape, g, z0, c2 * c2, [rc] { return rc; });
           haveSurface = true;
         }
       }

@@ -53,10 +53,7 @@ struct CutStepSnapshot {
   std::int32_t lineNumber = 0;  // what a cut stores in the line layer
   int mainFileLine = 0;
   int radiusOffsetPaint = 0;  // RadiusOffsetAlarmActive with the PENKI option
-  std::uint64_t watchNode = 0;
-  int watchFirstCutOnly = 0;
-  float watchPickedHeight = 0;
-  int watchLastStopLine = 0;
+  CutWatchPoint watch;
   int toolNumber = 0;
   double controlPoint[3] = {0, 0, 0};
 };

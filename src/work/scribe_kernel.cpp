@@ -10,6 +10,7 @@
 #include "settings/services/run_state.h"
 #include "settings/services/view_services.h"
 #include "settings/tools/active_tool.h"
+#include "work/cut_node.h"
 #include "work/cut_step.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
@@ -33,17 +34,17 @@ const float* BackupHeights(const float* current, std::uint64_t nodeCount) {
 
 }  // namespace
 
-void ScribeWithKegakiTool(float* heights, std::uint8_t* attributes, std::int32_t* lineNumbers,
-                          int callType, int stepNumber) {
+void ScribeWithKegakiTool(const CutGrid& grid, int callType, int stepNumber) {
   // A feed at rapid speed draws no line either; the step still reports only
   // itself.
   ResetStepResults(callType, stepNumber);
   if (gCurrentMove.motionMode == 0 || gCurrentMove.feed >= gDefineSettings.rapidFeedrate) return;
-  const WorkGrid& grid = gWorkGrid;
+  float* const heights = grid.heights;
+  std::uint8_t* const attributes = grid.attributes;
   const std::int32_t nx = grid.nx, ny = grid.ny;
-  const double pitch = grid.gridPitch;
+  const double pitch = grid.pitch;
   if (!heights || !attributes || nx <= 0 || ny <= 0 || !(pitch > 0)) return;
-  const std::uint64_t nodeCount = grid.nodeCount;
+  const std::uint64_t nodeCount = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
   const float* backup = BackupHeights(heights, nodeCount);
   if (!backup) return;
   const WorkViewArrays& view = gWorkViewArrays;
@@ -74,7 +75,7 @@ void ScribeWithKegakiTool(float* heights, std::uint8_t* attributes, std::int32_t
   const bool iconic = gCutRunState.mainWindowIconic;
   const bool project = !iconic && callType != 3 && view.projectedNodes.data &&
                        view.projectedNodes.count >= 2 * nodeCount;
-  std::int32_t* lines = gDmfSettings.workDataLevel.keepLineNumbers ? lineNumbers : nullptr;
+  std::int32_t* lines = gDmfSettings.workDataLevel.keepLineNumbers ? grid.lineNumbers : nullptr;
   std::int32_t line =
       gCurrentMove.subprogramDepth > 0 ? gCurrentMove.mainFileLine : gCurrentMove.linesRead;
   if (gCurrentMove.negateLineNumbers) line = -line;
@@ -115,13 +116,10 @@ void ScribeWithKegakiTool(float* heights, std::uint8_t* attributes, std::int32_t
       double v = (static_cast<double>(w) - t) * a;
       if (ix == 0 || ix == nx - 1) v *= 0.5;
       res.removedVolume += v;
-      if (!iconic) {
-        const CutWatchPoint& wp = gCutWatchPoint;
-        if (idx == wp.nodeIndex && (!wp.firstCutOnly || wp.pickedHeight == w) &&
-            gCurrentMove.mainFileLine != wp.lastStopLine) {
-          gCutRunState.cutStopRequest = 1;
-          gCutWatchPoint.lastStopLine = gCurrentMove.mainFileLine;
-        }
+      if (cutnode::ReachesWatchPoint(gCutWatchPoint, idx, w, iconic, gCurrentMove.mainFileLine,
+                                     gCutWatchPoint.lastStopLine)) {
+        gCutRunState.cutStopRequest = 1;
+        gCutWatchPoint.lastStopLine = gCurrentMove.mainFileLine;
       }
       heights[idx] = t;
       if (project) {

@@ -70,16 +70,38 @@ inline double CutterZoneHeight(const ToolProfileShape& p, const ActiveToolGeomet
   return z0 + g.sideCotangent * radius() + g.sideLineOffset;
 }
 
-// Shoulder, neck and shank at upperRadiusSq < d <= shankRadiusSq.
+// Shoulder, neck and shank at upperRadiusSq < d <= shankRadiusSq.  With a
+// neck (kinds 3 and 13) the shank beyond the neck's top rises from L2 + L3
+// at the neck's top radius with the shoulder's slope, the neck within it
+// from L2 at the cutter's top with its own slope; without one the shoulder
+// rises from L2 at the cutter's top.
+//
+// The work height queries take the radii enlarged for the grid, flat up to
+// them (kGridRadii), and form the base sums in single precision (Z float).
+template <bool kGridRadii, typename Z, typename RadiusOf>
+inline double NeckZoneHeightOf(const ToolProfileShape& p, const ActiveToolGeometry& g, Z z0,
+                               double d, RadiusOf radius) {
+  const double cutterTop = kGridRadii ? g.gridUpperRadius : g.upperRadius;
+  if (p.lengthKind == kLength3 || p.lengthKind == kLength3A) {
+    if (d > g.neckTopRadiusSq) {
+      const Z base = z0 + static_cast<Z>(p.L2) + static_cast<Z>(p.L3);
+      if (kGridRadii && d <= g.gridNeckRadiusSq) return base;
+      const double neckTop = kGridRadii ? g.gridNeckRadius : g.neckTopRadius;
+      return base + (radius() - neckTop) * g.shoulderSlope;
+    }
+    const Z base = z0 + static_cast<Z>(p.L2);
+    if (kGridRadii && d <= g.gridUpperRadiusSq) return base;
+    return base + (radius() - cutterTop) * g.neckSlope;
+  }
+  const Z base = z0 + static_cast<Z>(p.L2);
+  if (kGridRadii && d <= g.gridUpperRadiusSq) return base;
+  return base + (radius() - cutterTop) * g.shoulderSlope;
+}
+
 template <typename RadiusOf>
 inline double NeckZoneHeight(const ToolProfileShape& p, const ActiveToolGeometry& g, double z0,
                              double d, RadiusOf radius) {
-  if (p.lengthKind == kLength3 || p.lengthKind == kLength3A) {
-    if (d > g.neckTopRadiusSq)
-      return z0 + p.L2 + p.L3 + (radius() - g.neckTopRadius) * g.shoulderSlope;
-    return z0 + p.L2 + (radius() - g.upperRadius) * g.neckSlope;
-  }
-  return z0 + p.L2 + (radius() - g.upperRadius) * g.shoulderSlope;
+  return NeckZoneHeightOf<false>(p, g, z0, d, radius);
 }
 
 // The holder of a defined arbor at shankRadiusSq < d <= outerRadiusSq.

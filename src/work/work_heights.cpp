@@ -10,6 +10,7 @@
 #include "settings/services/nc_shared.h"
 #include "settings/tools/active_tool.h"
 #include "work/tool_profile_height.h"
+#include "work/tool_profile_zones.h"
 #include "work/work_model.h"
 
 namespace korvel {
@@ -74,7 +75,8 @@ double WindowRadius() {
 // The outline height of the assembly over a node at squared reduced distance
 // d (dx, dy from the axis) with the tip at h.  False when the node is passed
 // (it lies beside the attachment's squares).
-bool OutlineHeight(float h, double d, double dx, double dy, float* out) {
+bool OutlineHeight(const ToolProfileShape& shape, float h, double d, double dx, double dy,
+                   float* out) {
   const ActiveTool& t = gActiveTool;
   const ActiveToolGeometry& g = t.geometry;
   const bool holderCounts = gDefineSettings.arborCheckMode != 0;
@@ -84,21 +86,7 @@ bool OutlineHeight(float h, double d, double dx, double dy, float* out) {
   }
   if (d <= g.shankRadiusSq) {
     // The shoulder, neck and shank with the radii enlarged for the grid.
-    const float L2 = t.length.L[1], L3 = t.length.L[2];
-    const double rho = std::sqrt(d);
-    const bool neck = t.length.kind == kLength3 || t.length.kind == kLength3A;
-    if (neck && d > g.neckTopRadiusSq) {
-      const float base = h + L2 + L3;
-      *out = d <= g.gridNeckRadiusSq
-                 ? base
-                 : static_cast<float>(base + (rho - g.gridNeckRadius) * g.shoulderSlope);
-    } else {
-      const float base = h + L2;
-      const double slope = neck ? g.neckSlope : g.shoulderSlope;
-      *out = d <= g.gridUpperRadiusSq
-                 ? base
-                 : static_cast<float>(base + (rho - g.gridUpperRadius) * slope);
-    }
+    *out = static_cast<float>(NeckZoneHeightOf<true>(shape, g, h, d, [d] { return std::sqrt(d); }));
     return true;
   }
   if (!holderCounts) return false;
@@ -159,6 +147,7 @@ float GetMaxWorkHeightUnderTool(const ToolClearanceQuery& q) {
   const ActiveToolGeometry& g = t.geometry;
   const int mode = gDefineSettings.arborCheckMode;
   const bool attachment = t.attachmentMounted != 0;
+  const ToolProfileShape shape = MakeToolProfileShape(t);
   const float* H = gWorkHeights.current;
   const double* table = gWorkViewArrays.nodeCoordinates.data.get();
   const std::int64_t nx = gWorkGrid.nx;
@@ -185,7 +174,7 @@ float GetMaxWorkHeightUnderTool(const ToolClearanceQuery& q) {
         const double d = r > 0 ? r * r : 0;
         if (mode == 0 ? d > g.cuttingRadiusSq : (!attachment && d > g.outerRadiusSq)) return;
         float outline;
-        if (!OutlineHeight(h, d, dx, dy, &outline)) continue;
+        if (!OutlineHeight(shape, h, d, dx, dy, &outline)) continue;
         reference = outline;
         if (w > outline) h = h + (w - outline);
       }

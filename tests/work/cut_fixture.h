@@ -140,10 +140,7 @@ inline void StepTo(double x, double y, double z, double px, double py, double pz
   gCutRunState.toolPointOnWork[0] = x - gWorkBox.originX;
   gCutRunState.toolPointOnWork[1] = y - gWorkBox.originY;
   gCutRunState.toolPointOnWork[2] = z;
-  CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                    gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                    gWorkGrid.gridPitch, gWorkGrid.cellArea, callType, stepNumber, x - px, y - py,
-                    z - pz);
+  CutAtToolPosition(CurrentCutGrid(), callType, stepNumber, x - px, y - py, z - pz);
 }
 
 // A straight move cut in n steps, as the run loop does.

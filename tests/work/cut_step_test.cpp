@@ -1,6 +1,7 @@
 // What one step reports and marks: contact flags, paint, direction bits,
 // line numbers, the damage rectangle, the stop point, and what it does with
 // bad input.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -183,6 +184,40 @@ TEST_F(CutTest, HolderAndNeckContactsByTheHolderCheck) {
       EXPECT_GT(gInterferenceExtent.largestDistance, 6);
       EXPECT_LE(gInterferenceExtent.smallestDistance, 5.5);
     }
+  }
+}
+
+// The clearance test of a rapid move meets a cutting neck at the neck's own
+// surface, a cutting shoulder at the shoulder's: one node 2.83 from the axis
+// at 5.5 above the tip, between the two.
+TEST_F(CutTest, TheClearanceTestMeetsACuttingNeckAtItsSurface) {
+  struct Case {
+    int kind;
+    int contact;
+    float height;  // of the node after the step
+  } cases[] = {
+      {kLength3A, 1, static_cast<float>(3 + (std::sqrt(8.0) - 2) * 2)},
+      {kLength2A, 0, 5.5f},
+  };
+  for (const Case& c : cases) {
+    ResetWorkState();
+    DefineWork(21, 21, 1, 10);
+    std::fill(gWorkHeights.current, gWorkHeights.current + gWorkGrid.nodeCount, -20.0f);
+    gWorkHeights.current[12 * 21 + 12] = 5.5f;
+    SetFlat(2);
+    AddShank(50, 3, 2, 5);
+    ActiveTool& t = gActiveTool;
+    ActiveToolGeometry& g = t.geometry;
+    t.length.kind = c.kind;
+    g.neckTopRadius = 3;
+    g.neckTopRadiusSq = 9;
+    g.neckSlope = 2;
+    g.shoulderSlope = 4;
+    gCurrentMove.motionMode = 0;
+    gDefineSettings.toolClearanceMode = 1;
+    StepTo(10, 10, 0, 10, 10, 20);
+    EXPECT_EQ(gCutStepResults.clearanceContactFlag, c.contact) << c.kind;
+    EXPECT_FLOAT_EQ(HeightAt(12, 12), c.height) << c.kind;
   }
 }
 
@@ -380,8 +415,11 @@ TEST_F(CutTest, BadPositionsAndToolsCutNothingOutsideTheArrays) {
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(std::isnan(gWorkHeights.current[i]));
   // A zero pitch is refused.
   SetFlat(1);
-  CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, nullptr, 2, 2, 1, 1, 0, 0, 1, 1,
-                    0, 0, 0);
+  CutGrid unpitched = CurrentCutGrid();
+  unpitched.lineNumbers = nullptr;
+  unpitched.nx = unpitched.ny = 2;
+  unpitched.pitch = unpitched.cellArea = 0;
+  CutAtToolPosition(unpitched, 1, 1, 0, 0, 0);
   EXPECT_EQ(gCutStepResults.somethingCut, 0);
 }
 

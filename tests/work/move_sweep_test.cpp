@@ -144,9 +144,7 @@ void Step(const Move& m, double step) {
 }
 
 int Sweep() {
-  return SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                        gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                        gWorkGrid.gridPitch, 1);
+  return SweepWholeMove(CurrentCutGrid(), 1);
 }
 
 class SweepTest : public CutTest {

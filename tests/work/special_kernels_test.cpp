@@ -1,6 +1,7 @@
 // The tools with kernels of their own: the radius mill's recess and torus,
 // the imported profile's chain of segments with its classes, and the
 // scribing tool's line below the surface the work had before the run.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -377,6 +378,24 @@ TEST_F(ScribeTest, ADepthBelowThePreRunSurfaceNotDeepenedByASecondPass) {
   EXPECT_EQ(gWorkState, 2);
 }
 
+// A step marks the grid it is handed, by that grid's own sizes: one without
+// a pitch is refused, as by the other kernels.
+TEST_F(ScribeTest, TheGridHandedToTheStepIsTheOneMarked) {
+  gCurrentMove.motionMode = 1;
+  const double p[3] = {5, 5, 9.8};
+  std::copy(p, p + 3, gToolPosition.controlPoint);
+  std::copy(p, p + 3, gToolPosition.previousControlPoint);
+  std::copy(p, p + 3, gCutRunState.toolPointOnWork);
+  CutGrid unpitched = CurrentCutGrid();
+  unpitched.pitch = 0;
+  CutAtToolPosition(unpitched, 1, 1, 0.1, 0, 0);
+  EXPECT_EQ(gCutStepResults.somethingCut, 0);
+  EXPECT_EQ(HeightAt(50, 50), 10.0f);
+  CutAtToolPosition(CurrentCutGrid(), 1, 1, 0.1, 0, 0);
+  EXPECT_EQ(gCutStepResults.somethingCut, 1);
+  EXPECT_EQ(HeightAt(50, 50), static_cast<float>(10.0f - 0.1));
+}
+
 TEST_F(ScribeTest, DeeperNodesStayAndNodesAtTheTargetAreRewrittenWithoutVolume) {
   const float target = static_cast<float>(10.0f - 0.1);
   gWorkHeights.current[50 * 101 + 40] = 9.0f;
@@ -480,9 +499,7 @@ Capture CutSpecialProgram(int slices) {
     std::copy(mv, mv + 3, gCurrentMove.moveStart);
     std::copy(mv + 3, mv + 6, gCurrentMove.moveEnd);
     gCurrentMove.linesRead = line++;
-    SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                   gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                   gWorkGrid.gridPitch, 1);
+    SweepWholeMove(CurrentCutGrid(), 1);
   }
   StopCutWorkers();
   Capture c;

@@ -196,9 +196,7 @@ class SweepBandsTest : public CutTest, public ::testing::WithParamInterface<std:
     gScreenDamageRect = ScreenDamageRect{};
     gScreenDamageRect.maxX = 17;
     Outcome o;
-    o.result = SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                              gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                              gWorkGrid.gridPitch, mode);
+    o.result = SweepWholeMove(CurrentCutGrid(), mode);
     const std::uint64_t n = gWorkGrid.nodeCount;
     o.heights.assign(gWorkHeights.current, gWorkHeights.current + n);
     o.attributes.assign(gWorkAttributes.current, gWorkAttributes.current + n);

@@ -1,6 +1,7 @@
 #include "work/work_heights.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cut_fixture.h"
 #include "settings/controller/controller_reader.h"
@@ -108,6 +109,56 @@ TEST_F(HeightQueryTest, TheShoulderRisesWithTheGridRadii) {
   // Without the holder check only the cutting part counts.
   gDefineSettings.arborCheckMode = 0;
   EXPECT_FLOAT_EQ(GetMaxWorkHeightUnderTool(q), -100.0f);
+}
+
+// A neck under a wider shank: flat up to each grid radius, then the neck's
+// slope from the enlarged cutter radius and, beyond the neck's top, the
+// shoulder's slope from the enlarged neck radius, on the bases L2 and
+// L2 + L3.
+TEST_F(HeightQueryTest, TheNeckAndTheShankRiseFromTheirGridRadii) {
+  DefineWork(21, 21, 1, 0, -5);
+  SetFlat(2);
+  AddShank(50, 3, 2, 5);
+  ActiveTool& t = gActiveTool;
+  ActiveToolGeometry& g = t.geometry;
+  t.length.kind = kLength3;
+  g.neckTopRadius = 3;
+  g.neckTopRadiusSq = 9;
+  g.neckSlope = 2;
+  g.shoulderSlope = 4;
+  g.gridUpperRadius = 2.5;
+  g.gridUpperRadiusSq = 6.25;
+  g.gridNeckRadius = 3.4;
+  g.gridNeckRadiusSq = 3.4 * 3.4;
+  gDefineSettings.arborCheckMode = 3;
+  struct Case {
+    int dx, dy;
+    double rise;  // of the outline over the tip at the node
+  };
+  const Case cases[] = {
+      {2, 1, 3},                                // within the grid cutter radius
+      {2, 2, 3 + (std::sqrt(8.0) - 2.5) * 2},   // the neck
+      {3, 1, 5},                                // beyond the neck's top, within its grid radius
+      {3, 2, 5 + (std::sqrt(13.0) - 3.4) * 4},  // the shank
+  };
+  for (const Case& c : cases) {
+    Fill(kNoMaterial);
+    Set(10 + c.dx, 10 + c.dy, 10);
+    ToolClearanceQuery q;
+    q.x = 10;
+    q.y = 10;
+    q.s = -100;
+    EXPECT_NEAR(GetMaxWorkHeightUnderTool(q), 10 - c.rise, 1e-4) << c.dx << " " << c.dy;
+  }
+  // Without a neck the shoulder's slope runs from the grid cutter radius.
+  t.length.kind = kLength2;
+  Fill(kNoMaterial);
+  Set(12, 12, 10);
+  ToolClearanceQuery q;
+  q.x = 10;
+  q.y = 10;
+  q.s = -100;
+  EXPECT_NEAR(GetMaxWorkHeightUnderTool(q), 10 - (3 + (std::sqrt(8.0) - 2.5) * 4), 1e-4);
 }
 
 TEST_F(HeightQueryTest, TheAttachmentFootprintIsSquare) {

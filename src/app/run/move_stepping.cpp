@@ -87,10 +87,7 @@ void CutHere(int stepIndex, const double increments[3]) {
   const int step = mode == kResultCutting ? 0 : stepIndex;
   if (mode != kResultCutting && WindowShown() && gRunViewHooks.showToolPositionFields)
     gRunViewHooks.showToolPositionFields(stepIndex);
-  CutAtToolPosition(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                    gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                    gWorkGrid.gridPitch, gWorkGrid.cellArea, kind, step, increments[0],
-                    increments[1], increments[2]);
+  CutAtToolPosition(CurrentCutGrid(), kind, step, increments[0], increments[1], increments[2]);
   if (gCutStepResults.somethingCut) gRunState.processCut = 1;
 }
 
@@ -357,10 +354,7 @@ bool SweepMoveWhole(StepEnd* end) {
   std::copy(mv.start, mv.start + 3, tp.previousControlPoint);
   std::copy(mv.end, mv.end + 3, tp.controlPoint);
   SetToolPointOnWork();
-  if (SweepWholeMove(gWorkHeights.current, gWorkAttributes.current, gCutLineNumbers.data(),
-                     gWorkGrid.nx, gWorkGrid.ny, gWorkGrid.lastColumn, gWorkGrid.lastRow,
-                     gWorkGrid.gridPitch, gCuttingMode) < 0)
-    return false;
+  if (SweepWholeMove(CurrentCutGrid(), gCuttingMode) < 0) return false;
   const bool alarm = JudgeSweptMove();
   if (gCuttingMode == kSkipCutting && WindowShown()) RedrawAfterStep();
   *end = StepEnd::kNext;
