@@ -357,7 +357,10 @@ int ShowQtBox(WindowHandle owner, const std::string& text, const std::string& ca
       break;
   }
   QMessageBox box(icon, Decode(caption), Decode(text), buttons, WidgetOf(owner));
-  // A box whose window was minimised stays in front of it once restored.
+  // A box whose window was minimised is a window of the desktop's own, not
+  // one kept with the minimised window, and stays in front of it once
+  // restored.
+  if (standsAlone) box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
   if ((style & kMbTopmost) || standsAlone) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   switch (box.exec()) {
     case QMessageBox::Ok:
