@@ -33,6 +33,8 @@ int DefaultMessageBoxAnswer(unsigned style);
 int MessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
 
 struct MessageBoxRecord {
+  // The window the box is shown over: none when the owner asked for was
+  // minimised, as the box then stands on its own.
   WindowHandle owner = nullptr;
   std::string text;
   std::string caption;

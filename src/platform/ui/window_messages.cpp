@@ -305,8 +305,19 @@ LResult CallOnUserInterfaceThread(const std::function<LResult()>& task) {
 
 namespace {
 
+// The window manager keeps the windows of a minimised window out of sight
+// with it: a box shown over one would wait, unseen, for an answer, and
+// would hold its owner minimised (the desktop gives the restore to the
+// box).  Such a box stands on its own.
+WindowHandle OwnerToShowOver(WindowHandle owner) {
+  if (!owner || !IsUserInterfaceThread()) return owner;
+  QWidget* widget = WidgetOf(owner);
+  QWidget* top = widget ? widget->window() : nullptr;
+  return top && top->isMinimized() ? nullptr : owner;
+}
+
 int ShowQtBox(WindowHandle owner, const std::string& text, const std::string& caption,
-              unsigned style) {
+              unsigned style, bool standsAlone) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (style & kMbIconMask) {
     case kMbIconError:
@@ -346,7 +357,11 @@ int ShowQtBox(WindowHandle owner, const std::string& text, const std::string& ca
       break;
   }
   QMessageBox box(icon, Decode(caption), Decode(text), buttons, WidgetOf(owner));
-  if (style & kMbTopmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // A box whose window was minimised is a window of the desktop's own, not
+  // one kept with the minimised window, and stays in front of it once
+  // restored.
+  if (standsAlone) box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  if ((style & kMbTopmost) || standsAlone) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return kIdOk;
@@ -370,6 +385,8 @@ int ShowQtBox(WindowHandle owner, const std::string& text, const std::string& ca
 }  // namespace
 
 int MessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  const WindowHandle asked = owner;
+  owner = OwnerToShowOver(owner);
   MessageBoxRecord record{owner, text ? text : "", caption ? caption : "", style, 0};
   if (ScriptedResponder* r = ScriptedResponder::Current()) return r->Answer(std::move(record));
   if (!gStarted.load() || gOffscreen) {
@@ -382,7 +399,8 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, unsign
     std::fprintf(stderr, "korvel: %s: %s\n", record.caption.c_str(), oneLine.c_str());
     return DefaultMessageBoxAnswer(style);
   }
-  if (IsUserInterfaceThread()) return ShowQtBox(owner, record.text, record.caption, style);
+  if (IsUserInterfaceThread())
+    return ShowQtBox(owner, record.text, record.caption, style, asked && !owner);
   // Another thread: the box is shown by the user-interface thread, and this
   // one waits for the answer as a sent message waits.
   auto waiter = std::make_shared<SendWaiter>();
@@ -390,7 +408,9 @@ int MessageBox(WindowHandle owner, const char* text, const char* caption, unsign
     std::lock_guard lock(gQueueMutex);
     Queued q;
     q.task = [owner, record, style] {
-      return static_cast<LResult>(ShowQtBox(owner, record.text, record.caption, style));
+      const WindowHandle over = OwnerToShowOver(owner);
+      return static_cast<LResult>(
+          ShowQtBox(over, record.text, record.caption, style, owner && !over));
     };
     q.waiter = waiter;
     gSent.push_back(std::move(q));
