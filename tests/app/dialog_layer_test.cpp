@@ -236,8 +236,8 @@ TEST(DialogTemplateText, ANumberIsShownInFullWhateverItsWidth) {
     const char* format;
     double value;
   } cases[] = {
-      {"%999f", 0.0},  {"%.999f", 0.5},   {"%f", 1e300},       {"%-200.3f", -2.5},
-      {"%999d", 7.0},  {"%.300e", 1.0 / 3}, {"%#999.0f", 12.0}, {"%8.3f", 1e130},
+      {"%999f", 0.0}, {"%.999f", 0.5},     {"%f", 1e300},      {"%-200.3f", -2.5},
+      {"%999d", 7.0}, {"%.300e", 1.0 / 3}, {"%#999.0f", 12.0}, {"%8.3f", 1e130},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

@@ -83,9 +83,9 @@ TEST_F(MessageFile, EntriesAndTheirKindsSkippingCommentsAndBrokenLines) {
 // a line end.
 TEST_F(MessageFile, ACarriageReturnAloneEndsALine) {
   Open("# comment\r[File]\r Select\r  Nested\r\r[Edit]\r\n Copy\n\r Paste\r");
-  const std::pair<int, std::string> rows[] = {{kMessageTitle, "File"},    {kMessageItem, "Select"},
+  const std::pair<int, std::string> rows[] = {{kMessageTitle, "File"},     {kMessageItem, "Select"},
                                               {kMessageSubItem, "Nested"}, {kMessageTitle, "Edit"},
-                                              {kMessageItem, "Copy"},     {kMessageItem, "Paste"}};
+                                              {kMessageItem, "Copy"},      {kMessageItem, "Paste"}};
   std::string text;
   for (const auto& [kind, want] : rows) {
     EXPECT_EQ(ReadMessageFileEntry(&text), kind);
