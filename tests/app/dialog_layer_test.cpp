@@ -228,6 +228,32 @@ TEST(DialogTemplateText, EveryTemplateOfTheProgramHasFormatsTheLayerCanFill) {
   EXPECT_GT(templates, 0);
 }
 
+// As wide or as precise a format as a template may carry, or a number of
+// hundreds of digits, is shown in full: a text cut short would read back
+// as another number, or as none.
+TEST(DialogTemplateText, ANumberIsShownInFullWhateverItsWidth) {
+  const struct {
+    const char* format;
+    double value;
+  } cases[] = {
+      {"%999f", 0.0}, {"%.999f", 0.5},     {"%f", 1e300},      {"%-200.3f", -2.5},
+      {"%999d", 7.0}, {"%.300e", 1.0 / 3}, {"%#999.0f", 12.0}, {"%8.3f", 1e130},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<char> want(4096);
+    if (NumberFormatConversion(c.format) == 'd')
+      std::snprintf(want.data(), want.size(), c.format, static_cast<int>(c.value));
+    else
+      std::snprintf(want.data(), want.size(), c.format, c.value);
+    const std::string text = FormatDialogNumber(c.format, c.value);
+    EXPECT_EQ(text, want.data());
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(text.c_str(), &end), c.value);
+    EXPECT_EQ(std::string(end).find_first_not_of(' '), std::string::npos);
+  }
+}
+
 TEST(DialogTemplateText, EveryTemplateOfTheProgramLoadsByNumber) {
   EXPECT_TRUE(HaveDialogTemplate(139));
   DialogTemplate t = LoadDialogTemplate(139);

@@ -24,11 +24,14 @@
 #include "nc/interpreter_state.h"
 #include "platform/process.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/message_box.h"
 #include "run_fixture.h"
 #include "settings/ini/define_settings.h"
+#include "settings/services/settings_state.h"
 #include "settings/services/view_services.h"
 #include "view/view_state.h"
 #include "work/run_shared.h"
+#include "support/temp_dir.h"
 #include "work/work_model.h"
 
 namespace korvel::test {
@@ -85,6 +88,37 @@ std::vector<std::vector<std::string>> RecordedArguments(const std::string& log) 
     }
   }
   return runs;
+}
+
+// The window's side of the lines, taken on the caller's thread: every line
+// up to the refused one, whose box names the file, line and keyword, and
+// nothing after it; a file that cannot be read takes none.
+TEST(MacroLines, TheLinesAreTakenUpToTheRefusedOne) {
+  ResetSettingsState();
+  ResetCommandLine();
+  gMacroState = MacroState{};
+  ParseInterferenceCheckOptions(" NNNN\n");
+  const int firstMode = gDefineSettings.toolInterferenceMode;
+  ResetSettingsState();
+  ASSERT_NE(gDefineSettings.toolInterferenceMode, firstMode);
+  test::TempDir dir;
+  const std::string path =
+      dir.Write("job.mac", "SET_INTERFERENCE_CHECK NNNN\nSAVE_WORK " + std::string(300, 'a') +
+                               ".dmf\nSET_INTERFERENCE_CHECK SSSS\n");
+  ScriptedResponder boxes;
+  boxes.Queue(kIdOk);
+  EXPECT_EQ(TakeMacroLines(nullptr, path), 2);
+  EXPECT_EQ(gDefineSettings.toolInterferenceMode, firstMode) << "the line after is not taken";
+  EXPECT_TRUE(gCommandLineBatch.saveWorkPath.empty());
+  EXPECT_EQ(gMacroState.broken, 1);
+  EXPECT_EQ(gMacroState.running, 0);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("job.mac(2) SAVE_WORK"), std::string::npos)
+      << boxes.Boxes()[0].text;
+  EXPECT_EQ(TakeMacroLines(nullptr, dir.File("none.mac")), -1);
+  ResetSettingsState();
+  ResetCommandLine();
+  gMacroState = MacroState{};
 }
 
 class MacroFiles : public ShellStart {

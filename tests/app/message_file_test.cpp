@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/shell/command_ids.h"
 #include "app/shell/embedded_resources.h"
@@ -75,6 +76,22 @@ TEST_F(MessageFile, EntriesAndTheirKindsSkippingCommentsAndBrokenLines) {
   }
   EXPECT_EQ(ReadMessageFileEntry(&text), kMessageEnd);
   EXPECT_EQ(text, "after");
+}
+
+// A carriage return ends a line as a line feed does, alone or before one: a
+// file saved with CRs alone still gives one entry a line, and no text holds
+// a line end.
+TEST_F(MessageFile, ACarriageReturnAloneEndsALine) {
+  Open("# comment\r[File]\r Select\r  Nested\r\r[Edit]\r\n Copy\n\r Paste\r");
+  const std::pair<int, std::string> rows[] = {{kMessageTitle, "File"},     {kMessageItem, "Select"},
+                                              {kMessageSubItem, "Nested"}, {kMessageTitle, "Edit"},
+                                              {kMessageItem, "Copy"},      {kMessageItem, "Paste"}};
+  std::string text;
+  for (const auto& [kind, want] : rows) {
+    EXPECT_EQ(ReadMessageFileEntry(&text), kind);
+    EXPECT_EQ(text, want);
+  }
+  EXPECT_EQ(ReadMessageFileEntry(&text), kMessageEnd);
 }
 
 TEST_F(MessageFile, TheSampleFileLocalisesEveryMenuAndLabelInOrder) {

@@ -273,6 +273,71 @@ TEST_F(ControllerDialogs, OffsetPagesAndTheWriteBack) {
   EXPECT_EQ(gSettingsDialogState.modifyCtlFile, 0);
 }
 
+// The zoom factor, a hand tool's size and an offset refuse a number beyond
+// what they hold with the warning: the dialog stays open (an offset page
+// stays on screen when another is chosen), nothing is taken, and a number
+// that fits is taken once it is typed.
+TEST_F(ControllerDialogs, ANumberBeyondRangeKeepsTheZoomAndToolDialogsOpen) {
+  struct Case {
+    const char* what;
+    int dialog;
+    int command;
+    int field;
+    const char* typed;
+    bool floatField;
+  };
+  const Case cases[] = {
+      {"expand rate", 162, IDM_VIEW_EXPAND_RATE, 164, "1e999", false},
+      {"expand rate", 162, IDM_VIEW_EXPAND_RATE, 164, "-1e400", false},
+      {"hand tool", 137, IDM_OPTION_HAND_TOOLS, 133, "1e999", true},
+      {"hand tool", 137, IDM_OPTION_HAND_TOOLS, 133, "1e39", true},
+      {"offset", 234, IDM_RUN_LENGTH_OFFSETS, 1092, "1e999", true},
+      {"offset", 234, IDM_RUN_LENGTH_OFFSETS, 1092, "-1e39", true},
+      {"offset wear", 234, IDM_RUN_LENGTH_OFFSETS, 1112, "1e400", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.typed);
+    gDefineSettings.expandRate = 5.0;
+    gDefineSettings.paperDepth = 0.5f;
+    gToolOffsetTables.hValue[2] = 3.0f;
+    gToolOffsetTables.hWear[2] = 0.0f;
+    responder_->Queue(kIdOk);
+    if (c.dialog == 234) responder_->Queue(kIdOk);
+    bool stayedOpen = false, pageStayed = true;
+    std::string kept;
+    dialogs().Queue(c.dialog, [&](WindowHandle d) {
+      TypeDlgItemText(d, c.field, c.typed);
+      if (c.dialog == 234) {
+        SelectDlgItem(d, 1070, 1);
+        pageStayed = GetDlgItemText(d, 1072) == "H02" &&
+                     SendDlgItemMessage(d, 1070, kCbGetCurSel, 0, 0) == 0;
+      }
+      ClickDlgButton(d, kIdOk);
+      stayedOpen = !DialogEnded(d);
+      kept = GetDlgItemText(d, c.field);
+      TypeDlgItemText(d, c.field, "2.5");
+      ClickDlgButton(d, kIdOk);
+    });
+    Command(c.command);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(pageStayed);
+    EXPECT_EQ(kept, c.typed) << "what was typed stays to be put right";
+    EXPECT_EQ(responder_->PendingAnswers(), 0u) << "the warning was shown";
+    ASSERT_FALSE(responder_->Boxes().empty());
+    EXPECT_EQ(responder_->Boxes().back().text, NotANumberProblem().text);
+    if (c.dialog == 162) {
+      EXPECT_EQ(gDefineSettings.expandRate, 2.5);
+    } else if (c.dialog == 137) {
+      EXPECT_EQ(gDefineSettings.paperDepth, 2.5f);
+    } else if (c.field == 1092) {
+      EXPECT_EQ(gToolOffsetTables.hValue[2], 2.5f);
+    } else {
+      EXPECT_EQ(gToolOffsetTables.hWear[2], 2.5f);
+      EXPECT_EQ(gToolOffsetTables.hValue[2], 3.0f);
+    }
+  }
+}
+
 TEST_F(ControllerDialogs, WorkCoordinatesTakeExpressions) {
   dialogs().Queue(263, [](WindowHandle d) {
     EXPECT_EQ(GetDlgItemText(d, 1280), "1(G54)");

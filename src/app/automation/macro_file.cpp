@@ -595,6 +595,26 @@ int RunMacroFile(WindowHandle window, const std::string& macroFilePath) {
   return step.broken ? kMacroBroken : kMacroEnded;
 }
 
+int TakeMacroLines(WindowHandle window, const std::string& macroFilePath) {
+  UniqueFile file = OpenFileStream(macroFilePath, "rb");
+  if (!file) return -1;
+  SkipUtf8ByteOrderMark(file.get());
+  MacroStep step;
+  OnMacroStep(window, kPhaseOpened, reinterpret_cast<LParam>(&step));
+  std::string line;
+  int lineNumber = 0;
+  while (ReadMacroLine(file.get(), &line)) {
+    step = MacroStep{};
+    step.line = line;
+    step.path = macroFilePath;
+    step.lineNumber = ++lineNumber;
+    OnMacroStep(window, kPhaseLine, reinterpret_cast<LParam>(&step));
+    if (step.action == kActEnd || step.action == kActRefused || step.action == kActExit) break;
+  }
+  gMacroState.running = 0;
+  return lineNumber;
+}
+
 int LastMacroProcess() {
   return gLastProcess.load();
 }

@@ -51,6 +51,13 @@ bool DropMacroThreadActive();
 // gone) and forgets it.
 void EndDropMacroThread();
 
+// The window's side of every line of a macro file, taken on the calling
+// thread as the interpreter's thread would hand them over, up to the line
+// that ends or refuses the macro; the thread's own steps (waits, keys,
+// programs) are left out.  For fuzzing the line handling: nothing is waited
+// for or started.  The lines taken, or -1 when the file cannot be read.
+int TakeMacroLines(WindowHandle window, const std::string& macroFilePath);
+
 // For tests: the program the last EXEC started (0 none).
 int LastMacroProcess();
 

@@ -1,7 +1,11 @@
 #include "app/dialogs/tool_offset_dialog.h"
 
+#include <limits>
+
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
+#include "app/dialogs/dialog_text.h"
 #include "app/shell/settings_dialog_state.h"
 #include "app/shell/system_information.h"
 
@@ -17,6 +21,21 @@ void PaintPage(WindowHandle d, const ToolOffsetModel& m) {
     EnableItem(d, OffsetRowValueId(r), m.RowUsed(r));
     EnableItem(d, OffsetRowWearId(r), m.RowUsed(r) && m.WearEnabled());
   }
+}
+
+// Every field of the page still shows its value or holds a number a float
+// can hold; else nothing of the page may be taken.
+bool PageFits(WindowHandle d, const ToolOffsetModel& m) {
+  auto fits = [](const std::string& text, const std::string& shown) {
+    return text == shown || FieldNumberFits(text, std::numeric_limits<float>::max());
+  };
+  for (int r = 1; r <= kOffsetRowsPerPage; ++r) {
+    if (!m.RowUsed(r)) continue;
+    if (!fits(GetDlgItemText(d, OffsetRowValueId(r)), m.OffsetText(r))) return false;
+    if (m.WearEnabled() && !fits(GetDlgItemText(d, OffsetRowWearId(r)), m.WearText(r)))
+      return false;
+  }
+  return true;
 }
 
 void ReadPage(WindowHandle d, ToolOffsetModel& m) {
@@ -44,6 +63,14 @@ int ShowToolOffsetDialog(WindowHandle owner, ToolOffsetModel& model) {
     if (message != kWmCommand) return 0;
     const int id = LoWord(wParam);
     if (id == kIdOffsetTab) {
+      if (!PageFits(d, m)) {
+        // The page stays, with what was typed, until the number is put right.
+        if (HiWord(wParam) == kCbnSelChange) {
+          SendDlgItemMessage(d, kIdOffsetTab, kCbSetCurSel, static_cast<WParam>(m.page), 0);
+          ShowDialogProblem(d, NotANumberProblem());
+        }
+        return 1;
+      }
       ReadPage(d, m);
       if (HiWord(wParam) == kCbnSelChange) {
         const auto sel = SendDlgItemMessage(d, kIdOffsetTab, kCbGetCurSel, 0, 0);
@@ -59,6 +86,10 @@ int ShowToolOffsetDialog(WindowHandle owner, ToolOffsetModel& model) {
       return 1;
     }
     if (id == kIdOk) {
+      if (!PageFits(d, m)) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return 1;
+      }
       ReadPage(d, m);
       EndDialog(d, 1);
       return 1;

@@ -1,7 +1,12 @@
 #include "app/dialogs/tool_parameter_dialog.h"
 
+#include <limits>
+#include <string>
+
 #include "app/dialogs/dialog_glue.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/dialogs/dialog_templates.h"
+#include "app/dialogs/dialog_text.h"
 
 namespace korvel {
 
@@ -15,9 +20,19 @@ int ShowToolParameterDialog(WindowHandle owner, ToolParameterModel& model) {
     }
     if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
     const int id = LoWord(wParam);
-    if (id == kIdOk)
-      for (int i = 0; i < kHandToolSizeCount; ++i)
-        m.Read(i, GetDlgItemText(d, kIdHandToolFirst + i));
+    if (id == kIdOk) {
+      std::string texts[kHandToolSizeCount];
+      for (int i = 0; i < kHandToolSizeCount; ++i) {
+        texts[i] = GetDlgItemText(d, kIdHandToolFirst + i);
+        // Taken whole or not at all: one size beyond a float keeps them all.
+        if (texts[i] != m.Text(i) &&
+            !FieldNumberFits(texts[i], std::numeric_limits<float>::max())) {
+          ShowDialogProblem(d, NotANumberProblem());
+          return 1;
+        }
+      }
+      for (int i = 0; i < kHandToolSizeCount; ++i) m.Read(i, texts[i]);
+    }
     if (id != kIdOk && id != kIdCancel) return 0;
     EndDialog(d, id == kIdOk ? 1 : 0);
     return 1;

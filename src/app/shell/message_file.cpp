@@ -28,24 +28,28 @@ std::string HeadBytes(const std::string& text, std::size_t limit) {
   return text.substr(0, n);
 }
 
-// One physical line without its line end.  Only the first 79 bytes count;
+// One physical line without its line end (LF, CR or CR LF: a file saved
+// with CRs alone is still one entry a line).  Only the first 79 bytes count;
 // the rest of a longer line is dropped, so that it cannot become entries of
 // its own and shift every text after it.  Nothing past those bytes is kept
 // while the line is read: a line of a gigabyte costs no more than a short one.
 bool ReadLine(std::FILE* f, std::string* out) {
   out->clear();
-  // One byte more than counts, for the cut that keeps a character whole, and
-  // room for a CR before the line end.
-  const std::size_t keep = static_cast<std::size_t>(kMessageLineLimit) + 2;
+  // One byte more than counts, for the cut that keeps a character whole.
+  const std::size_t keep = static_cast<std::size_t>(kMessageLineLimit) + 1;
   int c;
   bool any = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      const int next = std::fgetc(f);
+      if (next != '\n' && next != EOF) std::ungetc(next, f);
+      break;
+    }
     if (out->size() < keep) out->push_back(static_cast<char>(c));
   }
   if (!any) return false;
-  while (!out->empty() && (out->back() == '\r' || out->back() == '\n')) out->pop_back();
   *out = HeadBytes(*out, kMessageLineLimit);
   return true;
 }

@@ -379,18 +379,27 @@ bool TrimmedText(WindowHandle dialog, int id, std::string* out) {
 }  // namespace
 
 std::string FormatDialogNumber(const std::string& format, double value) {
-  char buffer[128];
   const char conversion = NumberFormatConversion(format);
-  if (!conversion) {
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-  } else if (conversion == 'd') {
+  // Sized by what the conversion writes: a wide format or a number of
+  // hundreds of digits cut short would read back as another number.
+  auto print = [](const char* f, auto v) {
+    std::string out(64, '\0');
+    int n = std::snprintf(out.data(), out.size() + 1, f, v);
+    if (n < 0) return std::string();
+    if (static_cast<std::size_t>(n) > out.size()) {
+      out.assign(static_cast<std::size_t>(n), '\0');
+      std::snprintf(out.data(), out.size() + 1, f, v);
+    }
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  };
+  if (!conversion) return print("%g", value);
+  if (conversion == 'd') {
     const double clamped =
         std::isnan(value) ? 0.0 : std::clamp(std::round(value), -2147483648.0, 2147483647.0);
-    std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<int>(clamped));
-  } else {
-    std::snprintf(buffer, sizeof buffer, format.c_str(), value);
+    return print(format.c_str(), static_cast<int>(clamped));
   }
-  return buffer;
+  return print(format.c_str(), value);
 }
 
 // --- Dialogs ---------------------------------------------------------------------------
