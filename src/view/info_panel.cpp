@@ -245,7 +245,7 @@ void ViewShowWorkSizeFields() {
   const double values[6] = {w.maxX, w.maxY, w.topZ, w.originX, w.originY, w.bottomZ};
   for (int i = 0; i < 6; ++i) {
     dc.Field(panel::WorkSize(1 + i, 1),
-             gWorkState != 0 ? Number(PanelNumberFormat(), values[i]) : "\tundefined",
+             gWorkState != kNoWork ? Number(PanelNumberFormat(), values[i]) : "\tundefined",
              FieldBorder::kSunken);
   }
 }

@@ -301,7 +301,7 @@ void ViewDrawScreenAxisTriad(Canvas& c) {
 
 void DrawWorkAxes(Canvas& c) {
   if (ViewNoDisplay()) return;
-  if (gWorkState == 0 || !gDefineSettings.basicAxis) return;
+  if (gWorkState == kNoWork || !gDefineSettings.basicAxis) return;
   const double zoom = gViewState.zoom;
   if (!(zoom > 0)) return;
   const double l = 30 / zoom;

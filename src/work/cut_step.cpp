@@ -376,7 +376,7 @@ void CutAtToolPosition(float* heights, std::uint8_t* attributes, std::int32_t* l
   if (!PlaceCutFootprint(a, rf, &fr, &lr)) return;
   FillCutStepSnapshot(a);
   RunCutRows(fr, lr);
-  if (gCutStepResults.somethingCut) gWorkState = 2;
+  if (gCutStepResults.somethingCut) gWorkState = kChangedWork;
 }
 
 void ResetCutStepState() {

@@ -1212,7 +1212,7 @@ void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results
   }
   if (cut) {
     res.somethingCut = 1;
-    gWorkState = 2;
+    gWorkState = kChangedWork;
   }
 }
 

@@ -143,7 +143,7 @@ void ScribeWithKegakiTool(float* heights, std::uint8_t* attributes, std::int32_t
   }
   if (cut) {
     res.somethingCut = 1;
-    gWorkState = 2;
+    gWorkState = kChangedWork;
   }
 }
 

@@ -45,7 +45,7 @@ double ToHeightFrame(double z) {
 }
 
 bool HaveWork() {
-  return gWorkState != 0 && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0 &&
+  return gWorkState != kNoWork && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0 &&
          gWorkGrid.gridPitch > 0 &&
          gWorkViewArrays.nodeCoordinates.count >=
              static_cast<std::uint64_t>(std::max(gWorkGrid.nx, gWorkGrid.ny));
