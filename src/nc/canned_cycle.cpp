@@ -78,7 +78,7 @@ bool RetractsByRapid(int cycle) {
 
 void PeckG73(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double q = in.peck;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   // Without a positive peck depth there is no peck to repeat: the hole is
   // drilled in one feed step.
   if (!(q > 0)) {
@@ -97,7 +97,7 @@ void PeckG73(StepWriter& w, const CannedCycleInput& in, double r, double b) {
 
 void PeckG83(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double q = in.peck;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   if (!(q > 0)) {
     w.Step(1, b);
     return;
@@ -117,7 +117,7 @@ void PeckG83(StepWriter& w, const CannedCycleInput& in, double r, double b) {
 void PeckG83ChipBreak(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double i = in.peckI;
   const double j = in.retractJ;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   if (!(i > 0)) return;
   double c = r;
   for (;;) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "work/run_shared.h"
+
 namespace korvel {
 
 // Above this many steps a cycle is refused (NC error), never cut short.
@@ -35,7 +37,7 @@ struct CannedCycleInput {
   double clearance = 0;       // the cycle's own CLEARANCE line
   double retract73 = 0.1;     // CYCLE(D) d1
   double reapproach83 = 0.1;  // CYCLE(D) d2
-  int cuttingMode = 0;        // 2 and 3 drill in one feed step
+  int cuttingMode = kNoRun;   // skip and result cutting drill in one feed step
 };
 
 struct CannedCycleSteps {

@@ -173,7 +173,7 @@ void DrawStopModeFields() {
     dc.Field(panel::RunEscape(), lit ? "\tESC" : "\t", FieldBorder::kRaised);
     return;
   }
-  const FieldBorder b = gCuttingMode.load() > 0 ? FieldBorder::kRaised : FieldBorder::kSunken;
+  const FieldBorder b = gCuttingMode.load() > kNoRun ? FieldBorder::kRaised : FieldBorder::kSunken;
   dc.Field(panel::RunGo(), "\tSTOP", b);
   dc.Field(panel::RunEscape(), "\tESC", b);
 }

@@ -38,7 +38,7 @@ void DrawnPoint(const double in[3], double out[3]) {
   out[0] = in[0] + gCurrentWorkOffset[0] - gWorkBox.originX;
   out[1] = in[1] + gCurrentWorkOffset[1] - gWorkBox.originY;
   out[2] = in[2] + gCurrentWorkOffset[2];
-  if (gCuttingMode.load() != 5) out[2] -= gActiveTool.activeShift;
+  if (gCuttingMode.load() != kControlPointPathDrawing) out[2] -= gActiveTool.activeShift;
 }
 
 void Segment(Canvas& c, CanvasPoint a, CanvasPoint b) {

@@ -349,7 +349,7 @@ void PaintMainView(WindowHandle window) {
     gViewJustChanged = 0;
     f.infoPanelRedrawRequest = 0;
     const CanvasRect view = ViewRect();
-    if ((gCuttingMode.load() != 0 && gRunPaused == 0) || gViewRedrawRequest == 1) {
+    if ((gCuttingMode.load() != kNoRun && gRunPaused == 0) || gViewRedrawRequest == 1) {
       Canvas& back = gViewBackBuffer;
       back.SetPen(gDisplayPens.nullPen);
       UpdateFlatFacetShade();

@@ -69,7 +69,7 @@ struct Sweep {
   int nx = 0, ny = 0, lastColumn = 0, lastRow = 0;
   double pitch = 0;
   const double* coord = nullptr;  // NodeCoordinateTable
-  int cuttingMode = 0;
+  int cuttingMode = kNoRun;
   // Tool.
   ToolProfileShape shape;
   const ActiveToolGeometry* g = nullptr;
@@ -144,7 +144,7 @@ struct Sweep {
       out.lastStopLine = mainFileLine;
     }
     heights[idx] = h;
-    if (cuttingMode == 2) GrowDamageRectForCell(ix, iy, idx, h);
+    if (cuttingMode == kSkipCutting) GrowDamageRectForCell(ix, iy, idx, h);
     attributes[idx] = pen;
     if (lines) lines[idx] = lineValue;
     if (radiusPaint) MarkAround(ix, iy);
@@ -316,7 +316,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
   if (up ? !s.Window(S[a], E[a] + s.f, lastA, &a0, &a1)
          : !s.Window(E[a] - s.f, S[a], lastA, &a0, &a1))
     return;
-  const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting;
   if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
   // The column scans below reach only nodes the rows above leave alone (past
   // the end point, or in columns the rows pass over): split into bands, one
@@ -353,7 +353,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     if (!alongX && plain && !(q2 > s.g->upperRadiusSq)) {
       // Done row by row already.
       first = beyondEnd;
-    } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2 && !watchHere &&
+    } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting && !watchHere &&
                !(q2 > s.g->upperRadiusSq)) {
       // Local copies: the byte stores would otherwise reload every pointer.
       float* const hp = s.heights;
@@ -538,7 +538,7 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
   const double* const X = s.coord;
   // A row's distance from a line along X, and with it the cylinder's depth
   // below the path, is the same at every node of the row.
-  const bool plainNodes = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  const bool plainNodes = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting;
   const std::uint64_t watch = gCutWatchPoint.nodeIndex;
   std::uint8_t* const attributes = s.attributes;
   std::int32_t* const lines = s.lines;
@@ -1087,7 +1087,7 @@ void RunBand(void* context, int k) {
 // screen damage of mode 2 stays on one thread, and so do the marks of a scan
 // down the columns, whose order the bands would change.
 int PlanBands(const Sweep& s, BandJob& job) {
-  if (s.cuttingMode == 2) return 1;
+  if (s.cuttingMode == kSkipCutting) return 1;
   const double* S = job.S;
   const double* E = job.E;
   const bool marks =
@@ -1227,7 +1227,7 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   res.removedVolume = res.volumeTimesRadius = 0;
   res.holderFlag = res.taperFlag = res.overLengthFlag = res.overChipFlag = res.attachmentFlag = 0;
   res.somethingCut = 0;
-  if (cuttingMode == 2) gScreenDamageRect = ScreenDamageRect{};
+  if (cuttingMode == kSkipCutting) gScreenDamageRect = ScreenDamageRect{};
   const WorkViewArrays& view = gWorkViewArrays;
   if (!heights || !attributes || nx <= 0 || ny <= 0 || !(pitch > 0) || !view.nodeCoordinates.data ||
       view.nodeCoordinates.count < static_cast<std::uint64_t>(std::max(nx, ny)))
