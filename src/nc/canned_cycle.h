@@ -41,7 +41,7 @@ struct CannedCycleInput {
 };
 
 struct CannedCycleSteps {
-  std::vector<int> flags;      // 0 rapid, 1 feed
+  std::vector<int> flags;      // kRapidMotion or kLinearMotion
   std::vector<double> values;  // tool-axis target of each step
   // Every step's full target: a repeated cycle drills each hole where it is.
   std::vector<std::array<double, 3>> points;

@@ -763,7 +763,7 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
     leftEnd = std::min(k, c1);
     rightStart = std::max(std::min(k + 1, c1), c0);
   }
-  const bool cw = m.motionMode == 2;
+  const bool cw = m.motionMode == kClockwiseArc;
   const double swept = m.arcAngle;
   const bool fullCircle = swept >= kTwoPi;
   // The bounds of the angle from the start, as cosines: the end at the swept
@@ -908,7 +908,7 @@ int SweepBallArc(Sweep& s, const double S[3], const double E[3], const double O[
   const double su = m.moveStart[u], eu = m.moveEnd[u];
   const bool startLow = su == bmin[u] && eu == bmax[u];
   const bool startHigh = su == bmax[u] && eu == bmin[u];
-  const int g2 = m.motionMode == 2, g3 = m.motionMode == 3;
+  const int g2 = m.motionMode == kClockwiseArc, g3 = m.motionMode == kCounterClockwiseArc;
   int orientation = 0;
   if (normal == 1) {
     if ((startLow && g3) || (startHigh && g2)) orientation = 1;
@@ -1277,14 +1277,14 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   s.z0 = S[2];
   s.zc = S[2] + tool.geometry.cornerCentreHeight;
 
-  const bool arc = m.motionMode == 2 || m.motionMode == 3;
+  const bool arc = m.motionMode == kClockwiseArc || m.motionMode == kCounterClockwiseArc;
   const int normal = arc ? PlaneNormal() : 2;
   if ((!arc || normal == 2) && S[2] == E[2]) {
     s.f = ReachRadius(S[2]);
     s.f2 = s.f * s.f;
   }
   if (!arc) {
-    if (m.motionMode != 0 && m.motionMode != 1) return 0;
+    if (m.motionMode != kRapidMotion && m.motionMode != kLinearMotion) return 0;
     if (AboveTop(S[2]) && AboveTop(E[2])) return 0;
   } else if (normal == 2) {
     if (AboveTop(S[2])) return 0;
@@ -1326,11 +1326,11 @@ int FastRunSweepsMove() {
   // dips below its recess.  Nor does it know a scribing depth below the
   // pre-run surface, or an imported chain.  Those tools are stepped.
   const bool profileTool = type != kToolImportDxf && type != kToolKegaki && type != kToolRadius;
-  if (m.motionMode == 0 || m.motionMode == 1) {
+  if (m.motionMode == kRapidMotion || m.motionMode == kLinearMotion) {
     if (m.moveStart[2] == m.moveEnd[2]) return profileTool ? 1 : 0;
     return type == kToolBall ? 1 : 0;
   }
-  if (m.motionMode != 2 && m.motionMode != 3) return 0;
+  if (m.motionMode != kClockwiseArc && m.motionMode != kCounterClockwiseArc) return 0;
   const int normal = PlaneNormal();
   if (m.moveStart[normal] != m.moveEnd[normal]) return 0;  // a helix
   if (normal == 2) return profileTool ? 1 : 0;

@@ -38,7 +38,8 @@ void ScribeWithKegakiTool(float* heights, std::uint8_t* attributes, std::int32_t
   // A feed at rapid speed draws no line either; the step still reports only
   // itself.
   ResetStepResults(callType, stepNumber);
-  if (gCurrentMove.motionMode == 0 || gCurrentMove.feed >= gDefineSettings.rapidFeedrate) return;
+  if (gCurrentMove.motionMode == kRapidMotion || gCurrentMove.feed >= gDefineSettings.rapidFeedrate)
+    return;
   const WorkGrid& grid = gWorkGrid;
   const std::int32_t nx = grid.nx, ny = grid.ny;
   const double pitch = grid.gridPitch;
