@@ -103,7 +103,7 @@ void FinishArcFromCentre(CurrentMove& mv, int mode, double sv0, double sv1, bool
     const double dot = us0 * ue0 + us1 * ue1;
     mv.planeCross = cross;
     const double ccw = std::atan2(cross, dot);
-    if (mode == 3) {
+    if (mode == kCounterClockwiseArc) {
       angle = ccw < 0 ? ccw + kTwoPi : ccw;
     } else {
       angle = -ccw;
@@ -199,7 +199,7 @@ void ComputeArcGeometry() {
   InterpreterModalState& m = gInterpreterModalState;
   CurrentMove& mv = gCurrentMove;
   const int mode = mv.motionMode;
-  if (mode != 2 && mode != 3) return;
+  if (mode != kClockwiseArc && mode != kCounterClockwiseArc) return;
   const int p1 = m.PlaneAxis1;
   const int p2 = m.PlaneAxis2;
   const int n = m.NormalAxis;
@@ -258,7 +258,7 @@ void ComputeArcGeometry() {
       const double d = rr > ll ? std::sqrt(rr - ll) : 0.0;
       double p0 = h1 / half;
       double pp1 = -h0 / half;
-      if ((mode == 2 && r < 0) || (mode == 3 && r > 0)) {
+      if ((mode == kClockwiseArc && r < 0) || (mode == kCounterClockwiseArc && r > 0)) {
         p0 = -p0;
         pp1 = -pp1;
       }
@@ -278,7 +278,7 @@ void ComputeArcGeometry() {
 
 void CheckZeroFeed() {
   const CurrentMove& mv = gCurrentMove;
-  if (!gControllerSettings.checkZeroFeed || mv.motionMode <= 0 || mv.feed != 0) return;
+  if (!gControllerSettings.checkZeroFeed || mv.motionMode <= kRapidMotion || mv.feed != 0) return;
   bool moves = mv.length > 0;  // a full circle ends where it starts but still cuts
   for (int a = 0; a < 3; ++a) moves = moves || mv.blockEnd[a] != mv.blockStart[a];
   if (moves) RaiseNcError(kNcErrorZeroFeed);
@@ -300,7 +300,7 @@ void ProcessBlockEnd() {
   }
   PlaceHeidenhainCentre();
   mv.arcProduced = 0;
-  if (mv.motionMode == 2 || mv.motionMode == 3) {
+  if (mv.motionMode == kClockwiseArc || mv.motionMode == kCounterClockwiseArc) {
     ComputeArcGeometry();
     mv.arcProduced = 1;
   } else {
@@ -330,7 +330,7 @@ void ApplyReaderBlock(const ReaderBlockMove& block) {
   mv.feed = std::isfinite(block.feed) ? block.feed : 0;
   mv.arcProduced = 0;
   ClearArcResult(mv);
-  if (block.code != 2 && block.code != 3) return;
+  if (block.code != kClockwiseArc && block.code != kCounterClockwiseArc) return;
   m.Plane = block.planeCode;
   SelectPlane();
   SetArcNormalAndRise(mv, m.NormalAxis);

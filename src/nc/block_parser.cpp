@@ -309,7 +309,7 @@ void DwellWord(const GWordAt& w) {
 // The NURBS reader takes the rest of the block.
 void NurbsBlock(const GWordAt& w) {
   ReadNurbsPoints(w.s.t, w.next);
-  gCurrentMove.motionMode = 132;
+  gCurrentMove.motionMode = kNurbsMotion;
   w.s.stop = true;
 }
 

@@ -124,7 +124,7 @@ int ReadOneLine() {
     }
     ++r.MainLine;
     CountLine();
-    if (gCuttingMode > 0) EditorMoveCursor(r.MainLine);
+    if (gCuttingMode > kNoRun) EditorMoveCursor(r.MainLine);
     if (gNcServiceHooks.progressBarOn && gNcServiceHooks.progressBarOn()) AddMainProgress(stored);
     if (n == kLineTooLong) return RejectLine(kNcErrorLineTooLong, 0, 0);
     r.BlockLength = n;
@@ -173,7 +173,7 @@ int ReadOneLine() {
       r.BlockText[n] = '\0';
       r.BlockLength = n;
     }
-    if (gCuttingMode > 0) {
+    if (gCuttingMode > kNoRun) {
       if (level.SubOffset == 0) {
         EditorJumpToLine(r.SubLine);
       } else {
@@ -418,7 +418,7 @@ void TruncateToAlnumToken(char* buffer, int length) {
 
 void ParseCommentDirective(const char* comment) {
   if (!comment) return;
-  if (gCuttingMode < 1 || gCuttingMode > 3) return;
+  if (!IsCuttingRun(gCuttingMode)) return;
   static constexpr char kPrefix[] = "KORVEL:";
   constexpr int kPrefixLength = sizeof(kPrefix) - 1;
   const char* p = comment;
@@ -788,7 +788,7 @@ int ReturnFromSubprogram() {
     r.SubLine = r.Levels[r.SubDepth - 1].SubLevelLine;
     fileLevel = !r.Levels[r.SubDepth - 1].SubInImage;
   }
-  if (gCuttingMode > 0 && !fileLevel) EditorJumpToLine(r.SubLine);
+  if (gCuttingMode > kNoRun && !fileLevel) EditorJumpToLine(r.SubLine);
   if (r.SubDepth == 0) HideSubprogramProgress();
   return 1;
 }

@@ -78,37 +78,37 @@ bool RetractsByRapid(int cycle) {
 
 void PeckG73(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double q = in.peck;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   // Without a positive peck depth there is no peck to repeat: the hole is
   // drilled in one feed step.
   if (!(q > 0)) {
-    w.Step(1, b);
+    w.Step(kLinearMotion, b);
     return;
   }
   const double back = IsHeidenhain(in.family) ? HeidenhainPeckClearance(q) : in.retract73;
   for (int k = 1;; ++k) {
     const double v = r - k * q;
-    w.Step(1, v);
+    w.Step(kLinearMotion, v);
     if (oneStep || b >= v - kLevelTolerance || w.Exhausted()) break;
-    w.Step(0, v + back);
+    w.Step(kRapidMotion, v + back);
   }
   w.SetLastValue(b);
 }
 
 void PeckG83(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double q = in.peck;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   if (!(q > 0)) {
-    w.Step(1, b);
+    w.Step(kLinearMotion, b);
     return;
   }
   const double again = IsHeidenhain(in.family) ? HeidenhainPeckClearance(q) : in.reapproach83;
   for (int k = 1;; ++k) {
     const double v = r - k * q;
-    w.Step(1, v);
+    w.Step(kLinearMotion, v);
     if (oneStep || b >= v - kLevelTolerance || w.Exhausted()) break;
-    w.Step(0, r);
-    w.Step(0, v + again);
+    w.Step(kRapidMotion, r);
+    w.Step(kRapidMotion, v + again);
   }
   w.SetLastValue(b);
 }
@@ -117,21 +117,21 @@ void PeckG83(StepWriter& w, const CannedCycleInput& in, double r, double b) {
 void PeckG83ChipBreak(StepWriter& w, const CannedCycleInput& in, double r, double b) {
   const double i = in.peckI;
   const double j = in.retractJ;
-  const bool oneStep = in.cuttingMode == 2 || in.cuttingMode == 3;
+  const bool oneStep = in.cuttingMode == kSkipCutting || in.cuttingMode == kResultCutting;
   if (!(i > 0)) return;
   double c = r;
   for (;;) {
     bool retract = false;
     for (int k = 1;; ++k) {
       const double v = c - k * i;
-      w.Step(1, v);
+      w.Step(kLinearMotion, v);
       if (!oneStep && b < v - kLevelTolerance && !w.Exhausted()) {
         if (j > 0 && v <= c - j) {
           c = v;
           retract = true;
           break;
         }
-        w.Step(0, v + in.retract73);
+        w.Step(kRapidMotion, v + in.retract73);
         continue;
       }
       break;
@@ -140,8 +140,8 @@ void PeckG83ChipBreak(StepWriter& w, const CannedCycleInput& in, double r, doubl
       w.SetLastValue(b);
       return;
     }
-    w.Step(0, r);
-    w.Step(0, c + in.reapproach83);
+    w.Step(kRapidMotion, r);
+    w.Step(kRapidMotion, c + in.reapproach83);
   }
 }
 
@@ -187,10 +187,10 @@ int ExpandCannedCycle(int fill, const CannedCycleInput& in, CannedCycleSteps* st
   const int repeats = in.repeat < 2 ? 1 : in.repeat;
   for (int rep = 0; rep < repeats && !w.Exhausted(); ++rep) {
     for (int a = 0; a < 3; ++a) w.hole[a] = end[a];
-    if (start[p1] != end[p1] || start[p2] != end[p2]) w.Step(0, w.height);
+    if (start[p1] != end[p1] || start[p2] != end[p2]) w.Step(kRapidMotion, w.height);
     if (in.repeat == 0) break;
-    if (w.height != r) w.Step(0, r);
-    if (in.clearance > 0 && !IsHeidenhain(in.family)) w.Step(0, r - in.clearance);
+    if (w.height != r) w.Step(kRapidMotion, r);
+    if (in.clearance > 0 && !IsHeidenhain(in.family)) w.Step(kRapidMotion, r - in.clearance);
 
     if (in.cycle == 73) {
       PeckG73(w, in, r, b);
@@ -199,14 +199,14 @@ int ExpandCannedCycle(int fill, const CannedCycleInput& in, CannedCycleSteps* st
     } else if (in.cycle == 83) {
       PeckG83(w, in, r, b);
     } else if (DrillsInOneStep(in.cycle, in.family)) {
-      w.Step(1, b);
+      w.Step(kLinearMotion, b);
     }
 
     if (!RetractsByRapid(in.cycle)) {
-      w.Step(1, r);
-      if (in.returnMode != 0) w.Step(0, h);
+      w.Step(kLinearMotion, r);
+      if (in.returnMode != 0) w.Step(kRapidMotion, h);
     } else {
-      w.Step(0, h);
+      w.Step(kRapidMotion, h);
     }
 
     // In G91 the next repetition is the next hole along the block's

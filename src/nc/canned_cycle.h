@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "work/run_shared.h"
+
 namespace korvel {
 
 // Above this many steps a cycle is refused (NC error), never cut short.
@@ -35,11 +37,11 @@ struct CannedCycleInput {
   double clearance = 0;       // the cycle's own CLEARANCE line
   double retract73 = 0.1;     // CYCLE(D) d1
   double reapproach83 = 0.1;  // CYCLE(D) d2
-  int cuttingMode = 0;        // 2 and 3 drill in one feed step
+  int cuttingMode = kNoRun;   // skip and result cutting drill in one feed step
 };
 
 struct CannedCycleSteps {
-  std::vector<int> flags;      // 0 rapid, 1 feed
+  std::vector<int> flags;      // kRapidMotion or kLinearMotion
   std::vector<double> values;  // tool-axis target of each step
   // Every step's full target: a repeated cycle drills each hole where it is.
   std::vector<std::array<double, 3>> points;

@@ -40,7 +40,7 @@ void OpenFileWithShell(WindowHandle owner, const char* path) {
 }
 
 bool IsArcMode(int mode) {
-  return mode == 2 || mode == 3;
+  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
 }
 
 bool IsRapidFeed(double feed) {
@@ -137,7 +137,7 @@ void ToMachine(const double p[3], double out[3]) {
 void AddEnvelopes() {
   const CurrentMove& mv = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
-  const double feed = mv.motionMode == 0 ? m.ModalFeed : mv.feed;
+  const double feed = mv.motionMode == kRapidMotion ? m.ModalFeed : mv.feed;
   const bool feedEnvelope = !IsRapidFeed(feed);
   double p[3];
   if (IsArcMode(mv.motionMode) && mv.length > 0) {
@@ -186,7 +186,7 @@ bool GatherMoveStatistics() {
   const CurrentMove& mv = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
   if (m.DwellBlock) {
-    AddDwellTime(m.DwellTime, mv.motionMode != 0);
+    AddDwellTime(m.DwellTime, mv.motionMode != kRapidMotion);
     return false;
   }
   UsedCodeFlags& u = gUsedCodeFlags;
@@ -198,10 +198,10 @@ bool GatherMoveStatistics() {
   double d[3];
   for (int a = 0; a < 3; ++a) d[a] = mv.moveEnd[a] - mv.moveStart[a];
   switch (mv.motionMode) {
-    case 0:
+    case kRapidMotion:
       AddRapidMoveTime(mv.moveStart, mv.moveEnd);
       break;
-    case 1: {
+    case kLinearMotion: {
       const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       if (!(length > 0)) break;
       AccumulateMoveTime(length, d, d);
@@ -211,8 +211,8 @@ bool GatherMoveStatistics() {
       }
       break;
     }
-    case 2:
-    case 3: {
+    case kClockwiseArc:
+    case kCounterClockwiseArc: {
       const double rise = d[m.NormalAxis];
       const double length = std::sqrt(rise * rise + mv.length * mv.length);
       if (length > kShortestArc) {
@@ -273,7 +273,7 @@ bool CheckOneMove(int mode, bool progress) {
   if (mode == kCheckData && !GatherMoveStatistics()) return true;
   AddEnvelopes();
   // As after a run's curve: the blocks after it are no second curve.
-  if (mv.motionMode == kNurbsMotion) mv.motionMode = 0;
+  if (mv.motionMode == kNurbsMotion) mv.motionMode = kRapidMotion;
   return true;
 }
 

@@ -68,7 +68,7 @@ double UnitRadial(const double point[3], const double centre[3], int p1, int p2,
 void Tangent(const BlockHistoryEntry& e, bool atEnd, int p1, int p2, double t[2]) {
   if (IsArc(e.motionMode)) {
     const double* u = atEnd ? e.centreToEnd : e.centreToStart;
-    if (e.motionMode == 3) {
+    if (e.motionMode == kCounterClockwiseArc) {
       t[0] = -u[p2];
       t[1] = u[p1];
     } else {
@@ -91,7 +91,7 @@ double ArcParameter(const PlaneSegment& arc, const double x[2], int p1, int p2) 
   const double q1 = x[0] - arc.centre[p1];
   const double q2 = x[1] - arc.centre[p2];
   double swept = std::atan2(s1 * q2 - s2 * q1, s1 * q1 + s2 * q2);
-  if (arc.kind == 2) swept = -swept;
+  if (arc.kind == kClockwiseArc) swept = -swept;
   if (swept < 0) swept += kTwoPi;
   double p = swept / arc.angle;
   if (p > kPi / arc.angle + 0.5) p -= kTwoPi / arc.angle;
@@ -353,7 +353,7 @@ LookAhead ReadToPlaneMotion() {
       return LookAhead::kCancelNow;
     }
     const double value = mv.blockEnd[m.NormalAxis];
-    const int mode = IsArc(mv.motionMode) ? 1 : mv.motionMode;
+    const int mode = IsArc(mv.motionMode) ? kLinearMotion : mv.motionMode;
     HoldPassedBlock(mode, value, value != toolAxis ? 1 : 0);
     toolAxis = value;
     if (gNcReadState.EndState != 0) return LookAhead::kEnd;
@@ -370,7 +370,7 @@ void HandOutHeldBlock(const BlockHistoryEntry& entry) {
   const InterpreterModalState& m = gInterpreterModalState;
   ApplyHeldBlock(entry.words);
   gMotionProducer.moveFromDefinitionBlock = 0;
-  if (mv.motionMode == 0 && m.RadiusCompValue == 0) {
+  if (mv.motionMode == kRapidMotion && m.RadiusCompValue == 0) {
     double from[3], to[3];
     Copy3(from, mv.blockStart);
     Copy3(to, mv.blockEnd);
@@ -412,13 +412,14 @@ void JoinAtCorner() {
     if (cornerArc) {
       if (std::fabs(P[p1] - Q[p1]) + std::fabs(P[p2] - Q[p2]) < 0.001) return;
       Copy3(gMotionQueueStore.stepArcCentre, C);
-      QueueCornerStep(r > 0 ? 2 : 3, Q);
+      QueueCornerStep(r > 0 ? kClockwiseArc : kCounterClockwiseArc, Q);
       return;
     }
     double points[kMaxCornerPoints][3];
     int count = 0, status = 0;
-    CompensationCornerPoints(r > 0 ? 2 : 3, P, Q, C, std::fabs(r), p1, p2, &count, points, &status);
-    for (int k = 0; k < count; ++k) QueueCornerStep(1, points[k]);
+    CompensationCornerPoints(r > 0 ? kClockwiseArc : kCounterClockwiseArc, P, Q, C, std::fabs(r),
+                             p1, p2, &count, points, &status);
+    for (int k = 0; k < count; ++k) QueueCornerStep(kLinearMotion, points[k]);
     return;
   }
 
@@ -456,7 +457,7 @@ void JoinAtCorner() {
     }
     return;
   }
-  QueueCornerStep(1, Q);
+  QueueCornerStep(kLinearMotion, Q);
   if (std::fabs(P[p1] - Q[p1]) > 0.01 || std::fabs(P[p2] - Q[p2]) > 0.01) RecordInterference();
 }
 
@@ -468,7 +469,7 @@ void HandOutAtProgramEnd() {
   if (gNcErrorCode > 0) return;
   if (m.CompensationState == 2) {
     // Back to the programmed point straight from where the offset path ends.
-    if (IsArc(mv.motionMode)) mv.motionMode = 1;
+    if (IsArc(mv.motionMode)) mv.motionMode = kLinearMotion;
     ComputeOffsetPoints(2);
     // The cancel move is made up here: it brings no words of its own.
     gMotionProducer.currentWords = HeldBlockState{};
@@ -529,7 +530,7 @@ void ComputeOffsetPoints(int mode) {
     return;
   }
 
-  const double w = mv.motionMode == 2 ? static_cast<float>(r) : -static_cast<float>(r);
+  const double w = mv.motionMode == kClockwiseArc ? static_cast<float>(r) : -static_cast<float>(r);
   if (mode != 0) {
     path.offsetStart[p1] = mv.blockStart[p1] + w * mv.centreToStart[p1];
     path.offsetStart[p2] = mv.blockStart[p2] + w * mv.centreToStart[p2];
@@ -592,10 +593,13 @@ void CompensationCornerPoints(int direction, const double previousEnd[3],
   }
   double a = std::acos(std::max(cosine, -1.0));
   const double cross = u1 * v2 - u2 * v1;
-  if ((direction == 3 && cross < 0) || (direction == 2 && cross > 0)) a = kTwoPi - a;
+  if ((direction == kCounterClockwiseArc && cross < 0) || (direction == kClockwiseArc && cross > 0))
+    a = kTwoPi - a;
   // u and v turned a quarter toward the travel.
-  const double tu1 = direction == 2 ? u2 : -u2, tu2 = direction == 2 ? -u1 : u1;
-  const double tv1 = direction == 2 ? v2 : -v2, tv2 = direction == 2 ? -v1 : v1;
+  const double tu1 = direction == kClockwiseArc ? u2 : -u2,
+               tu2 = direction == kClockwiseArc ? -u1 : u1;
+  const double tv1 = direction == kClockwiseArc ? v2 : -v2,
+               tv2 = direction == kClockwiseArc ? -v1 : v1;
   double p[3];
   if (a <= kPi / 2) {
     const double k = std::tan(a / 2);

@@ -8,6 +8,8 @@
 // interference goes to the alarm list alarm.txt.
 #pragma once
 
+#include "work/run_shared.h"
+
 namespace korvel {
 
 inline constexpr int kMaxCornerPoints = 10;
@@ -32,10 +34,10 @@ void CompensationCornerPoints(int direction, const double previousEnd[3],
                               const double currentStart[3], const double corner[3], double radius,
                               int first, int second, int* count, double points[][3], int* status);
 
-// A line (kind 0 or 1) or arc (2 clockwise, 3 counter-clockwise) segment in
-// the plane of two axes.  Arcs sweep angle radians from start about centre.
+// A line or arc segment in the plane of two axes, its kind a MotionMode.
+// Arcs sweep angle radians from start about centre.
 struct PlaneSegment {
-  int kind = 1;
+  int kind = kLinearMotion;
   double start[3] = {0, 0, 0};
   double end[3] = {0, 0, 0};
   double centre[3] = {0, 0, 0};

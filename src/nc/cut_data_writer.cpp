@@ -56,7 +56,7 @@ std::string FormatCutDataTextRecord(int line, int step, int motion, const double
   s += "(";
   AppendInt(s, step, 4, true);
   s += ")";
-  if (motion == 132) {
+  if (motion == kNurbsMotion) {
     s += "NURBS";
   } else {
     s += "G";

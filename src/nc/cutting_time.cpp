@@ -103,7 +103,7 @@ void AddMoveTime(int kind, double length, double startSpeed, double feed, double
   const PendingMoveTime& p = gPendingMoveTime;
   const MachineSettings& machine = gMachineSettings;
   double time = 0;
-  if (kind == 1 && p.moveCount == 1 && length > 0) {
+  if (kind == kLinearMotion && p.moveCount == 1 && length > 0) {
     // One straight move runs at the pace of its dominant axis.
     double d[3];
     for (int a = 0; a < 3; ++a) d[a] = p.end[a] - p.start[a];
@@ -135,7 +135,7 @@ void FlushPendingMoveTime() {
   p.length = 0;
   p.startSpeed = 0;
   p.feed = 0;
-  p.kind = 0;
+  p.kind = kRapidMotion;
   p.moveCount = 0;
 }
 

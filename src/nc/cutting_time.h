@@ -10,6 +10,8 @@
 // accelerations in G.
 #pragma once
 
+#include "work/run_shared.h"
+
 namespace korvel {
 
 // One G in mm/s^2, the one conversion of machine accelerations.
@@ -17,10 +19,10 @@ inline constexpr double kGravityMmPerS2 = 9800.0;
 
 // The feed moves joined so far and not yet timed.
 struct PendingMoveTime {
-  int kind = 0;           // motion mode of the last move joined
-  double length = 0;      // 0: no pending move
-  double startSpeed = 0;  // per minute, as left by the last close (0 after a flush)
-  double feed = 0;        // per minute
+  int kind = kRapidMotion;  // motion mode of the last move joined
+  double length = 0;        // 0: no pending move
+  double startSpeed = 0;    // per minute, as left by the last close (0 after a flush)
+  double feed = 0;          // per minute
   double start[3] = {0, 0, 0};
   double end[3] = {0, 0, 0};
   double lastDirection[3] = {0, 0, 0};

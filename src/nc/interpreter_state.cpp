@@ -108,7 +108,7 @@ void ResetInterpreter() {
   m.ReturnLevelMode = c.returnLevelMode;
   m.WorkingDecimalMode = c.decimalPointMode;
   gCurrentMove.feed = 0;
-  gCurrentMove.motionMode = 0;
+  gCurrentMove.motionMode = kRapidMotion;
   ResetNcErrors();
   // A run aborted inside a sub-program leaves its levels open; the next run
   // must start in the main program, not inside the old level.

@@ -32,7 +32,7 @@ void Copy3(double* to, const double* from) {
 }
 
 bool IsArc(int mode) {
-  return mode == 2 || mode == 3;
+  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
 }
 
 // A queued move starts where the last one ended.
@@ -45,7 +45,7 @@ void BeginQueuedMove(int mode) {
 
 void HandOutRapidPoint() {
   MotionQueueCounters& q = gMotionQueues;
-  BeginQueuedMove(0);
+  BeginQueuedMove(kRapidMotion);
   if (gControllerSettings.g00Mode == kG00Async2) {
     RapidAxisPosition(q.rapidCount, q.rapidPosition + 1, gCurrentMove.blockEnd);
   } else {
@@ -125,7 +125,7 @@ void ProduceSecondLeg() {
   InterpreterModalState& m = gInterpreterModalState;
   CurrentMove& mv = gCurrentMove;
   ReferenceReturnState& rr = m.ReferenceReturn;
-  BeginQueuedMove(0);
+  BeginQueuedMove(kRapidMotion);
   double target[3] = {mv.blockEnd[0], mv.blockEnd[1], mv.blockEnd[2]};
   if (rr.kind == 1) {
     const int index = rr.index;
@@ -323,7 +323,7 @@ void ExpandCycleBlock() {
   if (gMotionQueues.stepCount == 0) return;
   if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
   HandOutStep();
-  if (mv.motionMode == 0) {
+  if (mv.motionMode == kRapidMotion) {
     double from[3], to[3];
     Copy3(from, mv.blockStart);
     Copy3(to, mv.blockEnd);
@@ -498,7 +498,7 @@ void NextMove() {
   if (m.CompensationState == 2) m.CompensationState = 0;
   if (m.CompensationState != 1) st.compensationStartPending = 0;
 
-  if (mv.motionMode == 0 && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
+  if (mv.motionMode == kRapidMotion && m.CannedCycle == kNoCycle && !st.moveFromDefinitionBlock &&
       m.CompensationState == 0 && m.ReferenceReturn.kind != 1 && m.ReferenceReturn.kind != 2 &&
       SplitRapid(mv.blockStart, mv.blockEnd)) {
     return;
@@ -516,7 +516,7 @@ void NextMove() {
       // modal again after its second leg.
       if (st.modalMotionMode < 0) st.modalMotionMode = mv.motionMode;
       rr.phase = 1;
-      mv.motionMode = 0;
+      mv.motionMode = kRapidMotion;
       for (int a = 0; a < 3; ++a) {
         if (rr.given[a]) mv.blockEnd[a] = rr.intermediate[a];
       }
@@ -624,7 +624,7 @@ void ReadAheadToMotion() {
     for (int a = 0; a < 3; ++a) {
       if (mv.blockEnd[a] != mv.blockStart[a]) return;
     }
-    if (mv.motionMode != 0 && mv.motionMode != 1) return;
+    if (mv.motionMode != kRapidMotion && mv.motionMode != kLinearMotion) return;
   }
 }
 

@@ -94,7 +94,7 @@ struct BlockOffsetPath {
 
 struct BlockHistoryEntry {
   int line = 0;
-  int motionMode = 0;
+  int motionMode = kRapidMotion;
   double blockStart[3] = {0, 0, 0};
   double blockEnd[3] = {0, 0, 0};
   double blockCentre[3] = {0, 0, 0};

@@ -333,7 +333,7 @@ std::int64_t LookupOptimizedFeed(int normal) {
     }
     return TruncateToInt64(r.yValues[c][n]);
   };
-  if (mv.motionMode == 0) {
+  if (mv.motionMode == kRapidMotion) {
     if (normal == 0) return F;
     if (o.optCut == 0) return TruncateToInt64(t.optimizeFeedFloor);
     return table();
@@ -359,9 +359,9 @@ std::int64_t WriteOptimizedBlock(int kind, int step) {
   w.loadValue = gOptimizeStepLoad.volumePerLength;
   if (o.cutData > 0 && gNcOutputFiles.cutDataOpen) WriteCutDataRecord(step);
   if (OptNcActive()) {
-    const int motion = mv.motionMode == 132 ? 1 : mv.motionMode;
+    const int motion = mv.motionMode == kNurbsMotion ? kLinearMotion : mv.motionMode;
     const int plane = std::abs(mv.planeCode);
-    const bool arc = motion == 2 || motion == 3;
+    const bool arc = motion == kClockwiseArc || motion == kCounterClockwiseArc;
     bool take = w.pendingMode == -1;
     if (!take && (normal != w.pendingMode ||
                   (normal == 1 &&
@@ -431,7 +431,7 @@ void WriteOptimizedNcMotion(int final) {
   if (w.pendingMode == 1) {
     // Back from an escape of the other kind: over the start in rapid, down
     // to 2 mm above it, and the last 2 mm at the feed.
-    if (w.lastMotion == 0 &&
+    if (w.lastMotion == kRapidMotion &&
         ((w.pendingKind == 1 && o.optAirCut == 1) || (w.pendingKind == 0 && o.optCut == 2))) {
       const std::int64_t sx = Increments(w.start[0]), sy = Increments(w.start[1]);
       bool moved = false;
@@ -459,14 +459,14 @@ void WriteOptimizedNcMotion(int final) {
             w.lastFeed = w.pendingFeed;
           }
           EndLine();
-          w.lastMotion = 1;
+          w.lastMotion = kLinearMotion;
           w.lastKind = 1;
           w.lastMode = 1;
         }
       }
     }
-    const int motion = w.pendingMotion == 0 ? 1 : w.pendingMotion;
-    const bool arc = motion == 2 || motion == 3;
+    const int motion = w.pendingMotion == kRapidMotion ? kLinearMotion : w.pendingMotion;
+    const bool arc = motion == kClockwiseArc || motion == kCounterClockwiseArc;
     // The plane goes with every arc whose plane is not the one in force,
     // whatever else changed, or the arc would be cut in the wrong plane.
     if (arc && w.pendingPlane != w.lastPlane) {
@@ -477,7 +477,7 @@ void WriteOptimizedNcMotion(int final) {
     }
     if (w.pendingMode != w.lastMode || motion != w.lastMotion || w.pendingFeed != w.lastFeed) {
       if (motion != w.lastMotion) {
-        Put(motion == 2 ? "G02" : motion == 3 ? "G03" : "G01");
+        Put(motion == kClockwiseArc ? "G02" : motion == kCounterClockwiseArc ? "G03" : "G01");
         w.lastMotion = motion;
       }
     }
@@ -497,9 +497,9 @@ void WriteOptimizedNcMotion(int final) {
 
   // An escape record.
   if (final) {
-    if (w.lastMotion != 0) {
+    if (w.lastMotion != kRapidMotion) {
       Put("G00");
-      w.lastMotion = 0;
+      w.lastMotion = kRapidMotion;
     }
     for (int a = 0; a < 3; ++a) w.end[a] = gToolPosition.controlPoint[a];
     const std::int64_t ez = Increments(w.end[2]);
@@ -517,9 +517,9 @@ void WriteOptimizedNcMotion(int final) {
       // A short air gap within one line: bridged by the next record.
       return;
     }
-    if (w.lastMotion != 0) {
+    if (w.lastMotion != kRapidMotion) {
       Put("G00");
-      w.lastMotion = 0;
+      w.lastMotion = kRapidMotion;
     }
     const int za = HeightAxis();
     const double shift = gActiveTool.activeShift;
@@ -549,7 +549,7 @@ void WriteOptimizedNcMotion(int final) {
     }
     EndLine();
   }
-  w.lastMotion = 0;
+  w.lastMotion = kRapidMotion;
   w.lastKind = 0;
   w.lastMode = 0;
   w.lastLine = w.pendingLine;

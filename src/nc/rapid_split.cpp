@@ -218,7 +218,7 @@ void SplitRapidMove(int mode, const double start[3], const double end[3], int* c
                     double points[][3]) {
   if (!start || !end || !count) return;
   if (mode == kG00Line) return;
-  if (gControllerSettings.g00PathLine && gCuttingMode > 3) return;
+  if (gControllerSettings.g00PathLine && IsPathDrawing(gCuttingMode)) return;
   const InterpreterModalState& m = gInterpreterModalState;
   if (m.RotationState == 2 && m.RotationCount > 0) return;
   double d[3];

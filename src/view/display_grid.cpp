@@ -116,7 +116,7 @@ void ProjectNodeInt(int ix, int iy, std::int32_t* sx, std::int32_t* sy) {
 
 void ProjectWorkToScreen() {
   DisplayGrid& g = gDisplayGrid;
-  if (gWorkState < 2) gPartialReprojection = 0;
+  if (gWorkState < kChangedWork) gPartialReprojection = 0;
   const WorkGrid& w = gWorkGrid;
   const float* heights = gWorkHeights.current;
   WorkViewArrays& arrays = gWorkViewArrays;
@@ -129,7 +129,7 @@ void ProjectWorkToScreen() {
   // finer step lie between the old ones, so the old range is widened by two
   // of the larger step on each side: every corner the painters read and
   // every node that may now be seen is projected afresh.
-  bool partial = gWorkState >= 2 && gPartialReprojection != 0 && ready;
+  bool partial = gWorkState >= kChangedWork && gPartialReprojection != 0 && ready;
   int keepMinX = 0, keepMaxX = w.lastColumn, keepMinY = 0, keepMaxY = w.lastRow;
   if (partial) {
     const int widen = 2 * std::max(gLastProjectionStep, g.step);

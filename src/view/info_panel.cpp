@@ -91,7 +91,7 @@ bool ReaderPluginInUse() {
 
 std::string MoveText(const char* const formats[5], int kind, const double p[3], double feed,
                      bool withFeed) {
-  const char* f = formats[kind >= 0 && kind <= 3 ? kind : 4];
+  const char* f = formats[kind >= kRapidMotion && kind <= kCounterClockwiseArc ? kind : 4];
   char buf[256];
   if (withFeed) {
     std::snprintf(buf, sizeof buf, f, p[0], p[1], p[2], feed);
@@ -173,7 +173,7 @@ void DrawStopModeFields() {
     dc.Field(panel::RunEscape(), lit ? "\tESC" : "\t", FieldBorder::kRaised);
     return;
   }
-  const FieldBorder b = gCuttingMode.load() > 0 ? FieldBorder::kRaised : FieldBorder::kSunken;
+  const FieldBorder b = gCuttingMode.load() > kNoRun ? FieldBorder::kRaised : FieldBorder::kSunken;
   dc.Field(panel::RunGo(), "\tSTOP", b);
   dc.Field(panel::RunEscape(), "\tESC", b);
 }
@@ -245,7 +245,7 @@ void ViewShowWorkSizeFields() {
   const double values[6] = {w.maxX, w.maxY, w.topZ, w.originX, w.originY, w.bottomZ};
   for (int i = 0; i < 6; ++i) {
     dc.Field(panel::WorkSize(1 + i, 1),
-             gWorkState != 0 ? Number(PanelNumberFormat(), values[i]) : "\tundefined",
+             gWorkState != kNoWork ? Number(PanelNumberFormat(), values[i]) : "\tundefined",
              FieldBorder::kSunken);
   }
 }
@@ -307,7 +307,7 @@ void DrawNcInfoLine() {
             "ARC(CW):%9.3f,%9.3f,%9.3f , FEED=%9.3f", "ARC(CCW):%9.3f,%9.3f,%9.3f , FEED=%9.3f",
             "OTHER:%9.3f,%9.3f,%9.3f , FEED=%9.3f"};
         const CurrentMove& m = gCurrentMove;
-        text = MoveText(kFormats, m.motionMode, m.blockEnd, m.feed, m.motionMode != 0);
+        text = MoveText(kFormats, m.motionMode, m.blockEnd, m.feed, m.motionMode != kRapidMotion);
       }
       dc.Field(f.ncLineText, text, FieldBorder::kSunken);
       r.LocatedLine = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/services/view_services.h"
+#include "work/run_shared.h"
 
 namespace korvel {
 
@@ -23,8 +24,8 @@ struct InfoPanelState {
   // without a reader plug-in; kept apart from the run's own block text.
   std::string locatedBlockText;
   // The move found by the NC line search with a reader plug-in: its kind
-  // (0 rapid, 1 line, 2 and 3 arcs) and its point.
-  int locatedMoveKind = 0;
+  // (a MotionMode) and its point.
+  int locatedMoveKind = kRapidMotion;
   double locatedMovePoint[3] = {0, 0, 0};
 };
 extern InfoPanelState gInfoPanelState;

@@ -53,7 +53,7 @@ float Height(int ix, int iy) {
 }
 
 bool GridReady() {
-  return gWorkState != 0 && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0;
+  return gWorkState != kNoWork && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0;
 }
 
 void StoreCursor(int x, int y) {
@@ -113,7 +113,8 @@ int FindCellAtScreenPoint(int px, int py, int* ix, int* iy) {
   const DisplayGrid& g = gDisplayGrid;
   const WorkGrid& w = gWorkGrid;
   const std::int16_t* sx = gWorkViewArrays.projectedNodes.data.get();
-  if (gWorkState == 0 || !sx || g.columns < 2 || g.rows < 2 || w.nx <= 0 || w.ny <= 0) return 0;
+  if (gWorkState == kNoWork || !sx || g.columns < 2 || g.rows < 2 || w.nx <= 0 || w.ny <= 0)
+    return 0;
   const std::uint64_t n = w.nodeCount;
   if (gWorkViewArrays.projectedNodes.count < 2 * n) return 0;
   const std::int16_t* sy = sx + n;
@@ -194,7 +195,7 @@ int ViewGetCellUnderCursor(WindowHandle window, int* ix, int* iy) {
 }
 
 void DragViewRotateZoomPan(WindowHandle window) {
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   MouseNavigation& n = gMouseNavigation;
   ViewState& v = gViewState;
   n.viewDragTick = Now();
@@ -255,7 +256,7 @@ void DragViewRotateZoomPan(WindowHandle window) {
 }
 
 void DragLightDirection(WindowHandle window) {
-  if (gWorkState == 0) return;
+  if (gWorkState == kNoWork) return;
   MouseNavigation& n = gMouseNavigation;
   LightDirection& l = gLightDirection;
   n.viewDragTick = Now();

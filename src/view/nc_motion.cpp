@@ -38,7 +38,7 @@ void DrawnPoint(const double in[3], double out[3]) {
   out[0] = in[0] + gCurrentWorkOffset[0] - gWorkBox.originX;
   out[1] = in[1] + gCurrentWorkOffset[1] - gWorkBox.originY;
   out[2] = in[2] + gCurrentWorkOffset[2];
-  if (gCuttingMode.load() != 5) out[2] -= gActiveTool.activeShift;
+  if (gCuttingMode.load() != kControlPointPathDrawing) out[2] -= gActiveTool.activeShift;
 }
 
 void Segment(Canvas& c, CanvasPoint a, CanvasPoint b) {
@@ -121,11 +121,11 @@ CanvasRect DrawMotionOn(Canvas& c, const Pen& solid, const Pen& dotted, const Pe
     touched = UnionRect(touched, CanvasRect{p.x - 2, p.y - 2, p.x + 3, p.y + 3});
   };
   switch (m.motionMode) {
-    case 0:
-    case 1: {
+    case kRapidMotion:
+    case kLinearMotion: {
       const CanvasPoint ps = Project(start);
       touch(ps);
-      if (m.motionMode == 1) {
+      if (m.motionMode == kLinearMotion) {
         c.SetPen(m.feed < threshold ? solid : dashDot);
         Segment(c, ps, pe);
       } else if (!hideRapid) {
@@ -134,14 +134,14 @@ CanvasRect DrawMotionOn(Canvas& c, const Pen& solid, const Pen& dotted, const Pe
       }
       break;
     }
-    case 2:
-    case 3: {
+    case kClockwiseArc:
+    case kCounterClockwiseArc: {
       c.SetPen(solid);
       int a1, a2, normal;
       PlaneAxes(m.planeCode, &a1, &a2, &normal);
       const double travel = m.moveEnd[normal] - m.moveStart[normal];
       const int n = ArcSegmentCount();
-      const double stepAngle = (m.motionMode == 2 ? -m.arcAngle : m.arcAngle) / n;
+      const double stepAngle = (m.motionMode == kClockwiseArc ? -m.arcAngle : m.arcAngle) / n;
       CanvasPoint previous = Project(start);
       touch(previous);
       for (int i = 1; i <= n; ++i) {
@@ -170,22 +170,23 @@ CanvasRect DrawMotionOn(Canvas& c, const Pen& solid, const Pen& dotted, const Pe
       }
       break;
     }
-    case 132:
+    case kNurbsMotion:
       DrawNurbsCurveOn(c, solid);
       c.SetClip(ViewRect());
       break;
     default:
       break;
   }
-  const bool feedBelow = m.motionMode == 1 && m.feed < threshold;
-  if (gDefineSettings.constructionPoint && (m.motionMode > 1 || feedBelow || !hideRapid)) {
+  const bool feedBelow = m.motionMode == kLinearMotion && m.feed < threshold;
+  if (gDefineSettings.constructionPoint &&
+      (m.motionMode > kLinearMotion || feedBelow || !hideRapid)) {
     c.SetPen(gDisplayPens.construction);
     DrawPathPointMark(c, pe.x, pe.y);
   }
   c.SetBackgroundMode(BackgroundMode::kOpaque);
   c.ClearClip();
   // A path may run anywhere over the view.
-  return m.motionMode == 0 || m.motionMode == 1 ? touched : ViewRect();
+  return m.motionMode == kRapidMotion || m.motionMode == kLinearMotion ? touched : ViewRect();
 }
 
 // Runs draw over the back buffer as well, with its state left as found.
@@ -301,7 +302,7 @@ void ViewDrawScreenAxisTriad(Canvas& c) {
 
 void DrawWorkAxes(Canvas& c) {
   if (ViewNoDisplay()) return;
-  if (gWorkState == 0 || !gDefineSettings.basicAxis) return;
+  if (gWorkState == kNoWork || !gDefineSettings.basicAxis) return;
   const double zoom = gViewState.zoom;
   if (!(zoom > 0)) return;
   const double l = 30 / zoom;

@@ -119,7 +119,7 @@ void UpdateViewRotation() {
   v.viewVector[1] = v.negSinElevation * v.cosAzimuth;
   v.viewVector[2] = v.cosElevation;
   UpdateScreenAxisTriad();
-  if (gWorkState != 0) {
+  if (gWorkState != kNoWork) {
     SetDrawTraversalOrder();
     gViewOctant = ViewOctantForAzimuth(v.azimuthCopy);
   }
@@ -206,7 +206,7 @@ void ZoomToFit() {
 
 void ViewClickRecenter(WindowHandle window) {
   if (NoDisplay()) return;
-  if (gWorkState <= 0) {
+  if (gWorkState <= kNoWork) {
     UpdateViewRotation();
     return;
   }

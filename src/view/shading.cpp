@@ -32,7 +32,7 @@ int BandRamp(float a, float b, float c) {
 }
 
 int Ramp(bool painted, int code, float a, float b, float c) {
-  if (gAlarmDisplayState == 4) return kRampAlarm;
+  if (gAlarmDisplayState == kAlarmContact) return kRampAlarm;
   if (painted) return kRampPaint;
   if (code != 0) return ColourCodeRamp(code);
   const int band = BandRamp(a, b, c);

@@ -27,7 +27,7 @@ int gViewRedrawRequest = 0;
 int gPartialReprojection = 0;
 double gCursorModelPoint[3] = {0, 0, 0};
 int gControlKeyHeld = 0;
-int gAlarmDisplayState = 0;
+int gAlarmDisplayState = kNoContact;
 int gMouseMode = 11;
 ViewCursorHooks gViewCursorHooks;
 
@@ -109,7 +109,7 @@ void ResetViewState() {
   gPartialReprojection = 0;
   gCursorModelPoint[0] = gCursorModelPoint[1] = gCursorModelPoint[2] = 0;
   gControlKeyHeld = 0;
-  gAlarmDisplayState = 0;
+  gAlarmDisplayState = kNoContact;
   gMouseMode = 11;
   ResetDisplayGridState();
   ResetShadingState();

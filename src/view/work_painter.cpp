@@ -349,16 +349,16 @@ void PaintMainView(WindowHandle window) {
     gViewJustChanged = 0;
     f.infoPanelRedrawRequest = 0;
     const CanvasRect view = ViewRect();
-    if ((gCuttingMode.load() != 0 && gRunPaused == 0) || gViewRedrawRequest == 1) {
+    if ((gCuttingMode.load() != kNoRun && gRunPaused == 0) || gViewRedrawRequest == 1) {
       Canvas& back = gViewBackBuffer;
       back.SetPen(gDisplayPens.nullPen);
       UpdateFlatFacetShade();
       gDisplayGrid.stepOfLastRender = gDisplayGrid.step;
       f.meshModeOfLastRender = gDefineSettings.meshMode;
       bool copy = true;
-      if (gWorkState == 2 || gWorkMarksState == 2) {
+      if (gWorkState == kChangedWork || gWorkMarksState == 2) {
         PaintWorkSurface(back);
-      } else if (gWorkState == 1) {
+      } else if (gWorkState == kUntouchedWork) {
         PaintWorkBlock(back);
       } else {
         dc.FillRect(view, gBackgroundBrush.colour);
@@ -376,12 +376,12 @@ void PaintMainView(WindowHandle window) {
       gViewRedrawRequest = 0;
       f.viewMovedFlag = 0;
       f.zoomedOutFlag = 0;
-    } else if (gWorkState != 0) {
+    } else if (gWorkState != kNoWork) {
       CopyBackBufferToWindow(view);
     } else {
       dc.FillRect(view, gBackgroundBrush.colour);
     }
-    if (gDefineSettings.toolDisplay && gWorkState > 0) {
+    if (gDefineSettings.toolDisplay && gWorkState > kNoWork) {
       const double* p = gToolPosition.controlPoint;
       ProjectToolMesh(p[0], p[1], p[2]);
       DrawToolOutline(dc);

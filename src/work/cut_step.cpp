@@ -40,7 +40,7 @@ void SetCutWorkModel(float* heights, std::uint8_t* attributes, std::int32_t* lin
 
 int StepSideCode(double stepX, double stepY, double stepZ) {
   const int mode = gCurrentMove.motionMode;
-  if (mode != 0 && mode != 1) return kSideNone;
+  if (mode != kRapidMotion && mode != kLinearMotion) return kSideNone;
   if (stepZ != 0) return kSideNone;
   if (gCurrentMove.planeCode != 17 && gCurrentMove.planeCode != -17) return kSideNone;
   if (stepY == 0 && stepX > 0) return kSidePlusX;
@@ -241,11 +241,11 @@ int BeginCutStep(const CutStepArguments& a, int side) {
   sp.stepY = a.stepY;
   // A shared work can be raised by the partner above the recorded top.
   if (z0 > gWorkBox.topZ && !gDmfSettings.workShareMode) return 0;
-  sp.clearanceTest =
-      (gRunModes.optimizeCutActive || (gCurrentMove.motionMode == 0 && !gRunModes.fastRun &&
-                                       gDefineSettings.toolClearanceMode != 0))
-          ? 1
-          : 0;
+  sp.clearanceTest = (gRunModes.optimizeCutActive ||
+                      (gCurrentMove.motionMode == kRapidMotion && !gRunModes.fastRun &&
+                       gDefineSettings.toolClearanceMode != 0))
+                         ? 1
+                         : 0;
   return 1;
 }
 
@@ -359,7 +359,7 @@ void CutAtToolPosition(const CutGrid& grid, int callType, int stepNumber, double
   switch (gActiveTool.tool.type) {
     case kToolKegaki:
       // A rapid move leaves no line; its step still reports only itself.
-      if (gCurrentMove.motionMode == 0) {
+      if (gCurrentMove.motionMode == kRapidMotion) {
         ResetStepResults(callType, stepNumber);
         return;
       }
@@ -381,7 +381,7 @@ void CutAtToolPosition(const CutGrid& grid, int callType, int stepNumber, double
   if (!PlaceCutFootprint(a, rf, &fr, &lr)) return;
   FillCutStepSnapshot(a);
   RunCutRows(fr, lr);
-  if (gCutStepResults.somethingCut) gWorkState = 2;
+  if (gCutStepResults.somethingCut) gWorkState = kChangedWork;
 }
 
 void ResetCutStepState() {

@@ -46,7 +46,7 @@ std::uint8_t WithPen(std::uint8_t a, int pen) {
 }
 
 bool WorkReady() {
-  return gWorkState > 0 && gWorkHeights.current && gWorkAttributes.current &&
+  return gWorkState > kNoWork && gWorkHeights.current && gWorkAttributes.current &&
          gWorkGrid.nodeCount > 0;
 }
 
@@ -77,7 +77,7 @@ void ApplyMarkingRule(const float* reference) {
     if (hit) {
       a[i] = byPen ? WithPen(a[i], pen) : static_cast<std::uint8_t>(a[i] | kAttrPaint);
       gWorkMarksState = 2;
-      gWorkState = 2;
+      gWorkState = kChangedWork;
       if (marks) gDifferenceMarkedNodes[i] = 1;
     } else if (s.clearUnmarked == 1) {
       if (!byPen) {
@@ -359,7 +359,7 @@ int MeasureDifferenceInMemory(float* heightDifference, float* distance, double f
   SetPoint(foot, ix * p, iy * p, g);
   SetPoint(nearest, ix * p, iy * p, g);
   const float work = gWorkHeights.current[at];
-  if (gWorkState == 1) {
+  if (gWorkState == kUntouchedWork) {
     *heightDifference = work - g;
     *distance = work - g;
     return 0;

@@ -162,10 +162,10 @@ int WriteDmfFile(std::string_view path) {
   const WorkGrid& g = gWorkGrid;
   const float* heights = gWorkHeights.current;
   const std::uint8_t* attributes = gWorkAttributes.current;
-  if (gWorkState == 0 || !heights || !attributes || g.nx <= 0 || g.ny <= 0) return 0;
+  if (gWorkState == kNoWork || !heights || !attributes || g.nx <= 0 || g.ny <= 0) return 0;
   const std::uint64_t n = g.nodeCount;
   const int layerCode = LayerCodeForSave();
-  const int flat = gWorkState == 1 ? 1 : 0;
+  const int flat = gWorkState == kUntouchedWork ? 1 : 0;
   const bool integer = gDmfSettings.integerHeightMode != 0;
   const float scale = gDmfFileState.heightScale;
   if (integer && !(scale != 0 && std::isfinite(scale))) return 0;
@@ -365,7 +365,8 @@ int ReadDmfBody(DmfFile& f) {
   if (scaled) gDmfFileState.heightScale = static_cast<float>(l.scale);
   const float scale = gDmfFileState.heightScale;
 
-  gWorkState = gDmfSettings.workShareMode ? 2 : (l.flatFlag == 1 ? 1 : 2);
+  gWorkState =
+      gDmfSettings.workShareMode ? kChangedWork : (l.flatFlag == 1 ? kUntouchedWork : kChangedWork);
   gWorkBox.maxX = gWorkBox.originX + (l.nx - 1) * pitch;
   gWorkBox.maxY = gWorkBox.originY + (l.ny - 1) * pitch;
   gWorkBox.topZ = -99999;

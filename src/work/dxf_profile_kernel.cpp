@@ -252,7 +252,7 @@ int CutWithDxfProfileTool(const CutStepArguments& a, int side) {
   if (!PlaceCutFootprint(a, rf, &fr, &lr)) return gWorkState;
   FillCutStepSnapshot(a);
   RunRowsOnCallingThread(fr, lr, DxfRows);
-  if (gCutStepResults.somethingCut) gWorkState = 2;
+  if (gCutStepResults.somethingCut) gWorkState = kChangedWork;
   return gWorkState;
 }
 

@@ -163,7 +163,8 @@ void ClearStrokeLog() {
 
 void ApplyHandToolStroke(WindowHandle owner, int type, float amount, float width) {
   (void)owner;
-  if (gWorkState <= 0 || amount == 0 || !gWorkHeights.current || !gWorkAttributes.current) return;
+  if (gWorkState <= kNoWork || amount == 0 || !gWorkHeights.current || !gWorkAttributes.current)
+    return;
   if (type < kHandWelding || type > kHandPaper) return;
   Node cursor;
   if (!CursorNode(&cursor)) {
@@ -225,7 +226,7 @@ void ApplyHandToolStroke(WindowHandle owner, int type, float amount, float width
                 c.row * p + gWorkBox.originY - offset[1], z);
     }
     ResetDamage();
-    gWorkState = 2;
+    gWorkState = kChangedWork;
     float highest = -1e30f;
     for (std::int32_t col = std::max(0, c.column - h); col <= std::min(nx - 1, c.column + h);
          ++col) {
@@ -272,7 +273,8 @@ void ApplyHandToolStroke(WindowHandle owner, int type, float amount, float width
 
 void StrokeBrushOrSpatula(WindowHandle owner, float width) {
   (void)owner;
-  if (gWorkState <= 0 || width == 0 || !gWorkHeights.current || !gWorkAttributes.current) return;
+  if (gWorkState <= kNoWork || width == 0 || !gWorkHeights.current || !gWorkAttributes.current)
+    return;
   Node cursor;
   if (!CursorNode(&cursor)) {
     EndStrokeHere();
@@ -324,7 +326,7 @@ void StrokeBrushOrSpatula(WindowHandle owner, float width) {
         if (brush) {
           attrs[at] |= kAttrPaint;
           gWorkMarksState = 2;
-          gWorkState = 2;
+          gWorkState = kChangedWork;
         } else {
           attrs[at] = static_cast<std::uint8_t>(attrs[at] & ~kAttrPaint);
           if (gWorkMarksState == 1) gWorkMarksState = 2;

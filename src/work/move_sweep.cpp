@@ -70,7 +70,7 @@ struct Sweep {
   int nx = 0, ny = 0, lastColumn = 0, lastRow = 0;
   double pitch = 0;
   const double* coord = nullptr;  // NodeCoordinateTable
-  int cuttingMode = 0;
+  int cuttingMode = kNoRun;
   // Tool.
   ToolProfileShape shape;
   const ActiveToolGeometry* g = nullptr;
@@ -122,7 +122,7 @@ struct Sweep {
       out.lastStopLine = mainFileLine;
     }
     heights[idx] = h;
-    if (cuttingMode == 2) GrowDamageRectForCell(ix, iy, idx, h);
+    if (cuttingMode == kSkipCutting) GrowDamageRectForCell(ix, iy, idx, h);
     attributes[idx] = pen;
     if (lines) lines[idx] = lineValue;
     if (radiusPaint) MarkAround(ix, iy);
@@ -281,7 +281,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
   if (up ? !s.Window(S[a], E[a] + s.f, lastA, &a0, &a1)
          : !s.Window(E[a] - s.f, S[a], lastA, &a0, &a1))
     return;
-  const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  const bool plain = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting;
   if (!alongX && plain) SweepBeforeTheEndAlongY(s, S, E, b0, b1, a0, a1, up);
   // The column scans below reach only nodes the rows above leave alone (past
   // the end point, or in columns the rows pass over): split into bands, one
@@ -318,7 +318,7 @@ void SweepLevelLineAlongAxis(Sweep& s, const double S[3], const double E[3], boo
     if (!alongX && plain && !(q2 > s.g->upperRadiusSq)) {
       // Done row by row already.
       first = beyondEnd;
-    } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2 && !watchHere &&
+    } else if (!s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting && !watchHere &&
                !(q2 > s.g->upperRadiusSq)) {
       // Local copies: the byte stores would otherwise reload every pointer.
       float* const hp = s.heights;
@@ -503,7 +503,7 @@ void SweepSlopedBallLine(Sweep& s, const double S[3], const double E[3]) {
   const double* const X = s.coord;
   // A row's distance from a line along X, and with it the cylinder's depth
   // below the path, is the same at every node of the row.
-  const bool plainNodes = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != 2;
+  const bool plainNodes = !s.radiusPaint && !s.rapidCheck && s.cuttingMode != kSkipCutting;
   const std::uint64_t watch = gCutWatchPoint.nodeIndex;
   std::uint8_t* const attributes = s.attributes;
   std::int32_t* const lines = s.lines;
@@ -728,7 +728,7 @@ void SweepXyArc(Sweep& s, const double E[3], const double O[3]) {
     leftEnd = std::min(k, c1);
     rightStart = std::max(std::min(k + 1, c1), c0);
   }
-  const bool cw = m.motionMode == 2;
+  const bool cw = m.motionMode == kClockwiseArc;
   const double swept = m.arcAngle;
   const bool fullCircle = swept >= kTwoPi;
   // The bounds of the angle from the start, as cosines: the end at the swept
@@ -873,7 +873,7 @@ int SweepBallArc(Sweep& s, const double S[3], const double E[3], const double O[
   const double su = m.moveStart[u], eu = m.moveEnd[u];
   const bool startLow = su == bmin[u] && eu == bmax[u];
   const bool startHigh = su == bmax[u] && eu == bmin[u];
-  const int g2 = m.motionMode == 2, g3 = m.motionMode == 3;
+  const int g2 = m.motionMode == kClockwiseArc, g3 = m.motionMode == kCounterClockwiseArc;
   int orientation = 0;
   if (normal == 1) {
     if ((startLow && g3) || (startHigh && g2)) orientation = 1;
@@ -1052,7 +1052,7 @@ void RunBand(void* context, int k) {
 // screen damage of mode 2 stays on one thread, and so do the marks of a scan
 // down the columns, whose order the bands would change.
 int PlanBands(const Sweep& s, BandJob& job) {
-  if (s.cuttingMode == 2) return 1;
+  if (s.cuttingMode == kSkipCutting) return 1;
   const double* S = job.S;
   const double* E = job.E;
   const bool marks =
@@ -1177,7 +1177,7 @@ void CombineBands(const Sweep& s, const BandJob& job, const BandResults* results
   }
   if (cut) {
     res.somethingCut = 1;
-    gWorkState = 2;
+    gWorkState = kChangedWork;
   }
 }
 
@@ -1188,7 +1188,7 @@ int SweepWholeMove(const CutGrid& grid, int cuttingMode) {
   res.removedVolume = res.volumeTimesRadius = 0;
   res.holderFlag = res.taperFlag = res.overLengthFlag = res.overChipFlag = res.attachmentFlag = 0;
   res.somethingCut = 0;
-  if (cuttingMode == 2) gScreenDamageRect = ScreenDamageRect{};
+  if (cuttingMode == kSkipCutting) gScreenDamageRect = ScreenDamageRect{};
   const WorkViewArrays& view = gWorkViewArrays;
   const std::int32_t nx = grid.nx, ny = grid.ny;
   if (!grid.heights || !grid.attributes || nx <= 0 || ny <= 0 || !(grid.pitch > 0) ||
@@ -1240,14 +1240,14 @@ int SweepWholeMove(const CutGrid& grid, int cuttingMode) {
   s.z0 = S[2];
   s.zc = S[2] + tool.geometry.cornerCentreHeight;
 
-  const bool arc = m.motionMode == 2 || m.motionMode == 3;
+  const bool arc = m.motionMode == kClockwiseArc || m.motionMode == kCounterClockwiseArc;
   const int normal = arc ? PlaneNormal() : 2;
   if ((!arc || normal == 2) && S[2] == E[2]) {
     s.f = ReachRadius(S[2]);
     s.f2 = s.f * s.f;
   }
   if (!arc) {
-    if (m.motionMode != 0 && m.motionMode != 1) return 0;
+    if (m.motionMode != kRapidMotion && m.motionMode != kLinearMotion) return 0;
     if (AboveTop(S[2]) && AboveTop(E[2])) return 0;
   } else if (normal == 2) {
     if (AboveTop(S[2])) return 0;
@@ -1289,11 +1289,11 @@ int FastRunSweepsMove() {
   // dips below its recess.  Nor does it know a scribing depth below the
   // pre-run surface, or an imported chain.  Those tools are stepped.
   const bool profileTool = type != kToolImportDxf && type != kToolKegaki && type != kToolRadius;
-  if (m.motionMode == 0 || m.motionMode == 1) {
+  if (m.motionMode == kRapidMotion || m.motionMode == kLinearMotion) {
     if (m.moveStart[2] == m.moveEnd[2]) return profileTool ? 1 : 0;
     return type == kToolBall ? 1 : 0;
   }
-  if (m.motionMode != 2 && m.motionMode != 3) return 0;
+  if (m.motionMode != kClockwiseArc && m.motionMode != kCounterClockwiseArc) return 0;
   const int normal = PlaneNormal();
   if (m.moveStart[normal] != m.moveEnd[normal]) return 0;  // a helix
   if (normal == 2) return profileTool ? 1 : 0;

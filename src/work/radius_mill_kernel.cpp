@@ -164,7 +164,7 @@ void CutWithRadiusMill(const CutStepArguments& a, int side) {
   if (!PlaceCutFootprint(a, rf, &fr, &lr)) return;
   FillCutStepSnapshot(a);
   RunRowsOnCallingThread(fr, lr, RadiusMillRows);
-  if (gCutStepResults.somethingCut) gWorkState = 2;
+  if (gCutStepResults.somethingCut) gWorkState = kChangedWork;
 }
 
 }  // namespace korvel

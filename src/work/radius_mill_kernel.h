@@ -7,7 +7,7 @@
 namespace korvel {
 
 // One step of a radius mill (ToolType 9), with the step's side code.
-// Resets the step results itself; WorkState becomes 2 after a cut.
+// Resets the step results itself; the work state becomes kChangedWork after a cut.
 void CutWithRadiusMill(const CutStepArguments& a, int side);
 
 }  // namespace korvel

@@ -291,7 +291,7 @@ void MergeModelIntoWork(int mode) {
     w[i] = m[i];
     a[i] = 0;
     if (lines) lines[i] = 0;
-    gWorkState = 2;
+    gWorkState = kChangedWork;
   };
   if (mode >= 1) {
     for (std::uint64_t i = 0; i < n; ++i) {

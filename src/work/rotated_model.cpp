@@ -229,7 +229,7 @@ int ReadRotatedDmfHeader(DmfFile& f) {
   gDmfFileState.headerBlock = l.block;
   gDmfFileState.heightsScaled = s.scaled;
   if (s.scaled) gDmfFileState.heightScale = s.scale;
-  gWorkState = 2;
+  gWorkState = kChangedWork;
   SetWorkGrid(s.columns, s.rows, p);
   gPitchSettings.gridPitch = p;
   SelectCurrentTool(gCurrentToolNumber, 0, p);
@@ -268,7 +268,7 @@ int ReadRotatedDmfBody(DmfFile& f) {
   const double p = s.pitch;
   const std::uint64_t m = std::min<std::uint64_t>(std::max(s.columns, s.rows), table.count);
   for (std::uint64_t i = 0; i < m; ++i) table.data[i] = static_cast<double>(i) * p;
-  gWorkState = 2;
+  gWorkState = kChangedWork;
 
   const double mx = s.boxMin[0], my = s.boxMin[1];
   const double x0 = s.origin[0], y0 = s.origin[1];

@@ -11,7 +11,7 @@ SmallMoveVolumeCorrection gSmallMoveVolumeCorrection;
 CutWatchPoint gCutWatchPoint;
 ToolLengthReport gToolLengthReport;
 ToolLengthReportFile gToolLengthReportFile;
-std::atomic<int> gCuttingMode = 0;
+std::atomic<int> gCuttingMode = kNoRun;
 
 namespace {
 std::mutex gRunEndMutex;
@@ -49,7 +49,7 @@ void ResetRunShared() {
   gCutWatchPoint = {};  // no grid: node count 0 + 1
   gToolLengthReport = {};
   gToolLengthReportFile = {};
-  gCuttingMode = 0;
+  gCuttingMode = kNoRun;
 }
 
 }  // namespace korvel

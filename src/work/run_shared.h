@@ -182,6 +182,14 @@ enum CuttingMode : int {
   kToolTipPathDrawing = 4,
   kControlPointPathDrawing = 5,
 };
+// The runs that cut the work, with or without drawing.
+inline bool IsCuttingRun(int mode) {
+  return mode >= kRealCutting && mode <= kResultCutting;
+}
+// The runs that only draw the path and leave the work alone.
+inline bool IsPathDrawing(int mode) {
+  return mode >= kToolTipPathDrawing;
+}
 // A CuttingMode.  The batch and macro threads wait on it.
 extern std::atomic<int> gCuttingMode;
 

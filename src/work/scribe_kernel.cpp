@@ -38,7 +38,8 @@ void ScribeWithKegakiTool(const CutGrid& grid, int callType, int stepNumber) {
   // A feed at rapid speed draws no line either; the step still reports only
   // itself.
   ResetStepResults(callType, stepNumber);
-  if (gCurrentMove.motionMode == 0 || gCurrentMove.feed >= gDefineSettings.rapidFeedrate) return;
+  if (gCurrentMove.motionMode == kRapidMotion || gCurrentMove.feed >= gDefineSettings.rapidFeedrate)
+    return;
   float* const heights = grid.heights;
   std::uint8_t* const attributes = grid.attributes;
   const std::int32_t nx = grid.nx, ny = grid.ny;
@@ -141,7 +142,7 @@ void ScribeWithKegakiTool(const CutGrid& grid, int callType, int stepNumber) {
   }
   if (cut) {
     res.somethingCut = 1;
-    gWorkState = 2;
+    gWorkState = kChangedWork;
   }
 }
 

@@ -272,7 +272,7 @@ bool WalkSide(std::int64_t count, const float* edge, std::int64_t stride, Face f
 }
 
 bool WorkReadyForExport() {
-  return gWorkState != 0 && gWorkHeights.current && gWorkGrid.nx >= 2 && gWorkGrid.ny >= 2;
+  return gWorkState != kNoWork && gWorkHeights.current && gWorkGrid.nx >= 2 && gWorkGrid.ny >= 2;
 }
 
 GridView CurrentGrid() {

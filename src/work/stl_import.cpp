@@ -527,7 +527,7 @@ int CalcWorkZFromStl(WindowHandle owner, int kind, std::string_view path) {
                              static_cast<float>(gWorkBox.bottomZ));
   if (progress) HideProgress();
   gWorkBox.lowestZ = gWorkBox.bottomZ;
-  gWorkState = 2;
+  gWorkState = kChangedWork;
   return r;
 }
 

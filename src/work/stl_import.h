@@ -37,7 +37,7 @@ int RasterizeStlToGrid(WindowHandle owner, int kind, std::string_view path, floa
                        float initial);
 
 // Rasterises into the work heights for a work load: the bottom Z where no
-// facet lies, the lowest Z at the bottom, WorkState 2.
+// facet lies, the lowest Z at the bottom, the work state kChangedWork.
 int CalcWorkZFromStl(WindowHandle owner, int kind, std::string_view path);
 
 // Rasterises onto the current work's grid into a model array: the basic

@@ -31,7 +31,7 @@ void WriteToolLengthReportLine(int operatorStop, int reason) {
   ToolLengthReport& rep = gToolLengthReport;
   const bool output = gDefineSettings.arborCheckMode == 1 || gDefineSettings.heightCheckMode == 1 ||
                       gDefineSettings.chipWidthCheckMode == 1;
-  if (!output || gCuttingMode >= 4 || rep.pending != 1) return;
+  if (!output || IsPathDrawing(gCuttingMode) || rep.pending != 1) return;
   const ActiveTool& t = gActiveTool;
   const bool english = gShellShared.englishUi != 0;
   const ToolRecord& record =

@@ -30,8 +30,8 @@ bool HasMaterial(float h) {
 }
 
 bool WorkExists() {
-  return gWorkState > 0 && gWorkHeights.current && gWorkAttributes.current && gWorkGrid.nx > 0 &&
-         gWorkGrid.ny > 0;
+  return gWorkState > kNoWork && gWorkHeights.current && gWorkAttributes.current &&
+         gWorkGrid.nx > 0 && gWorkGrid.ny > 0;
 }
 
 std::int32_t* LineLayer() {

@@ -9,6 +9,7 @@
 #include "settings/machine/machine_reader.h"
 #include "settings/services/nc_shared.h"
 #include "settings/tools/active_tool.h"
+#include "work/run_shared.h"
 #include "work/tool_profile_height.h"
 #include "work/tool_profile_zones.h"
 #include "work/work_model.h"
@@ -46,7 +47,7 @@ double ToHeightFrame(double z) {
 }
 
 bool HaveWork() {
-  return gWorkState != 0 && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0 &&
+  return gWorkState != kNoWork && gWorkHeights.current && gWorkGrid.nx > 0 && gWorkGrid.ny > 0 &&
          gWorkGrid.gridPitch > 0 &&
          gWorkViewArrays.nodeCoordinates.count >=
              static_cast<std::uint64_t>(std::max(gWorkGrid.nx, gWorkGrid.ny));
@@ -110,7 +111,7 @@ bool OutlineHeight(const ToolProfileShape& shape, float h, double d, double dx, 
 
 int FindCellAboveHeight(const double a[2], const double b[2], double z, double out[2],
                         int cuttingMode) {
-  if (cuttingMode > 3 || !HaveWork()) return 0;
+  if (IsPathDrawing(cuttingMode) || !HaveWork()) return 0;
   const double zt = ToHeightFrame(z);
   const double ax = ToGridX(a[0]), bx = ToGridX(b[0]);
   const double ay = ToGridY(a[1]), by = ToGridY(b[1]);

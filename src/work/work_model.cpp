@@ -19,7 +19,7 @@ WorkHeights gWorkHeights;
 WorkAttributes gWorkAttributes;
 CutLineNumbers gCutLineNumbers;
 WorkBox gWorkBox;
-int gWorkState = 0;
+int gWorkState = kNoWork;
 int gWorkMarksState = 0;
 WorkCapacity gWorkCapacity;
 int gWorkArraysAllocated = 0;
@@ -304,17 +304,17 @@ int AllocateWorkArrays(int fillFlag) {
 void FreeWorkArrays() {
   ReleaseAllArrays();
   gWorkArraysAllocated = 0;
-  gWorkState = 0;
+  gWorkState = kNoWork;
 }
 
 void ResetWorkHeights() {
   const std::uint64_t n = NodeCount();
-  if (gWorkState == 0 && gWorkHeights.current) {
+  if (gWorkState == kNoWork && gWorkHeights.current) {
     const float top = static_cast<float>(gWorkBox.topZ);
     std::fill(gWorkHeights.current, gWorkHeights.current + n, top);
     gWorkBox.lowestZ = gWorkBox.bottomZ;
     // A shared work may be changed by a partner at any time.
-    gWorkState = gDmfSettings.workShareMode ? 2 : 1;
+    gWorkState = gDmfSettings.workShareMode ? kChangedWork : kUntouchedWork;
   }
   ClearCutWatchPoint(n);
   CenterViewOnWork();
@@ -355,7 +355,7 @@ void ClampWorkToBottom() {
 }
 
 std::uint64_t EstimateWorkMemory() {
-  if (gWorkState == 0) return 0;
+  if (gWorkState == kNoWork) return 0;
   const std::uint64_t nx = static_cast<std::uint64_t>(std::max(gWorkGrid.nx, 0));
   const std::uint64_t ny = static_cast<std::uint64_t>(std::max(gWorkGrid.ny, 0));
   const std::uint64_t n = nx * ny;

@@ -563,9 +563,10 @@ int OffsetWorkersRunning() {
 int BeginWorkOffset() {
   const float v = gDefineSettings.offsetValue;
   const int direction = gOffsetSettings.direction;
-  if (v == 0 || gWorkState <= 0 || !gWorkHeights.current || !gWorkAttributes.current) return 0;
-  if (gWorkState == 1 && direction == kOffsetHorizontal) return 0;
-  if (gWorkState != 2 || direction == kOffsetZAxis) {
+  if (v == 0 || gWorkState <= kNoWork || !gWorkHeights.current || !gWorkAttributes.current)
+    return 0;
+  if (gWorkState == kUntouchedWork && direction == kOffsetHorizontal) return 0;
+  if (gWorkState != kChangedWork || direction == kOffsetZAxis) {
     if (gOffsetSettings.paintedOnly == 1) {
       ShiftPaintedCellsZ();
     } else {
