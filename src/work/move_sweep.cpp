@@ -1304,7 +1304,19 @@ int SweepWholeMove(float* heights, std::uint8_t* attributes, std::int32_t* lineN
   if (job.count <= 1) {
     job.count = 1;
     s.scratch = &BandScratches()[0];
-    s.out.result = SweepBranch(s, job);
+    // Through the band runner even alone: it times a window now and then to
+    // learn what a node costs.
+    struct Alone {
+      Sweep* s;
+      const BandJob* job;
+    } alone{&s, &job};
+    RunSweepBands(
+        1, 1,
+        [](void* c, int) {
+          Alone& a = *static_cast<Alone*>(c);
+          a.s->out.result = SweepBranch(*a.s, *a.job);
+        },
+        &alone);
     results[0] = s.out;
   } else {
     static std::uint32_t splitMoves = 0;

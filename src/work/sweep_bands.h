@@ -11,9 +11,10 @@ namespace korvel {
 
 // The plan for splitting a window of `nodes` nodes over `rows` rows: the
 // threads that take its bands, the caller's included (1: not split), and the
-// bands.  Threads come from the slices of the cut worker pool (threadnc),
-// one per so many nodes, so that a small window does not wait for more
-// threads than its work is worth; every thread gets a few narrow bands.
+// bands.  Threads come from the slices of the cut worker pool (threadnc), no
+// more than the cores the process may run on; a window is split only when
+// its work on one thread, as measured along the run, is worth more than
+// the hand-off to them, also measured; every thread gets a few narrow bands.
 inline constexpr int kMaxSweepBands = 256;  // the plan never gives more
 struct SweepBandPlan {
   int threads = 1;
