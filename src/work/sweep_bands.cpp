@@ -28,8 +28,9 @@ namespace {
 constexpr int kBandsPerThread = 8;
 
 // How long an idle thread, or the caller waiting for the last band, watches
-// its word before it parks: a few microseconds, so that an idle thread costs
-// no core that another process could use.
+// its word before it parks: a few microseconds (from the end of the job it
+// worked on, when that comes within them), so that an idle thread costs no
+// core that another process could use.
 constexpr auto kSpin = std::chrono::microseconds(4);
 
 // What the split costs, learnt as the run goes.  A node's cost on one
@@ -41,6 +42,9 @@ constexpr auto kSpin = std::chrono::microseconds(4);
 // when the threads start, then from the split windows as the machine gives
 // them (on a busy one a thread may wait long for a core).  A window is
 // split when what the threads save on it is worth more than the hand-off.
+constexpr int kFirstAloneEvery = 8;
+constexpr int kMaxAloneEvery = 128;
+
 struct Costs {
   double nsPerNode = 2.0;
   double handoffNs[2] = {2000.0, 20000.0};  // [0] awake, [1] parked
@@ -52,7 +56,10 @@ struct Costs {
   int probeLeft = 0;  // windows of the trial still to split
   double probeOver = 0;
   int probeCount = 0;
+  // Windows since the last one swept alone to be timed, and how many to
+  // leave between two: few at first, more once the figure has settled.
   int sinceAlone = 0;
+  int aloneEvery = kFirstAloneEvery;
   // The window of the last plan: its nodes, whether the threads were
   // parked, whether it is swept alone to be timed.
   double plannedNodes = 0;
@@ -66,7 +73,7 @@ Costs gCosts;
 constexpr int kFirstRetryGap = 16;
 constexpr int kMaxRetryGap = 8192;
 constexpr int kProbeWindows = 8;
-constexpr int kAloneEvery = 32;
+
 
 int gTestBands = 0;
 long gTestMinNodes = 0;
@@ -75,20 +82,6 @@ inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
-}
-
-// Watches word until it differs from `from` or `until` passes; true when it
-// changed.
-template <typename T>
-bool SpinWhileEqual(const std::atomic<T>& word, T from,
-                    std::chrono::steady_clock::time_point until) {
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (word.load(std::memory_order_acquire) != from) return true;
-      CpuRelax();
-    }
-    if (std::chrono::steady_clock::now() >= until) return false;
-  }
 }
 
 // Parking goes straight to the kernel: the library's wait first spins and
@@ -126,6 +119,7 @@ struct Pool {
   // taker; a thread takes a band of a share only by moving the share's next
   // word on from a value with the job's number, so no band runs twice.
   std::atomic<std::uint32_t> wake{0};
+  std::atomic<std::uint32_t> ended{0};  // the last job the caller saw finished
   std::atomic<std::uint32_t> valuesJob{0};
   std::atomic<void (*)(void*, int)> band{nullptr};
   std::atomic<void*> context{nullptr};
@@ -188,10 +182,31 @@ struct Pool {
     }
   }
 
+  // Watches the job word until it moves on from `seen` (true) or the spin
+  // has run out.  The spin counts from the end of job `seen` when that comes
+  // soon: a thread that ran out of bands first would otherwise spend its
+  // spin waiting for the others, and park just before the next move.
+  bool WatchForJob(std::uint32_t seen) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    bool fromEnd = false;
+    for (;;) {
+      for (int i = 0; i < 64; ++i) {
+        if (wake.load(std::memory_order_acquire) != seen) return true;
+        CpuRelax();
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (!fromEnd && ended.load(std::memory_order_acquire) == seen) {
+        fromEnd = true;
+        until = now + kSpin;
+      }
+      if (now >= until) return false;
+    }
+  }
+
   void Worker(int own, std::uint32_t seen) {
     pthread_setname_np(pthread_self(), "korvel-bands");
     for (;;) {
-      if (!SpinWhileEqual(wake, seen, std::chrono::steady_clock::now() + kSpin)) {
+      if (!WatchForJob(seen)) {
         parked.fetch_add(1, std::memory_order_seq_cst);
         if (wake.load(std::memory_order_seq_cst) == seen)
           Park(wake, seen);
@@ -300,6 +315,7 @@ struct Pool {
       if (!AllDone(id, shares, n, &next)) Park(finished, seen);
       callerParked.store(0, std::memory_order_seq_cst);
     }
+    ended.store(id, std::memory_order_release);
   }
 
   void Stop() {
@@ -410,16 +426,17 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
   }
   // The threads watch their word for a while after their last bands: a
   // window that comes soon after a split one finds them awake.  One swept
-  // alone to be timed only interrupts a run of split windows.
-  const int parked =
-      afterTimedAlone || std::chrono::steady_clock::now() - c.lastSplitEnd < kSpin ? 0 : 1;
+  // alone to be timed only interrupts a run of split windows: the window
+  // after it is judged as the run is, though its threads have parked.
+  const int parked = std::chrono::steady_clock::now() - c.lastSplitEnd < kSpin ? 0 : 1;
   c.plannedParked = parked;
+  const int judged = afterTimedAlone ? 0 : parked;
   // A split window takes about its share of the work on every thread plus
   // the hand-off; the threads wait for work spinning, so more of them cost
   // little more.
   const double gain = work - work / limit;
   if (c.probeLeft <= 0) {
-    if (gain <= c.handoffNs[parked]) {
+    if (gain <= c.handoffNs[judged]) {
       if (c.retryGap == 0) c.retryIn = c.retryGap = kFirstRetryGap;
       if (--c.retryIn > 0) return plan;
       // A trial: the next few windows worth a split with the threads as
@@ -427,11 +444,12 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
       c.probeLeft = kProbeWindows;
       c.probeOver = 0;
       c.probeCount = 0;
-    } else if (++c.sinceAlone >= kAloneEvery) {
+    } else if (++c.sinceAlone >= c.aloneEvery) {
       // What a split must beat changes along a run (fresh stock, grooves
       // already cut, other processes): one window in so many is swept
       // alone to measure it.
       c.sinceAlone = 0;
+      c.aloneEvery = std::min(2 * c.aloneEvery, kMaxAloneEvery);
       c.timeAlone = true;
       return plan;
     }
