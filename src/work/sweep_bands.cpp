@@ -492,6 +492,8 @@ void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), v
 void StopSweepBands() {
   ThePool().Stop();
   gAllowedCores = 0;
+  gCosts.plannedNodes = 0;
+  gCosts.timeAlone = false;
 }
 
 void SetSweepBandsForTesting(int bands, long minNodes) {

@@ -25,7 +25,9 @@ SweepBandPlan PlanSweepBands(double nodes, double rows);
 // Runs band(context, k) for every k in 0 .. bands - 1 on `threads` threads,
 // the calling thread one of them, and returns when all have returned.
 // Bands may run in any order and on any thread; with one thread, or when no
-// thread can be started, all run on the calling thread.
+// thread can be started, all run on the calling thread.  The window of the
+// last plan is timed, split or now and then alone, to learn the costs the
+// next plans weigh: a window swept alone goes through here too.
 void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), void* context);
 
 // Ends and joins the band threads (a later split starts them again).
