@@ -236,9 +236,12 @@ struct Pool {
   // Jobs of a few microseconds' work on every thread, some after the
   // threads have parked, as they are at the first move after a pause, some
   // right after another job, as they are between the moves of a run: the
-  // median of what each took beyond its work.
+  // median of what each took beyond its work.  A busy machine stretches
+  // every pause and every job into time slices: the trials stop after a
+  // couple of milliseconds, which already tells that much.
   void MeasureHandoff() {
     constexpr int kTrials = 9;
+    constexpr auto kLongest = std::chrono::milliseconds(2);
     const int t = static_cast<int>(threads.size()) + 1;
     const int n = std::min(t * kBandsPerThread, kMaxSweepBands);
     std::chrono::nanoseconds perBand(1000);
@@ -249,7 +252,10 @@ struct Pool {
     };
     const double ideal = 1000.0 * ((n + t - 1) / t);
     double times[2][kTrials];  // [0] awake, [1] parked
-    for (int i = 0; i < kTrials; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    int trials = 0;
+    while (trials < kTrials && (trials == 0 || std::chrono::steady_clock::now() - begin < kLongest)) {
+      const int i = trials++;
       std::this_thread::sleep_for(kSpin * 10);
       for (int parked = 1; parked >= 0; --parked) {
         const auto start = std::chrono::steady_clock::now();
@@ -262,9 +268,9 @@ struct Pool {
     }
     for (int parked = 0; parked < 2; ++parked) {
       double* row = times[parked];
-      std::nth_element(row, row + kTrials / 2, row + kTrials);
+      std::nth_element(row, row + trials / 2, row + trials);
       gCosts.baseNs[parked] = gCosts.handoffNs[parked] =
-          std::max(row[kTrials / 2], parked ? 1000.0 : 200.0);
+          std::max(row[trials / 2], parked ? 1000.0 : 200.0);
     }
     gCosts.lastSplitEnd = std::chrono::steady_clock::now();
   }
