@@ -286,7 +286,12 @@ struct Pool {
     return true;
   }
 
-  void Run(int t, int n, void (*fn)(void*, int), void* ctx) {
+  // The caller waits for the last bands watching their words for up to
+  // `watch` (a band's time, as the plan expects it), at least the spin,
+  // before it parks: it waits for its result, not for work, and a wake
+  // from parking costs more than a band.
+  void Run(int t, int n, void (*fn)(void*, int), void* ctx,
+           std::chrono::nanoseconds watch = std::chrono::nanoseconds(0)) {
     // 0 marks values being rewritten: no job has that number.
     if (++job == 0) ++job;
     const std::uint32_t id = job;
@@ -308,7 +313,8 @@ struct Pool {
     // Each share's own word says when it is finished: no counter that every
     // thread would have to write.
     int next = 0;
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::max<std::chrono::nanoseconds>(kSpin, watch);
     while (!AllDone(id, shares, n, &next)) {
       if (std::chrono::steady_clock::now() < until) {
         const std::uint64_t want = tag | static_cast<std::uint64_t>(BandsOf(next, shares, n));
@@ -475,7 +481,10 @@ void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), v
     pool.Ensure(std::min(threads, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
       const auto start = std::chrono::steady_clock::now();
-      pool.Run(threads, bands, band, context);
+      // At most a tenth of a millisecond however long the bands.
+      const double bandNs = std::min(nodes * c.nsPerNode / bands, 100000.0);
+      pool.Run(threads, bands, band, context,
+               std::chrono::nanoseconds(static_cast<long long>(std::max(bandNs, 0.0))));
       const double ns = Since(start);
       c.lastSplitEnd = std::chrono::steady_clock::now();
       if (nodes > 0 && gTestBands == 0) NoteSplit(nodes, ns, threads);
