@@ -2,8 +2,8 @@
 // main window: raster.nc, arcs.nc and surface.nc of the shared generator
 // (bench/gen_programs.py of the shared tree, written here line for line) on
 // a 100 x 100 stock of 2001 x 2001 nodes at a pitch of 0.05 with a ball of
-// diameter 6, silent and without display, on all threads.  Reports wall
-// time and peak memory.
+// diameter 6, silent and without display, on all the threads the process
+// may use (threadnc=ON).  Reports wall time and peak memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/automation/command_line.h"
@@ -111,11 +110,9 @@ struct Bench {
     fs::create_directories(dir);
     previous = fs::current_path();
     fs::current_path(dir);
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::ofstream("bench.ttl") << "MAGAZINE 1 BALL 6, 20 \"BALL D6\"\nLENGTH 60\n";
     std::ofstream("korvel.ini") << "[Table]\nTarget_TTLdir=.\nTOOL_TABLE=bench.ttl\n"
-                                << "[Define]\nSOUND=OFF\nPROGRESS BAR=NO\nthreadnc=" << threads
-                                << "\n";
+                                << "[Define]\nSOUND=OFF\nPROGRESS BAR=NO\nthreadnc=ON\n";
     std::ofstream("raster.nc") << Raster();
     std::ofstream("arcs.nc") << Arcs();
     std::ofstream("surface.nc") << Surface();

@@ -12,8 +12,8 @@ tree, or --programs FOLDER holding them) and an empty program, runs
 and prints wall time, CPU time (user + system) and
 peak memory of each as min / median / max over --runs runs (quote the
 median).  --threads sets threadnc (NO, ON or a count); --busy starts one
-busy process per core beside the runs, to see how the run fares on a loaded
-machine.
+busy process per core the script may use (taskset) beside the runs, to see
+how the run fares on a loaded machine.
 
 usage: run_program_bench.py [--korvel PATH] [--programs FOLDER] [--runs N]
                             [--threads NO|ON|N] [--busy] [--only NAME ...]
@@ -70,9 +70,18 @@ def write_setup(folder, threads, programs):
     subprocess.run([sys.executable, generator, folder], check=True)
 
 
+def allowed_cores():
+    """The cores this process may run on (taskset), which the runs and the
+    load share: the machine's count would load cores the runs never use."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def start_load():
     burn = "while True: pass"
-    return [subprocess.Popen([sys.executable, "-c", burn]) for _ in range(os.cpu_count() or 1)]
+    return [subprocess.Popen([sys.executable, "-c", burn]) for _ in range(allowed_cores())]
 
 
 def main():
@@ -95,7 +104,8 @@ def main():
         if a.busy:
             load = start_load()
         print(f"threadnc={a.threads} runs={a.runs} busy={'yes' if a.busy else 'no'} "
-              f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+              f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores, "
+              f"{allowed_cores()} allowed")
         print(f"{'program':<12}{'mode':<6}{'wall s min/med/max':<24}{'cpu s min/med/max':<24}"
               f"{'peak MiB min/med/max':<24}exit")
         for name in a.only or PROGRAMS:

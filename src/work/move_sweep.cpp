@@ -1267,7 +1267,19 @@ int SweepWholeMove(const CutGrid& grid, int cuttingMode) {
   if (job.count <= 1) {
     job.count = 1;
     s.scratch = &BandScratches()[0];
-    s.out.result = SweepBranch(s, job);
+    // Through the band runner even alone: it times a window now and then to
+    // learn what a node costs.
+    struct Alone {
+      Sweep* s;
+      const BandJob* job;
+    } alone{&s, &job};
+    RunSweepBands(
+        1, 1,
+        [](void* c, int) {
+          Alone& a = *static_cast<Alone*>(c);
+          a.s->out.result = SweepBranch(*a.s, *a.job);
+        },
+        &alone);
     results[0] = s.out;
   } else {
     static std::uint32_t splitMoves = 0;

@@ -1,10 +1,15 @@
 #include "work/sweep_bands.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -20,22 +25,55 @@ namespace {
 // the work of a window whose rows differ (cut on one side, fresh on the
 // other) evenly over the threads, and leave little to wait for when one
 // thread loses its core in the middle of a band.
-constexpr int kBandsPerThread = 4;
+constexpr int kBandsPerThread = 8;
 
 // How long an idle thread, or the caller waiting for the last band, watches
-// its word before it parks: a few microseconds, so that an idle thread costs
-// no core that another process could use.
+// its word before it parks: a few microseconds (from the end of the job it
+// worked on, when that comes within them), so that an idle thread costs no
+// core that another process could use.
 constexpr auto kSpin = std::chrono::microseconds(4);
 
-// What a window costs per node on the calling thread, learnt from the
-// windows it sweeps alone (a guess until then), and what handing a job to
-// the threads and getting it back costs, measured when they start.  A
-// window is split over as many threads as it has hand-offs' worth of work.
-double gNsPerNode = 2.0;
-double gHandoffNs = 20000.0;
-double gHandoffBaseNs = 20000.0;  // as measured when the threads started
-double gPlannedNodes = 0;  // the window of the last plan
-unsigned gUntimed = 0;
+// What the split costs, learnt as the run goes.  A node's cost on one
+// thread comes from windows swept alone: every so often one that would be
+// split is swept alone for that.  The hand-off, what a split window takes
+// beyond its share of that work, differs by an order between threads that
+// still watch their word (the moves of a run follow each other within the
+// spin) and threads that have parked, so each has its own figure: measured
+// when the threads start, then from the split windows as the machine gives
+// them (on a busy one a thread may wait long for a core).  A window is
+// split when what the threads save on it is worth more than the hand-off.
+constexpr int kFirstAloneEvery = 8;
+constexpr int kMaxAloneEvery = 128;
+
+struct Costs {
+  double nsPerNode = 2.0;
+  double handoffNs[2] = {2000.0, 20000.0};  // [0] awake, [1] parked
+  double baseNs[2] = {2000.0, 20000.0};     // as measured at the start
+  // Once split windows no longer pay, a few are split again after so many
+  // windows worth a split, twice as long each time they still do not pay.
+  int retryIn = 0;
+  int retryGap = 0;
+  int probeLeft = 0;  // windows of the trial still to split
+  double probeOver = 0;
+  int probeCount = 0;
+  // Windows since the last one swept alone to be timed, and how many to
+  // leave between two: few at first, more once the figure has settled.
+  int sinceAlone = 0;
+  int aloneEvery = kFirstAloneEvery;
+  // The window of the last plan: its nodes, whether the threads were
+  // parked, whether it is swept alone to be timed.
+  double plannedNodes = 0;
+  int plannedParked = 0;
+  bool timeAlone = false;
+  bool lastWasTimedAlone = false;
+  unsigned untimed = 0;
+  std::chrono::steady_clock::time_point lastSplitEnd;
+};
+Costs gCosts;
+constexpr int kFirstRetryGap = 16;
+constexpr int kMaxRetryGap = 8192;
+constexpr int kProbeWindows = 8;
+
 
 int gTestBands = 0;
 long gTestMinNodes = 0;
@@ -46,18 +84,21 @@ inline void CpuRelax() {
 #endif
 }
 
-// Watches word until it differs from `from` or `until` passes; true when it
-// changed.
-template <typename T>
-bool SpinWhileEqual(const std::atomic<T>& word, T from,
-                    std::chrono::steady_clock::time_point until) {
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (word.load(std::memory_order_acquire) != from) return true;
-      CpuRelax();
-    }
-    if (std::chrono::steady_clock::now() >= until) return false;
-  }
+// Parking goes straight to the kernel: the library's wait first spins and
+// yields for a while of its own, which on a busy machine takes the core
+// from the very thread being waited for.  The word is read again by the
+// kernel, so a change since the caller looked is not slept through.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+void Park(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+          nullptr, 0);
+}
+
+void WakeAll(std::atomic<std::uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 // One taker's share of a job's bands, on a line of its own: the job's
@@ -78,6 +119,7 @@ struct Pool {
   // taker; a thread takes a band of a share only by moving the share's next
   // word on from a value with the job's number, so no band runs twice.
   std::atomic<std::uint32_t> wake{0};
+  std::atomic<std::uint32_t> ended{0};  // the last job the caller saw finished
   std::atomic<std::uint32_t> valuesJob{0};
   std::atomic<void (*)(void*, int)> band{nullptr};
   std::atomic<void*> context{nullptr};
@@ -121,7 +163,7 @@ struct Pool {
         words[share].done.fetch_add(1, std::memory_order_seq_cst);
         if (callerParked.load(std::memory_order_seq_cst)) {
           finished.fetch_add(1, std::memory_order_seq_cst);
-          finished.notify_all();
+          WakeAll(finished);
         }
         v = next.load(std::memory_order_acquire);
       }
@@ -140,13 +182,34 @@ struct Pool {
     }
   }
 
+  // Watches the job word until it moves on from `seen` (true) or the spin
+  // has run out.  The spin counts from the end of job `seen` when that comes
+  // soon: a thread that ran out of bands first would otherwise spend its
+  // spin waiting for the others, and park just before the next move.
+  bool WatchForJob(std::uint32_t seen) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    bool fromEnd = false;
+    for (;;) {
+      for (int i = 0; i < 64; ++i) {
+        if (wake.load(std::memory_order_acquire) != seen) return true;
+        CpuRelax();
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (!fromEnd && ended.load(std::memory_order_acquire) == seen) {
+        fromEnd = true;
+        until = now + kSpin;
+      }
+      if (now >= until) return false;
+    }
+  }
+
   void Worker(int own, std::uint32_t seen) {
     pthread_setname_np(pthread_self(), "korvel-bands");
     for (;;) {
-      if (!SpinWhileEqual(wake, seen, std::chrono::steady_clock::now() + kSpin)) {
+      if (!WatchForJob(seen)) {
         parked.fetch_add(1, std::memory_order_seq_cst);
         if (wake.load(std::memory_order_seq_cst) == seen)
-          wake.wait(seen, std::memory_order_acquire);
+          Park(wake, seen);
         parked.fetch_sub(1, std::memory_order_seq_cst);
       }
       if (stop.load(std::memory_order_acquire)) return;
@@ -170,21 +233,46 @@ struct Pool {
     if (threads.size() > before) MeasureHandoff();
   }
 
-  // Empty jobs on every thread, each after the threads have parked, as
-  // they are between the swept moves of a run: the median of their times.
+  // Jobs of a few microseconds' work on every thread, some after the
+  // threads have parked, as they are at the first move after a pause, some
+  // right after another job, as they are between the moves of a run: the
+  // median of what each took beyond its work.  A busy machine stretches
+  // every pause and every job into time slices: the trials stop after a
+  // couple of milliseconds, which already tells that much.
   void MeasureHandoff() {
     constexpr int kTrials = 9;
+    constexpr auto kLongest = std::chrono::milliseconds(2);
     const int t = static_cast<int>(threads.size()) + 1;
-    double times[kTrials];
-    for (double& time : times) {
+    const int n = std::min(t * kBandsPerThread, kMaxSweepBands);
+    std::chrono::nanoseconds perBand(1000);
+    auto work = [](void* c, int) {
+      const auto until =
+          std::chrono::steady_clock::now() + *static_cast<const std::chrono::nanoseconds*>(c);
+      while (std::chrono::steady_clock::now() < until) CpuRelax();
+    };
+    const double ideal = 1000.0 * ((n + t - 1) / t);
+    double times[2][kTrials];  // [0] awake, [1] parked
+    const auto begin = std::chrono::steady_clock::now();
+    int trials = 0;
+    while (trials < kTrials && (trials == 0 || std::chrono::steady_clock::now() - begin < kLongest)) {
+      const int i = trials++;
       std::this_thread::sleep_for(kSpin * 10);
-      const auto start = std::chrono::steady_clock::now();
-      Run(t, t, [](void*, int) {}, nullptr);
-      time = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                 .count();
+      for (int parked = 1; parked >= 0; --parked) {
+        const auto start = std::chrono::steady_clock::now();
+        Run(t, n, work, &perBand);
+        times[parked][i] =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                .count() -
+            ideal;
+      }
     }
-    std::nth_element(times, times + kTrials / 2, times + kTrials);
-    gHandoffBaseNs = gHandoffNs = std::max(times[kTrials / 2], 1000.0);
+    for (int parked = 0; parked < 2; ++parked) {
+      double* row = times[parked];
+      std::nth_element(row, row + trials / 2, row + trials);
+      gCosts.baseNs[parked] = gCosts.handoffNs[parked] =
+          std::max(row[trials / 2], parked ? 1000.0 : 200.0);
+    }
+    gCosts.lastSplitEnd = std::chrono::steady_clock::now();
   }
 
   static int BandsOf(int share, int takers, int n) { return (n - share + takers - 1) / takers; }
@@ -198,7 +286,12 @@ struct Pool {
     return true;
   }
 
-  void Run(int t, int n, void (*fn)(void*, int), void* ctx) {
+  // The caller waits for the last bands watching their words for up to
+  // `watch` (a band's time, as the plan expects it), at least the spin,
+  // before it parks: it waits for its result, not for work, and a wake
+  // from parking costs more than a band.
+  void Run(int t, int n, void (*fn)(void*, int), void* ctx,
+           std::chrono::nanoseconds watch = std::chrono::nanoseconds(0)) {
     // 0 marks values being rewritten: no job has that number.
     if (++job == 0) ++job;
     const std::uint32_t id = job;
@@ -215,12 +308,13 @@ struct Pool {
     }
     valuesJob.store(id, std::memory_order_seq_cst);
     wake.store(id, std::memory_order_seq_cst);
-    if (parked.load(std::memory_order_seq_cst) > 0) wake.notify_all();
+    if (parked.load(std::memory_order_seq_cst) > 0) WakeAll(wake);
     RunClaimed(id, 0);
     // Each share's own word says when it is finished: no counter that every
     // thread would have to write.
     int next = 0;
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::max<std::chrono::nanoseconds>(kSpin, watch);
     while (!AllDone(id, shares, n, &next)) {
       if (std::chrono::steady_clock::now() < until) {
         const std::uint64_t want = tag | static_cast<std::uint64_t>(BandsOf(next, shares, n));
@@ -230,9 +324,10 @@ struct Pool {
       }
       callerParked.store(1, std::memory_order_seq_cst);
       const std::uint32_t seen = finished.load(std::memory_order_seq_cst);
-      if (!AllDone(id, shares, n, &next)) finished.wait(seen, std::memory_order_acquire);
+      if (!AllDone(id, shares, n, &next)) Park(finished, seen);
       callerParked.store(0, std::memory_order_seq_cst);
     }
+    ended.store(id, std::memory_order_release);
   }
 
   void Stop() {
@@ -240,7 +335,7 @@ struct Pool {
     stop.store(true, std::memory_order_seq_cst);
     if (++job == 0) ++job;
     wake.store(job, std::memory_order_seq_cst);
-    wake.notify_all();
+    WakeAll(wake);
     for (std::thread& t : threads) {
       if (t.joinable()) t.join();
     }
@@ -254,10 +349,64 @@ Pool& ThePool() {
   return pool;
 }
 
+// The cores this process may run on, read once per start of the threads:
+// more threads than those only take turns on them, and a thread that waits
+// for its turn holds up the whole window.
+int gAllowedCores = 0;
+
+int AllowedCores() {
+  if (gAllowedCores <= 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    gAllowedCores = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(CPU_COUNT(&set), 1)
+                                                                : kMaxSweepBands;
+  }
+  return gAllowedCores;
+}
+
 // The threads that may take bands, the caller's included.
 int ThreadLimit() {
   if (gTestBands > 0) return std::min(gTestBands, kMaxSweepBands);
-  return std::clamp(gCutWorkerPool.sliceCount, 1, kMaxSweepBands);
+  return std::clamp(std::min(gCutWorkerPool.sliceCount, AllowedCores()), 1, kMaxSweepBands);
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// What a split window of `nodes` nodes that took ns on `threads` threads
+// says about the hand-off.
+void NoteSplit(double nodes, double ns, int threads) {
+  Costs& c = gCosts;
+  const double work = nodes * c.nsPerNode;
+  const int t = std::min(threads, static_cast<int>(ThePool().threads.size()) + 1);
+  const int parked = c.plannedParked;
+  const double over = std::max(ns - work / t, 0.5 * c.baseNs[parked]);
+  // One window whose thread lost its core for a while moves the figure a
+  // little; windows that keep losing move it fast.
+  c.handoffNs[parked] =
+      0.875 * c.handoffNs[parked] + 0.125 * std::min(over, 2 * c.handoffNs[parked]);
+  if (c.probeLeft <= 0) return;
+  // A trial ends early at a window that took longer than one thread would
+  // have (the first, whose threads had parked, excepted).
+  const bool lost = parked == 0 && ns > work;
+  if (!parked) {
+    c.probeOver += over;
+    ++c.probeCount;
+  }
+  if (!lost && --c.probeLeft > 0) return;
+  c.probeLeft = 0;
+  const double mean = c.probeCount > 0 ? c.probeOver / c.probeCount : over;
+  if (!lost && work - work / t > mean) {
+    // The trial paid: its figure stands, and a later loss is tried again
+    // soon.
+    c.handoffNs[parked] = c.handoffNs[0] = mean;
+    c.retryGap = kFirstRetryGap;
+  } else {
+    c.retryGap = std::min(2 * std::max(c.retryGap, kFirstRetryGap), kMaxRetryGap);
+  }
+  c.retryIn = c.retryGap;
 }
 
 }  // namespace
@@ -266,68 +415,100 @@ SweepBandPlan PlanSweepBands(double nodes, double rows) {
   SweepBandPlan plan;
   if (!(nodes >= 1) || !(rows >= 2)) return plan;
   if (gTestBands > 0) {
+    gCosts.plannedNodes = 0;
     if (nodes < static_cast<double>(gTestMinNodes)) return plan;
     plan.threads = plan.bands =
         static_cast<int>(std::min(static_cast<double>(ThreadLimit()), rows));
     return plan;
   }
-  gPlannedNodes = nodes;
+  Costs& c = gCosts;
+  c.plannedNodes = nodes;
+  const bool afterTimedAlone = c.lastWasTimedAlone;
+  c.lastWasTimedAlone = false;
+  const int limit = ThreadLimit();
+  const double work = nodes * c.nsPerNode;
+  // Too small to pay even for threads that are awake.
+  if (limit < 2 || work - work / limit <= c.baseNs[0]) return plan;
   // The threads start, and the hand-off is measured, on the first window
   // that could be worth one.
-  if (ThreadLimit() > 1 && ThePool().threads.empty() && nodes * gNsPerNode * 2 >= gHandoffNs)
-    ThePool().Ensure(ThreadLimit() - 1);
-  const double threads = std::min(static_cast<double>(ThreadLimit()),
-                                  std::floor(nodes * gNsPerNode / gHandoffNs));
-  if (threads < 2) {
-    // A hand-off that grew on a busy machine is tried again now and then.
-    if (nodes * gNsPerNode >= 2 * gHandoffBaseNs)
-      gHandoffNs = std::max(gHandoffBaseNs, gHandoffNs * 0.99);
-    return plan;
+  Pool& pool = ThePool();
+  if (pool.threads.empty()) {
+    pool.Ensure(limit - 1);
+    if (pool.threads.empty()) return plan;
   }
-  plan.threads = static_cast<int>(threads);
-  plan.bands = static_cast<int>(
-      std::min(threads * kBandsPerThread, std::min(rows, static_cast<double>(kMaxSweepBands))));
+  // The threads watch their word for a while after their last bands: a
+  // window that comes soon after a split one finds them awake.  One swept
+  // alone to be timed only interrupts a run of split windows: the window
+  // after it is judged as the run is, though its threads have parked.
+  const int parked = std::chrono::steady_clock::now() - c.lastSplitEnd < kSpin ? 0 : 1;
+  c.plannedParked = parked;
+  const int judged = afterTimedAlone ? 0 : parked;
+  // A split window takes about its share of the work on every thread plus
+  // the hand-off; the threads wait for work spinning, so more of them cost
+  // little more.
+  const double gain = work - work / limit;
+  if (c.probeLeft <= 0) {
+    if (gain <= c.handoffNs[judged]) {
+      if (c.retryGap == 0) c.retryIn = c.retryGap = kFirstRetryGap;
+      if (--c.retryIn > 0) return plan;
+      // A trial: the next few windows worth a split with the threads as
+      // they were at the start are split, however the last ones fared.
+      c.probeLeft = kProbeWindows;
+      c.probeOver = 0;
+      c.probeCount = 0;
+    } else if (++c.sinceAlone >= c.aloneEvery) {
+      // What a split must beat changes along a run (fresh stock, grooves
+      // already cut, other processes): one window in so many is swept
+      // alone to measure it.
+      c.sinceAlone = 0;
+      c.aloneEvery = std::min(2 * c.aloneEvery, kMaxAloneEvery);
+      c.timeAlone = true;
+      return plan;
+    }
+  }
+  plan.threads = limit;
+  plan.bands = static_cast<int>(std::min(static_cast<double>(limit * kBandsPerThread),
+                                         std::min(rows, static_cast<double>(kMaxSweepBands))));
   return plan;
 }
 
 void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), void* context) {
+  Costs& c = gCosts;
+  const double nodes = c.plannedNodes;
+  c.plannedNodes = 0;
   if (threads > 1 && bands > 1) {
     Pool& pool = ThePool();
     pool.Ensure(std::min(threads, ThreadLimit()) - 1);
     if (!pool.threads.empty()) {
-      // What the split cost beyond its share of the work is the hand-off as
-      // the machine gives it now: on a busy one a thread may wait long for
-      // a core, and windows are then split less.
-      const double nodes = gPlannedNodes;
-      gPlannedNodes = 0;
       const auto start = std::chrono::steady_clock::now();
-      pool.Run(threads, bands, band, context);
-      if (nodes > 0 && gTestBands == 0) {
-        const double ns =
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                .count();
-        const double over = std::max(ns - nodes * gNsPerNode / threads, gHandoffBaseNs);
-        gHandoffNs = 0.875 * gHandoffNs + 0.125 * over;
-      }
+      // At most a tenth of a millisecond however long the bands.
+      const double bandNs = std::min(nodes * c.nsPerNode / bands, 100000.0);
+      pool.Run(threads, bands, band, context,
+               std::chrono::nanoseconds(static_cast<long long>(std::max(bandNs, 0.0))));
+      const double ns = Since(start);
+      c.lastSplitEnd = std::chrono::steady_clock::now();
+      if (nodes > 0 && gTestBands == 0) NoteSplit(nodes, ns, threads);
       return;
     }
   }
   // Every so many windows swept alone are timed, to learn what a node costs.
-  const double nodes = gPlannedNodes;
-  gPlannedNodes = 0;
-  if (nodes < 4096 || gTestBands > 0 || (++gUntimed & 7) != 0) {
+  const bool timed = c.timeAlone || (nodes >= 4096 && (++c.untimed & 7) == 0);
+  c.lastWasTimedAlone = c.timeAlone;
+  c.timeAlone = false;
+  if (!timed || nodes <= 0 || gTestBands > 0) {
     for (int k = 0; k < bands; ++k) band(context, k);
     return;
   }
   const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < bands; ++k) band(context, k);
-  const double ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  gNsPerNode = 0.875 * gNsPerNode + 0.125 * (ns / nodes);
+  c.nsPerNode = 0.875 * c.nsPerNode + 0.125 * (Since(start) / nodes);
 }
 
 void StopSweepBands() {
   ThePool().Stop();
+  gAllowedCores = 0;
+  gCosts.plannedNodes = 0;
+  gCosts.timeAlone = false;
 }
 
 void SetSweepBandsForTesting(int bands, long minNodes) {

@@ -11,9 +11,10 @@ namespace korvel {
 
 // The plan for splitting a window of `nodes` nodes over `rows` rows: the
 // threads that take its bands, the caller's included (1: not split), and the
-// bands.  Threads come from the slices of the cut worker pool (threadnc),
-// one per so many nodes, so that a small window does not wait for more
-// threads than its work is worth; every thread gets a few narrow bands.
+// bands.  Threads come from the slices of the cut worker pool (threadnc), no
+// more than the cores the process may run on; a window is split only when
+// its work on one thread, as measured along the run, is worth more than
+// the hand-off to them, also measured; every thread gets a few narrow bands.
 inline constexpr int kMaxSweepBands = 256;  // the plan never gives more
 struct SweepBandPlan {
   int threads = 1;
@@ -24,7 +25,9 @@ SweepBandPlan PlanSweepBands(double nodes, double rows);
 // Runs band(context, k) for every k in 0 .. bands - 1 on `threads` threads,
 // the calling thread one of them, and returns when all have returned.
 // Bands may run in any order and on any thread; with one thread, or when no
-// thread can be started, all run on the calling thread.
+// thread can be started, all run on the calling thread.  The window of the
+// last plan is timed, split or now and then alone, to learn the costs the
+// next plans weigh: a window swept alone goes through here too.
 void RunSweepBands(int threads, int bands, void (*band)(void* context, int k), void* context);
 
 // Ends and joins the band threads (a later split starts them again).

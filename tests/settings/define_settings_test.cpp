@@ -1,6 +1,7 @@
 #include "settings/ini/define_settings.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <functional>
 #include <string>
@@ -166,6 +167,35 @@ TEST_F(DefineSettingsTest, OneProcessorGivesOneSliceAndNoWorker) {
   EXPECT_EQ(gDefineSettings.cutSlices, 1);
   EXPECT_EQ(gDefineSettings.cutWorkerThreads, 0);
   EXPECT_EQ(gDefineSettings.offsetWorkerCount, 1);
+}
+
+// A process held to some of the machine's cores (taskset, a container)
+// gets one slice per core it may use, not per core of the machine.
+TEST_F(DefineSettingsTest, ThreadsOnGiveOneSlicePerCoreTheProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c) {
+    if (CPU_ISSET(c, &before)) {
+      CPU_SET(c, &two);
+      ++n;
+    }
+  }
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "fewer than two cores allowed";
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  gShellShared.processorCount = 16;
+  ReadDefine("threadnc=ON");
+  const int slices = gDefineSettings.cutSlices;
+  const int workers = gDefineSettings.cutWorkerThreads;
+  Restart();
+  ReadDefine("threadnc=3");
+  const int counted = gDefineSettings.cutSlices;
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(slices, 2);
+  EXPECT_EQ(workers, 1);
+  // A count written out is taken as written.
+  EXPECT_EQ(counted, 3);
 }
 
 TEST_F(DefineSettingsTest, WhatTheCommandLineSetStands) {

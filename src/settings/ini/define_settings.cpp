@@ -1,5 +1,7 @@
 #include "settings/ini/define_settings.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,6 +61,16 @@ int ProcessorCount() {
   int n = gShellShared.processorCount;
   if (n <= 0) GetProcessorInfo(&n, nullptr, nullptr, nullptr);
   return std::max(1, n);
+}
+
+// The processors this process may run on (taskset, a container's share):
+// threads beyond them only take turns on the same cores.
+int AllowedProcessorCount() {
+  const int machine = ProcessorCount();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return machine;
+  return std::clamp(CPU_COUNT(&set), 1, machine);
 }
 
 // Three-way word keys such as NEW CONTROL POINT.
@@ -296,7 +308,7 @@ void ReadThreadsAndTable(const ProfileFile& p) {
   if (MatchesWord(v, "NO") || MatchesWord(v, "OFF")) {
     d.cutSlices = 0;
   } else if (MatchesWord(v, "ON") || MatchesWord(v, "YES")) {
-    d.cutSlices = ProcessorCount();
+    d.cutSlices = AllowedProcessorCount();
   } else {
     // A count below one means no worker pool, as NO.
     d.cutSlices = std::max(0, ProfileTextToInt(v));
