@@ -257,6 +257,8 @@ TEST_F(ViewInput, EachViewKeyDoesItsOwnAction) {
     Key(c.key);
     ProcessPendingEvents();
     c.check(before, seen());
+    // Each case is a start of its own: the window of the last one goes.
+    EndStart();
   }
 }
 
