@@ -19,10 +19,12 @@ int ModalResult(LResult result);
 // read(dialog, copy), which answers false to keep the dialog open (it has
 // said why), and ends the dialog; Cancel ends it.  Every other message goes
 // to other(dialog, message, wParam, lParam, copy), which answers 0 for one
-// it leaves alone.  The model takes the copy only on OK.  1 for OK, else 0.
-template <class Model, class Fill, class Read, class Other>
+// it leaves alone.  When the dialog is over, keep(model, copy) takes what
+// acted at once (a choice that is stored by its click), whatever the
+// answer; the model takes the whole copy only on OK.  1 for OK, else 0.
+template <class Model, class Fill, class Read, class Other, class Keep>
 int RunModelDialog(int templateId, WindowHandle owner, Model& model, Fill fill, Read read,
-                   Other other) {
+                   Other other, Keep keep) {
   Model copy = model;
   auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam lParam) -> LResult {
     if (message == kWmInitDialog) {
@@ -40,8 +42,17 @@ int RunModelDialog(int templateId, WindowHandle owner, Model& model, Fill fill, 
     return other(d, message, wParam, lParam, copy);
   };
   const int result = ModalResult(AppDialogBox(templateId, owner, proc));
+  keep(model, static_cast<const Model&>(copy));
   if (result == 1) model = copy;
   return result;
+}
+
+// The same for a dialog of which nothing acts before OK.
+template <class Model, class Fill, class Read, class Other>
+int RunModelDialog(int templateId, WindowHandle owner, Model& model, Fill fill, Read read,
+                   Other other) {
+  return RunModelDialog(templateId, owner, model, fill, read, other,
+                        [](Model&, const Model&) {});
 }
 
 // For a dialog whose controls change the copy as they are clicked.
