@@ -51,18 +51,7 @@ int ShowDefineWorkByOriginDialog(WindowHandle owner, DefineWorkByOriginModel& mo
     m.Store();
     return true;
   };
-  // The controls both definitions share.
-  auto other = [](WindowHandle d, unsigned message, WParam w, LParam, auto& m) -> LResult {
-    if (message != kWmCommand) return 0;
-    return WorkDefinitionCommonGlue(m.common).Command(d, LoWord(w), HiWord(w)) ? 1 : 0;
-  };
-  // The control point and the automatic pitch switch act at once.
-  auto keep = [](auto& model, const auto& m) {
-    model.common.controlPointMode = m.common.controlPointMode;
-    for (int i = 0; i < 3; ++i) model.common.specifiedPoint[i] = m.common.specifiedPoint[i];
-    model.common.autoPitch = m.common.autoPitch;
-  };
-  return RunModelDialog(280, owner, model, fill, read, other, keep);
+  return RunWorkDefinitionDialog(280, owner, model, fill, read);
 }
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/dialogs/dialog_templates.h"
@@ -53,6 +54,23 @@ int RunModelDialog(int templateId, WindowHandle owner, Model& model, Fill fill, 
                    Other other) {
   return RunModelDialog(templateId, owner, model, fill, read, other,
                         [](Model&, const Model&) {});
+}
+
+// The same for a dialog whose procedure is a class over the copy: a
+// Dialog(copy) is made when the dialog opens, and its Fill(dialog),
+// Accept(dialog) and Other(dialog, message, wParam, lParam) are the steps.
+template <class Dialog, class Model, class Keep>
+int RunModelDialogOf(int templateId, WindowHandle owner, Model& model, Keep keep) {
+  std::optional<Dialog> dialog;
+  auto fill = [&](WindowHandle d, Model& m) {
+    dialog.emplace(m);
+    dialog->Fill(d);
+  };
+  auto read = [&](WindowHandle d, Model&) { return dialog && dialog->Accept(d); };
+  auto other = [&](WindowHandle d, unsigned message, WParam w, LParam l, Model&) -> LResult {
+    return dialog ? dialog->Other(d, message, w, l) : 0;
+  };
+  return RunModelDialog(templateId, owner, model, fill, read, other, keep);
 }
 
 // For a dialog whose controls change the copy as they are clicked.

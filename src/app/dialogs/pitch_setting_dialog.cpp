@@ -1,7 +1,5 @@
 #include "app/dialogs/pitch_setting_dialog.h"
 
-#include <optional>
-
 #include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 #include "settings/services/shell_services.h"
@@ -39,7 +37,7 @@ class PitchDialog {
   }
 
   // The commands but OK and Cancel.
-  LResult Command(WindowHandle d, unsigned message, WParam w) {
+  LResult Other(WindowHandle d, unsigned message, WParam w, LParam) {
     if (message != kWmCommand || filling_) return 0;
     const int id = LoWord(w), code = HiWord(w);
     switch (id) {
@@ -132,22 +130,12 @@ class PitchDialog {
 }  // namespace
 
 int ShowPitchSettingDialog(WindowHandle owner, PitchSettingModel& model) {
-  std::optional<PitchDialog> dialog;
-  auto fill = [&](WindowHandle d, PitchSettingModel& m) {
-    dialog.emplace(m);
-    dialog->Fill(d);
-  };
-  auto read = [&](WindowHandle d, PitchSettingModel&) { return dialog && dialog->Accept(d); };
-  auto other = [&](WindowHandle d, unsigned message, WParam w, LParam,
-                   PitchSettingModel&) -> LResult {
-    return dialog ? dialog->Command(d, message, w) : 0;
-  };
   // The automatic switches act at once.
-  auto keep = [](PitchSettingModel& model, const PitchSettingModel& m) {
-    model.autoPitch = m.autoPitch;
-    model.autoMovePitch = m.autoMovePitch;
+  auto keep = [](PitchSettingModel& kept, const PitchSettingModel& m) {
+    kept.autoPitch = m.autoPitch;
+    kept.autoMovePitch = m.autoMovePitch;
   };
-  return RunModelDialog(139, owner, model, fill, read, other, keep);
+  return RunModelDialogOf<PitchDialog>(139, owner, model, keep);
 }
 
 }  // namespace korvel

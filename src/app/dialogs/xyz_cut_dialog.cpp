@@ -1,7 +1,5 @@
 #include "app/dialogs/xyz_cut_dialog.h"
 
-#include <optional>
-
 #include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 
@@ -124,21 +122,12 @@ class XyzCutDialog {
 }  // namespace
 
 int ShowXyzCutDialog(WindowHandle owner, XyzCutModel& model) {
-  std::optional<XyzCutDialog> dialog;
-  auto fill = [&](WindowHandle d, XyzCutModel& m) {
-    dialog.emplace(m);
-    dialog->Fill(d);
-  };
-  auto read = [&](WindowHandle d, XyzCutModel&) { return dialog && dialog->Accept(d); };
-  auto other = [&](WindowHandle d, unsigned message, WParam w, LParam l, XyzCutModel&) -> LResult {
-    return dialog ? dialog->Other(d, message, w, l) : 0;
-  };
   // The two bottom switches act at once.
-  auto keep = [](XyzCutModel& model, const XyzCutModel& m) {
-    model.cutToBottom = m.cutToBottom;
-    model.bottomToMinimum = m.bottomToMinimum;
+  auto keep = [](XyzCutModel& kept, const XyzCutModel& m) {
+    kept.cutToBottom = m.cutToBottom;
+    kept.bottomToMinimum = m.bottomToMinimum;
   };
-  return RunModelDialog(216, owner, model, fill, read, other, keep);
+  return RunModelDialogOf<XyzCutDialog>(216, owner, model, keep);
 }
 
 }  // namespace korvel
