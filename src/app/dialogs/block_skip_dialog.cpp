@@ -6,27 +6,18 @@
 namespace korvel {
 
 int ShowBlockSkipDialog(WindowHandle owner, BlockSkipModel& model) {
-  BlockSkipModel m = model;
-  auto proc = [&m](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      for (int n = 1; n <= 9; ++n) MarkCheck(d, BlockSkipCheckId(n), m.switches[n] != 0);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto fill = [](WindowHandle d, BlockSkipModel& m) {
+    for (int n = 1; n <= 9; ++n) MarkCheck(d, BlockSkipCheckId(n), m.switches[n] != 0);
+  };
+  auto click = [](WindowHandle d, int id, BlockSkipModel& m) -> LResult {
     const int n = id - kBlockSkipFirstId + 1;
     if (n < 1 || n > 9) return 0;
     m.Flip(n);
     MarkCheck(d, id, m.switches[n] != 0);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kBlockSkipTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kBlockSkipTemplate, owner, model, fill, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

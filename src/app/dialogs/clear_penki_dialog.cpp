@@ -8,23 +8,16 @@
 namespace korvel {
 
 int ShowClearPenkiDialog(WindowHandle owner, ClearPenkiModel& model) {
-  ClearPenkiModel m;  // always starts with nothing chosen
-  auto marks = [&m](WindowHandle d) {
+  auto marks = [](WindowHandle d, ClearPenkiModel& m) {
     for (int i = 0; i < 15; ++i) MarkCheck(d, kPenControlIds[i], m.pens[i]);
   };
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      for (int i = 0; i < 15; ++i)
-        SetDlgItemSwatch(d, kPenSwatchIds[i], gActiveColors.slots[kColorPen1 + i]);
-      marks(d);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto fill = [marks](WindowHandle d, ClearPenkiModel& m) {
+    m = ClearPenkiModel{};  // always starts with nothing chosen
+    for (int i = 0; i < 15; ++i)
+      SetDlgItemSwatch(d, kPenSwatchIds[i], gActiveColors.slots[kColorPen1 + i]);
+    marks(d, m);
+  };
+  auto click = [marks](WindowHandle d, int id, ClearPenkiModel& m) -> LResult {
     if (id == kIdClearAll) {
       m.FlipAll();
     } else if (int pen = PenOfControl(id)) {
@@ -32,12 +25,11 @@ int ShowClearPenkiDialog(WindowHandle owner, ClearPenkiModel& model) {
     } else {
       return 0;
     }
-    marks(d);
+    marks(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kClearPenkiTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kClearPenkiTemplate, owner, model, fill, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -25,18 +25,8 @@ void ShowAll(WindowHandle d, const ColorSettingModel& m) {
 }  // namespace
 
 int ShowColorSettingDialog(WindowHandle owner, ColorSettingModel& model) {
-  ColorSettingModel m = model;
-  auto proc = [&m](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      ShowAll(d, m);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto fill = [](WindowHandle d, ColorSettingModel& m) { ShowAll(d, m); };
+  auto click = [](WindowHandle d, int id, ColorSettingModel& m) -> LResult {
     if (id == kIdTopPathByPen || id == kIdToolTopByPen) {
       if (id == kIdTopPathByPen) m.FlipTopPathByPen();
       if (id == kIdToolTopByPen) m.FlipToolTopByPen();
@@ -48,9 +38,8 @@ int ShowColorSettingDialog(WindowHandle owner, ColorSettingModel& model) {
     if (ChooseColourFrom(d, &m.colors.slots[slot])) ShowAll(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kColorSettingTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kColorSettingTemplate, owner, model, fill, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

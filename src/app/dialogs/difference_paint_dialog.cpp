@@ -28,19 +28,29 @@ void Marks(WindowHandle d, const DifferencePaintModel& m) {
 }  // namespace
 
 int ShowDifferencePaintDialog(WindowHandle owner, DifferencePaintModel& model) {
-  DifferencePaintModel m = model;
-  Shown shown{FormatFixed(m.s.margin, 3, 8), FormatInt(m.s.pen),
-              FormatFixed(m.s.growthRadius, 3, 8)};
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      SetDlgItemText(d, kIdDiffMargin, shown.margin.c_str());
-      SetDlgItemText(d, kIdDiffPenNumber, shown.pen.c_str());
-      SetDlgItemText(d, kIdDiffWidth, shown.width.c_str());
-      Marks(d, m);
-      return 1;
+  const Shown shown{FormatFixed(model.s.margin, 3, 8), FormatInt(model.s.pen),
+                    FormatFixed(model.s.growthRadius, 3, 8)};
+  auto fill = [&](WindowHandle d, DifferencePaintModel& m) {
+    SetDlgItemText(d, kIdDiffMargin, shown.margin.c_str());
+    SetDlgItemText(d, kIdDiffPenNumber, shown.pen.c_str());
+    SetDlgItemText(d, kIdDiffWidth, shown.width.c_str());
+    Marks(d, m);
+  };
+  auto read = [&](WindowHandle d, DifferencePaintModel& m) {
+    bool fits = ReadChangedField(d, kIdDiffMargin, shown.margin, &m.s.margin);
+    fits = ReadChangedField(d, kIdDiffPenNumber, shown.pen, &m.s.pen) && fits;
+    fits = ReadChangedField(d, kIdDiffWidth, shown.width, &m.s.growthRadius) && fits;
+    if (!fits) {
+      ShowDialogProblem(d, NotANumberProblem());
+      return false;
     }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    switch (LoWord(wParam)) {
+    const std::string warning = m.Validate();
+    if (warning.empty()) return true;
+    ShowMessageBox(d, warning.c_str(), kWarningCaption, kMbOk | kMbTopmost);
+    return false;
+  };
+  auto click = [](WindowHandle d, int id, DifferencePaintModel& m) -> LResult {
+    switch (id) {
       case kIdDiffPlus:
         m.s.side = 1;
         break;
@@ -62,34 +72,14 @@ int ShowDifferencePaintDialog(WindowHandle owner, DifferencePaintModel& model) {
       case kIdDiffKeepColour:
         m.SetKeepOriginalColour(!m.KeepOriginalColour());
         break;
-      case kIdOk: {
-        bool fits = ReadChangedField(d, kIdDiffMargin, shown.margin, &m.s.margin);
-        fits = ReadChangedField(d, kIdDiffPenNumber, shown.pen, &m.s.pen) && fits;
-        fits = ReadChangedField(d, kIdDiffWidth, shown.width, &m.s.growthRadius) && fits;
-        if (!fits) {
-          ShowDialogProblem(d, NotANumberProblem());
-          return 1;
-        }
-        const std::string warning = m.Validate();
-        if (!warning.empty()) {
-          ShowMessageBox(d, warning.c_str(), kWarningCaption, kMbOk | kMbTopmost);
-          return 1;
-        }
-        EndDialog(d, 1);
-        return 1;
-      }
-      case kIdCancel:
-        EndDialog(d, 0);
-        return 1;
       default:
         return 0;
     }
     Marks(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kDifferencePaintTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kDifferencePaintTemplate, owner, model, fill, read,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -25,40 +25,28 @@ void Enables(WindowHandle d, const DiscolorationModel& m) {
 }  // namespace
 
 int ShowDiscolorationDialog(WindowHandle owner, DiscolorationModel& model) {
-  DiscolorationModel m = model;
   std::string shown[3][2];
   for (int k = 0; k < 3; ++k) {
-    shown[k][0] = FormatFixed(m.bands[k].upper, 3, 9);
-    shown[k][1] = FormatFixed(m.bands[k].lower, 3, 9);
+    shown[k][0] = FormatFixed(model.bands[k].upper, 3, 9);
+    shown[k][1] = FormatFixed(model.bands[k].lower, 3, 9);
   }
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      for (int k = 0; k < 3; ++k) {
-        SetDlgItemText(d, kBandControls[k].upper, shown[k][0].c_str());
-        SetDlgItemText(d, kBandControls[k].lower, shown[k][1].c_str());
-      }
-      Enables(d, m);
-      return 1;
+  auto fill = [&](WindowHandle d, DiscolorationModel& m) {
+    for (int k = 0; k < 3; ++k) {
+      SetDlgItemText(d, kBandControls[k].upper, shown[k][0].c_str());
+      SetDlgItemText(d, kBandControls[k].lower, shown[k][1].c_str());
     }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk) {
-      bool fits = true;
-      for (int k = 0; k < 3; ++k) {
-        fits = ReadChangedField(d, kBandControls[k].upper, shown[k][0], &m.bands[k].upper) && fits;
-        fits = ReadChangedField(d, kBandControls[k].lower, shown[k][1], &m.bands[k].lower) && fits;
-      }
-      if (!fits) {
-        ShowDialogProblem(d, NotANumberProblem());
-        return 1;
-      }
-      EndDialog(d, 1);
-      return 1;
+    Enables(d, m);
+  };
+  auto read = [&](WindowHandle d, DiscolorationModel& m) {
+    bool fits = true;
+    for (int k = 0; k < 3; ++k) {
+      fits = ReadChangedField(d, kBandControls[k].upper, shown[k][0], &m.bands[k].upper) && fits;
+      fits = ReadChangedField(d, kBandControls[k].lower, shown[k][1], &m.bands[k].lower) && fits;
     }
-    if (id == kIdCancel) {
-      EndDialog(d, 0);
-      return 1;
-    }
+    if (!fits) ShowDialogProblem(d, NotANumberProblem());
+    return fits;
+  };
+  auto click = [](WindowHandle d, int id, DiscolorationModel& m) -> LResult {
     for (int k = 0; k < 3; ++k) {
       const BandControls& c = kBandControls[k];
       if (id == c.check) m.Flip(k);
@@ -70,9 +58,7 @@ int ShowDiscolorationDialog(WindowHandle owner, DiscolorationModel& model) {
     Enables(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kDiscolorationTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kDiscolorationTemplate, owner, model, fill, read, OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -12,26 +12,17 @@ constexpr int kFlagIds[] = {kIdInitPosition,  kIdInitCommandMenu, kIdInitToolDia
 }
 
 int ShowInitialConditionDialog(WindowHandle owner, InitialConditionModel& model) {
-  InitialConditionModel m = model;
-  auto proc = [&m](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      for (int id : kFlagIds) MarkCheck(d, id, *m.FlagOf(id) != 0);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto fill = [](WindowHandle d, InitialConditionModel& m) {
+    for (int id : kFlagIds) MarkCheck(d, id, *m.FlagOf(id) != 0);
+  };
+  auto click = [](WindowHandle d, int id, InitialConditionModel& m) -> LResult {
     if (!m.FlagOf(id)) return 0;
     m.Flip(id);
     MarkCheck(d, id, *m.FlagOf(id) != 0);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kInitialConditionTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kInitialConditionTemplate, owner, model, fill, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -6,29 +6,17 @@
 namespace korvel {
 
 int ShowInterferenceCheckDialog(WindowHandle owner, InterferenceCheckModel& model) {
-  InterferenceCheckModel m = model;
-  auto marks = [&m](WindowHandle d) {
+  auto marks = [](WindowHandle d, InterferenceCheckModel& m) {
     for (int g = 0; g < kCheckGroupCount; ++g)
       MarkRadio(d, kCheckRadioIds[g], kCheckValueCount[g], m.modes[g]);
   };
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      marks(d);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto click = [marks](WindowHandle d, int id, InterferenceCheckModel& m) -> LResult {
     m.Click(id);
-    marks(d);
+    marks(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kInterferenceCheckTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kInterferenceCheckTemplate, owner, model, marks, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "app/dialogs/move_work_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 
 namespace korvel {
@@ -21,50 +22,36 @@ void ShowMode(WindowHandle d, const MoveWorkModel& m) {
 }  // namespace
 
 int ShowMoveWorkDialog(WindowHandle owner, MoveWorkModel& model) {
-  MoveWorkModel work = model;
-  LResult r =
-      AppDialogBox(224, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
-        if (m == kWmInitDialog) {
-          for (int i = 0; i < 3; ++i) {
-            SetDlgItemDouble(d, kShiftIds[i], work.shift[i]);
-            SetDlgItemDouble(d, kPositionIds[i], work.position[i]);
-          }
-          ShowMode(d, work);
-          return 1;
-        }
-        if (m != kWmCommand) return 0;
-        switch (LoWord(w)) {
-          case kIdShiftMode:
-          case kIdPositionMode:
-            // The two boxes act as a pair: a click chooses its mode, also when
-            // it clicks a box already on.
-            work.SetMode(LoWord(w) == kIdShiftMode ? 1 : 2);
-            ShowMode(d, work);
-            return 1;
-          case kIdOk: {
-            const int* ids = work.mode == 1 ? kShiftIds : kPositionIds;
-            double v[3];
-            for (int i = 0; i < 3; ++i)
-              if (!ReadDialogNumber(d, ids[i], &v[i])) {
-                ShowDialogProblem(d, NotANumberProblem());
-                return 1;
-              }
-            for (int i = 0; i < 3; ++i) (work.mode == 1 ? work.shift : work.position)[i] = v[i];
-            work.Store();
-            EndDialog(d, 1);
-            return 1;
-          }
-          case kIdCancel:
-            EndDialog(d, 0);
-            return 1;
-          default:
-            return 0;
-        }
-      });
-  model.mode = work.mode;
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  auto fill = [](WindowHandle d, MoveWorkModel& m) {
+    for (int i = 0; i < 3; ++i) {
+      SetDlgItemDouble(d, kShiftIds[i], m.shift[i]);
+      SetDlgItemDouble(d, kPositionIds[i], m.position[i]);
+    }
+    ShowMode(d, m);
+  };
+  auto read = [](WindowHandle d, MoveWorkModel& m) {
+    const int* ids = m.mode == 1 ? kShiftIds : kPositionIds;
+    double v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!ReadDialogNumber(d, ids[i], &v[i])) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return false;
+      }
+    for (int i = 0; i < 3; ++i) (m.mode == 1 ? m.shift : m.position)[i] = v[i];
+    m.Store();
+    return true;
+  };
+  auto other = [](WindowHandle d, unsigned message, WParam w, LParam, MoveWorkModel& m) -> LResult {
+    if (message != kWmCommand || (LoWord(w) != kIdShiftMode && LoWord(w) != kIdPositionMode))
+      return 0;
+    // The two boxes act as a pair: a click chooses its mode, also when it
+    // clicks a box already on.
+    m.SetMode(LoWord(w) == kIdShiftMode ? 1 : 2);
+    ShowMode(d, m);
+    return 1;
+  };
+  auto keep = [](MoveWorkModel& model, const MoveWorkModel& m) { model.mode = m.mode; };
+  return RunModelDialog(224, owner, model, fill, read, other, keep);
 }
 
 }  // namespace korvel

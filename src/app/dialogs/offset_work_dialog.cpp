@@ -1,5 +1,6 @@
 #include "app/dialogs/offset_work_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 
 namespace korvel {
@@ -26,59 +27,51 @@ void ShowSwitches(WindowHandle d, const OffsetWorkModel& m) {
 }  // namespace
 
 int ShowOffsetWorkDialog(WindowHandle owner, OffsetWorkModel& model) {
-  OffsetWorkModel work = model;
-  LResult r =
-      AppDialogBox(201, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
-        if (m == kWmInitDialog) {
-          CheckRadioButton(d, kIdNormal, kIdHorizontal, RadioOf(work.direction));
-          SetDlgItemDouble(d, kIdValue, work.value);
-          ShowSwitches(d, work);
-          return 1;
-        }
-        if (m != kWmCommand) return 0;
-        switch (LoWord(w)) {
-          case kIdNormal:
-            work.direction = 1;
-            break;
-          case kIdZAxis:
-            work.direction = 2;
-            break;
-          case kIdHorizontal:
-            work.direction = 3;
-            break;
-          case kIdPaintedOnly:
-            work.SetPaintedOnly(IsDlgButtonChecked(d, kIdPaintedOnly) == kBstChecked);
-            break;
-          case kIdObscure:
-            work.SetObscureBoundary(IsDlgButtonChecked(d, kIdObscure) == kBstChecked);
-            break;
-          case kIdOk: {
-            double v = 0;
-            DialogProblem p =
-                ReadDialogNumber(d, kIdValue, &v) ? work.ValidateValue(v) : NotANumberProblem();
-            if (p.Any()) {
-              ShowDialogProblem(d, p);
-              return 1;
-            }
-            work.value = static_cast<float>(v);
-            work.Store();
-            EndDialog(d, 1);
-            return 1;
-          }
-          case kIdCancel:
-            EndDialog(d, 0);
-            return 1;
-          default:
-            return 0;
-        }
-        ShowSwitches(d, work);
-        return 1;
-      });
-  model.paintedOnly = work.paintedOnly;
-  model.obscureBoundary = work.obscureBoundary;
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  auto fill = [](WindowHandle d, OffsetWorkModel& m) {
+    CheckRadioButton(d, kIdNormal, kIdHorizontal, RadioOf(m.direction));
+    SetDlgItemDouble(d, kIdValue, m.value);
+    ShowSwitches(d, m);
+  };
+  auto read = [](WindowHandle d, OffsetWorkModel& m) {
+    double v = 0;
+    DialogProblem p = ReadDialogNumber(d, kIdValue, &v) ? m.ValidateValue(v) : NotANumberProblem();
+    if (p.Any()) {
+      ShowDialogProblem(d, p);
+      return false;
+    }
+    m.value = static_cast<float>(v);
+    m.Store();
+    return true;
+  };
+  auto other = [](WindowHandle d, unsigned message, WParam w, LParam, OffsetWorkModel& m) -> LResult {
+    if (message != kWmCommand) return 0;
+    switch (LoWord(w)) {
+      case kIdNormal:
+        m.direction = 1;
+        break;
+      case kIdZAxis:
+        m.direction = 2;
+        break;
+      case kIdHorizontal:
+        m.direction = 3;
+        break;
+      case kIdPaintedOnly:
+        m.SetPaintedOnly(IsDlgButtonChecked(d, kIdPaintedOnly) == kBstChecked);
+        break;
+      case kIdObscure:
+        m.SetObscureBoundary(IsDlgButtonChecked(d, kIdObscure) == kBstChecked);
+        break;
+      default:
+        return 0;
+    }
+    ShowSwitches(d, m);
+    return 1;
+  };
+  auto keep = [](OffsetWorkModel& model, const OffsetWorkModel& m) {
+    model.paintedOnly = m.paintedOnly;
+    model.obscureBoundary = m.obscureBoundary;
+  };
+  return RunModelDialog(201, owner, model, fill, read, other, keep);
 }
 
 }  // namespace korvel

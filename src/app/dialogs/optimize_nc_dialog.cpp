@@ -31,35 +31,22 @@ void Refresh(WindowHandle d, const OptimizeNcModel& m) {
 }  // namespace
 
 int ShowOptimizeNcDialog(WindowHandle owner, OptimizeNcModel& model) {
-  OptimizeNcModel m = model;
-  const std::string shownHeight = FormatFixed(m.escapeHeight, 3, 8);
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      SetDlgItemText(d, kIdEscapeHeight, shownHeight.c_str());
-      Refresh(d, m);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk) {
-      if (!ReadChangedField(d, kIdEscapeHeight, shownHeight, &m.escapeHeight)) {
-        ShowDialogProblem(d, NotANumberProblem());
-        return 1;
-      }
-      EndDialog(d, 1);
-      return 1;
-    }
-    if (id == kIdCancel) {
-      EndDialog(d, 0);
-      return 1;
-    }
+  const std::string shownHeight = FormatFixed(model.escapeHeight, 3, 8);
+  auto fill = [&](WindowHandle d, OptimizeNcModel& m) {
+    SetDlgItemText(d, kIdEscapeHeight, shownHeight.c_str());
+    Refresh(d, m);
+  };
+  auto read = [&](WindowHandle d, OptimizeNcModel& m) {
+    if (ReadChangedField(d, kIdEscapeHeight, shownHeight, &m.escapeHeight)) return true;
+    ShowDialogProblem(d, NotANumberProblem());
+    return false;
+  };
+  auto click = [](WindowHandle d, int id, OptimizeNcModel& m) -> LResult {
     m.Click(id);
     Refresh(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kOptimizeNcTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kOptimizeNcTemplate, owner, model, fill, read, OnButtonClick(click));
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "app/dialogs/pitch_setting_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 #include "settings/services/shell_services.h"
 
@@ -17,15 +18,26 @@ enum : int {
   kIdMinimumPitch = 1366,
 };
 
+// The dialog over the copy it was filled from.
 class PitchDialog {
  public:
   explicit PitchDialog(PitchSettingModel& m) : m_(m) {}
 
-  LResult Proc(WindowHandle d, unsigned message, WParam w, LParam) {
-    if (message == kWmInitDialog) {
-      Fill(d);
-      return 1;
-    }
+  void Fill(WindowHandle d) {
+    filling_ = true;
+    SetDlgItemDouble(d, kIdWorkPitch, m_.workPitch);
+    CheckDlgButton(d, kIdAutoPitch, m_.autoPitch ? kBstChecked : kBstUnchecked);
+    SetDlgItemDouble(d, kIdMaxNodes, m_.maxNodes);
+    SetDlgItemDouble(d, kIdMinimumPitch, m_.minimumPitch);
+    SetDlgItemDouble(d, kIdMovePitch, m_.movePitch);
+    CheckDlgButton(d, kIdAutoMovePitch, m_.autoMovePitch ? kBstChecked : kBstUnchecked);
+    SetDlgItemDouble(d, kIdMoveRate, m_.moveRate);
+    filling_ = false;
+    Enable(d);
+  }
+
+  // The commands but OK and Cancel.
+  LResult Other(WindowHandle d, unsigned message, WParam w, LParam) {
     if (message != kWmCommand || filling_) return 0;
     const int id = LoWord(w), code = HiWord(w);
     switch (id) {
@@ -53,30 +65,38 @@ class PitchDialog {
           ShowMovePitch(d);
         }
         return 1;
-      case kIdOk:
-        return Accept(d);
-      case kIdCancel:
-        EndDialog(d, 0);
-        return 1;
       default:
         return 0;
     }
   }
 
- private:
-  void Fill(WindowHandle d) {
-    filling_ = true;
-    SetDlgItemDouble(d, kIdWorkPitch, m_.workPitch);
-    CheckDlgButton(d, kIdAutoPitch, m_.autoPitch ? kBstChecked : kBstUnchecked);
-    SetDlgItemDouble(d, kIdMaxNodes, m_.maxNodes);
-    SetDlgItemDouble(d, kIdMinimumPitch, m_.minimumPitch);
-    SetDlgItemDouble(d, kIdMovePitch, m_.movePitch);
-    CheckDlgButton(d, kIdAutoMovePitch, m_.autoMovePitch ? kBstChecked : kBstUnchecked);
-    SetDlgItemDouble(d, kIdMoveRate, m_.moveRate);
-    filling_ = false;
-    Enable(d);
+  bool Accept(WindowHandle d) {
+    PitchSettingModel next = m_;
+    double workPitch = 0, minimum = 0, move = 0, rate = 0;
+    int nodes = 0;
+    if (!ReadDialogInt(d, kIdMaxNodes, &nodes) || !ReadDialogNumber(d, kIdMinimumPitch, &minimum) ||
+        !ReadDialogNumber(d, kIdMoveRate, &rate)) {
+      ShowDialogProblem(d, NotANumberProblem());
+      return false;
+    }
+    // A pitch that is no number counts as none, as the C library reads it.
+    if (!ReadDialogNumber(d, kIdWorkPitch, &workPitch)) workPitch = 0;
+    if (!ReadDialogNumber(d, kIdMovePitch, &move)) move = 0;
+    next.maxNodes = nodes;
+    next.workPitch = workPitch;
+    next.minimumPitch = minimum;
+    next.movePitch = move;
+    next.moveRate = rate;
+    if (DialogProblem p = next.Validate(); p.Any()) {
+      ShowDialogProblem(d, p);
+      return false;
+    }
+    m_ = next;
+    m_.Store();
+    return true;
   }
 
+ private:
   void Enable(WindowHandle d) {
     EnableWindow(GetDlgItem(d, kIdWorkPitch), m_.WorkPitchEnabled());
     EnableWindow(GetDlgItem(d, kIdMaxNodes), m_.AutoPitchFieldsEnabled());
@@ -103,33 +123,6 @@ class PitchDialog {
     filling_ = false;
   }
 
-  LResult Accept(WindowHandle d) {
-    PitchSettingModel next = m_;
-    double workPitch = 0, minimum = 0, move = 0, rate = 0;
-    int nodes = 0;
-    if (!ReadDialogInt(d, kIdMaxNodes, &nodes) || !ReadDialogNumber(d, kIdMinimumPitch, &minimum) ||
-        !ReadDialogNumber(d, kIdMoveRate, &rate)) {
-      ShowDialogProblem(d, NotANumberProblem());
-      return 1;
-    }
-    // A pitch that is no number counts as none, as the C library reads it.
-    if (!ReadDialogNumber(d, kIdWorkPitch, &workPitch)) workPitch = 0;
-    if (!ReadDialogNumber(d, kIdMovePitch, &move)) move = 0;
-    next.maxNodes = nodes;
-    next.workPitch = workPitch;
-    next.minimumPitch = minimum;
-    next.movePitch = move;
-    next.moveRate = rate;
-    if (DialogProblem p = next.Validate(); p.Any()) {
-      ShowDialogProblem(d, p);
-      return 1;
-    }
-    m_ = next;
-    m_.Store();
-    EndDialog(d, 1);
-    return 1;
-  }
-
   PitchSettingModel& m_;
   bool filling_ = false;
 };
@@ -137,16 +130,12 @@ class PitchDialog {
 }  // namespace
 
 int ShowPitchSettingDialog(WindowHandle owner, PitchSettingModel& model) {
-  PitchSettingModel work = model;
-  PitchDialog dialog(work);
-  LResult r = AppDialogBox(139, owner, [&](WindowHandle d, unsigned m, WParam w, LParam l) {
-    return dialog.Proc(d, m, w, l);
-  });
-  model.autoPitch = work.autoPitch;
-  model.autoMovePitch = work.autoMovePitch;
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  // The automatic switches act at once.
+  auto keep = [](PitchSettingModel& kept, const PitchSettingModel& m) {
+    kept.autoPitch = m.autoPitch;
+    kept.autoMovePitch = m.autoMovePitch;
+  };
+  return RunModelDialogOf<PitchDialog>(139, owner, model, keep);
 }
 
 }  // namespace korvel

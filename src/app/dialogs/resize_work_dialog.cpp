@@ -6,31 +6,19 @@
 namespace korvel {
 
 int ShowResizeWorkDialog(WindowHandle owner, ResizeWorkModel& model) {
-  ResizeWorkModel m = model;
-  auto marks = [&m](WindowHandle d) {
+  auto marks = [](WindowHandle d, ResizeWorkModel& m) {
     for (int k = 0; k < 3; ++k) {
       MarkCheck(d, kResizeRadioIds[k][0], m.values[k] != 0);
       MarkCheck(d, kResizeRadioIds[k][1], m.values[k] == 0);
     }
   };
-  auto proc = [&](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      marks(d);
-      return 1;
-    }
-    if (message != kWmCommand || HiWord(wParam) != kBnClicked) return 0;
-    const int id = LoWord(wParam);
-    if (id == kIdOk || id == kIdCancel) {
-      EndDialog(d, id == kIdOk ? 1 : 0);
-      return 1;
-    }
+  auto click = [marks](WindowHandle d, int id, ResizeWorkModel& m) -> LResult {
     m.Click(id);
-    marks(d);
+    marks(d, m);
     return 1;
   };
-  const int result = ModalResult(AppDialogBox(kResizeWorkTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kResizeWorkTemplate, owner, model, marks, kNothingToRead,
+                        OnButtonClick(click));
 }
 
 }  // namespace korvel

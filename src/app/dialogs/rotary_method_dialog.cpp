@@ -1,5 +1,6 @@
 #include "app/dialogs/rotary_method_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 
 namespace korvel {
@@ -16,51 +17,41 @@ void ShowAxis(WindowHandle d, const RotaryMethodModel& m) {
 }  // namespace
 
 int ShowRotaryMethodDialog(WindowHandle owner, RotaryMethodModel& model) {
-  RotaryMethodModel work = model;
-  LResult r =
-      AppDialogBox(235, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
-        if (m == kWmInitDialog) {
-          if (!work.ZAxisOffered()) ShowWindow(GetDlgItem(d, kAxisIds[2]), kSwHide);
-          work.axis = work.EffectiveAxis();
-          for (int i = 0; i < 3; ++i) SetDlgItemDouble(d, kPivotIds[i], work.pivot[i]);
-          SetDlgItemDouble(d, kIdAngle, work.angle);
-          ShowAxis(d, work);
-          return 1;
-        }
-        if (m != kWmCommand) return 0;
-        const int id = LoWord(w);
-        for (int i = 0; i < 3; ++i)
-          if (id == kAxisIds[i]) {
-            work.SetAxis(i);
-            ShowAxis(d, work);
-            return 1;
-          }
-        if (id == kIdOk) {
-          double p[3] = {work.pivot[0], work.pivot[1], work.pivot[2]}, angle = 0;
-          for (int i = 0; i < 3; ++i)
-            if (work.PivotEnabled(i) && !ReadDialogNumber(d, kPivotIds[i], &p[i])) {
-              ShowDialogProblem(d, NotANumberProblem());
-              return 1;
-            }
-          if (!ReadDialogNumber(d, kIdAngle, &angle)) {
-            ShowDialogProblem(d, NotANumberProblem());
-            return 1;
-          }
-          for (int i = 0; i < 3; ++i) work.pivot[i] = p[i];
-          work.angle = angle;
-          work.Store();
-          EndDialog(d, 1);
-          return 1;
-        }
-        if (id == kIdCancel) {
-          EndDialog(d, 0);
-          return 1;
-        }
-        return 0;
-      });
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  auto fill = [](WindowHandle d, RotaryMethodModel& m) {
+    if (!m.ZAxisOffered()) ShowWindow(GetDlgItem(d, kAxisIds[2]), kSwHide);
+    m.axis = m.EffectiveAxis();
+    for (int i = 0; i < 3; ++i) SetDlgItemDouble(d, kPivotIds[i], m.pivot[i]);
+    SetDlgItemDouble(d, kIdAngle, m.angle);
+    ShowAxis(d, m);
+  };
+  auto read = [](WindowHandle d, RotaryMethodModel& m) {
+    double p[3] = {m.pivot[0], m.pivot[1], m.pivot[2]}, angle = 0;
+    for (int i = 0; i < 3; ++i)
+      if (m.PivotEnabled(i) && !ReadDialogNumber(d, kPivotIds[i], &p[i])) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return false;
+      }
+    if (!ReadDialogNumber(d, kIdAngle, &angle)) {
+      ShowDialogProblem(d, NotANumberProblem());
+      return false;
+    }
+    for (int i = 0; i < 3; ++i) m.pivot[i] = p[i];
+    m.angle = angle;
+    m.Store();
+    return true;
+  };
+  auto other = [](WindowHandle d, unsigned message, WParam w, LParam,
+                  RotaryMethodModel& m) -> LResult {
+    if (message != kWmCommand) return 0;
+    for (int i = 0; i < 3; ++i)
+      if (LoWord(w) == kAxisIds[i]) {
+        m.SetAxis(i);
+        ShowAxis(d, m);
+        return 1;
+      }
+    return 0;
+  };
+  return RunModelDialog(235, owner, model, fill, read, other);
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "app/dialogs/thin_work_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 #include "settings/services/shell_services.h"
 
@@ -35,69 +36,61 @@ void ShowEstimate(WindowHandle d, const ThinWorkModel& m) {
 }  // namespace
 
 int ShowThinWorkDialog(WindowHandle owner, ThinWorkModel& model) {
-  ThinWorkModel work = model;
-  LResult r =
-      AppDialogBox(279, owner, [&](WindowHandle d, unsigned m, WParam w, LParam) -> LResult {
-        switch (m) {
-          case kWmInitDialog:
-            SetDlgItemInt(d, kIdCount, static_cast<unsigned>(work.count), true);
-            CheckRadioButton(d, kIdXAdd, kIdXCut, work.xAdd ? kIdXAdd : kIdXCut);
-            CheckRadioButton(d, kIdYAdd, kIdYCut, work.yAdd ? kIdYAdd : kIdYCut);
-            ShowEstimate(d, work);
-            SetTimer(d, kEstimateTimer, 100);
-            return 1;
-          case kWmTimer:
-            if (w == kEstimateTimer) ShowEstimate(d, work);
-            return 1;
-          case kWmVScroll: {
-            int n = TypedCount(d);
-            n = LoWord(w) == kSbLineUp     ? work.SpinUp(n)
-                : LoWord(w) == kSbLineDown ? work.SpinDown(n)
-                                           : n;
-            SetDlgItemInt(d, kIdCount, static_cast<unsigned>(n), true);
-            return 1;
-          }
-          case kWmDestroy:
-            KillTimer(d, kEstimateTimer);
-            return 1;
-          case kWmCommand:
-            break;
-          default:
-            return 0;
-        }
-        switch (LoWord(w)) {
-          case kIdXAdd:
-          case kIdXCut:
-            work.xAdd = LoWord(w) == kIdXAdd;
-            return 1;
-          case kIdYAdd:
-          case kIdYCut:
-            work.yAdd = LoWord(w) == kIdYAdd;
-            return 1;
-          case kIdOk: {
-            int n = TypedCount(d);
-            if (n < 2) {
-              ShowDialogProblem(d, ThinWorkModel::CountProblem());
-              SetDlgItemInt(d, kIdCount, 2, true);
-              return 1;
-            }
-            work.count = n;
-            work.Store();
-            KillTimer(d, kEstimateTimer);
-            EndDialog(d, 1);
-            return 1;
-          }
-          case kIdCancel:
-            KillTimer(d, kEstimateTimer);
-            EndDialog(d, 0);
-            return 1;
-          default:
-            return 0;
-        }
-      });
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  auto fill = [](WindowHandle d, ThinWorkModel& m) {
+    SetDlgItemInt(d, kIdCount, static_cast<unsigned>(m.count), true);
+    CheckRadioButton(d, kIdXAdd, kIdXCut, m.xAdd ? kIdXAdd : kIdXCut);
+    CheckRadioButton(d, kIdYAdd, kIdYCut, m.yAdd ? kIdYAdd : kIdYCut);
+    ShowEstimate(d, m);
+    SetTimer(d, kEstimateTimer, 100);
+  };
+  auto read = [](WindowHandle d, ThinWorkModel& m) {
+    int n = TypedCount(d);
+    if (n < 2) {
+      ShowDialogProblem(d, ThinWorkModel::CountProblem());
+      SetDlgItemInt(d, kIdCount, 2, true);
+      return false;
+    }
+    m.count = n;
+    m.Store();
+    KillTimer(d, kEstimateTimer);
+    return true;
+  };
+  auto other = [](WindowHandle d, unsigned message, WParam w, LParam, ThinWorkModel& m) -> LResult {
+    switch (message) {
+      case kWmTimer:
+        if (w == kEstimateTimer) ShowEstimate(d, m);
+        return 1;
+      case kWmVScroll: {
+        int n = TypedCount(d);
+        n = LoWord(w) == kSbLineUp     ? m.SpinUp(n)
+            : LoWord(w) == kSbLineDown ? m.SpinDown(n)
+                                       : n;
+        SetDlgItemInt(d, kIdCount, static_cast<unsigned>(n), true);
+        return 1;
+      }
+      case kWmDestroy:
+        // Also the end of a cancelled dialog.
+        KillTimer(d, kEstimateTimer);
+        return 1;
+      case kWmCommand:
+        break;
+      default:
+        return 0;
+    }
+    switch (LoWord(w)) {
+      case kIdXAdd:
+      case kIdXCut:
+        m.xAdd = LoWord(w) == kIdXAdd;
+        return 1;
+      case kIdYAdd:
+      case kIdYCut:
+        m.yAdd = LoWord(w) == kIdYAdd;
+        return 1;
+      default:
+        return 0;
+    }
+  };
+  return RunModelDialog(279, owner, model, fill, read, other);
 }
 
 }  // namespace korvel

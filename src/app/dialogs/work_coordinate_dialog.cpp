@@ -33,23 +33,26 @@ bool FieldOf(int id, int* r, int* a) {
 }  // namespace
 
 int ShowWorkCoordinateDialog(WindowHandle owner, WorkCoordinateModel& model) {
-  WorkCoordinateModel m = model;
-  m.page = 0;
-  auto proc = [&m](WindowHandle d, unsigned message, WParam wParam, LParam) -> LResult {
-    if (message == kWmInitDialog) {
-      EnableDialogTheme(d);
-      for (int a = 0; a < 3; ++a) {
-        const char letter[2] = {m.axisLetters[a], '\0'};
-        SetDlgItemText(d, kIdWorkAxisLetterX + a, letter);
-      }
-      for (int t = 0; t < kWorkPageCount; ++t)
-        SendDlgItemMessage(d, kIdWorkTab, kCbAddString, 0,
-                           reinterpret_cast<LParam>(WorkCoordinateModel::TabLabel(t).c_str()));
-      SendDlgItemMessage(d, kIdWorkTab, kCbSetCurSel, 0, 0);
-      MarkCheck(d, kIdWorkModifyCtl, gSettingsDialogState.modifyCtlFile != 0);
-      PaintPage(d, m);
-      return 1;
+  auto fill = [](WindowHandle d, WorkCoordinateModel& m) {
+    m.page = 0;
+    EnableDialogTheme(d);
+    for (int a = 0; a < 3; ++a) {
+      const char letter[2] = {m.axisLetters[a], '\0'};
+      SetDlgItemText(d, kIdWorkAxisLetterX + a, letter);
     }
+    for (int t = 0; t < kWorkPageCount; ++t)
+      SendDlgItemMessage(d, kIdWorkTab, kCbAddString, 0,
+                         reinterpret_cast<LParam>(WorkCoordinateModel::TabLabel(t).c_str()));
+    SendDlgItemMessage(d, kIdWorkTab, kCbSetCurSel, 0, 0);
+    MarkCheck(d, kIdWorkModifyCtl, gSettingsDialogState.modifyCtlFile != 0);
+    PaintPage(d, m);
+  };
+  auto read = [](WindowHandle d, WorkCoordinateModel& m) {
+    ReadPage(d, m);
+    return true;
+  };
+  auto other = [](WindowHandle d, unsigned message, WParam wParam, LParam,
+                  WorkCoordinateModel& m) -> LResult {
     if (message != kWmCommand) return 0;
     const int id = LoWord(wParam);
     const int code = HiWord(wParam);
@@ -69,26 +72,12 @@ int ShowWorkCoordinateDialog(WindowHandle owner, WorkCoordinateModel& model) {
       }
       return 1;
     }
-    if (code != kBnClicked) return 0;
-    if (id == kIdWorkModifyCtl) {
-      gSettingsDialogState.modifyCtlFile = gSettingsDialogState.modifyCtlFile ? 0 : 1;
-      MarkCheck(d, kIdWorkModifyCtl, gSettingsDialogState.modifyCtlFile != 0);
-      return 1;
-    }
-    if (id == kIdOk) {
-      ReadPage(d, m);
-      EndDialog(d, 1);
-      return 1;
-    }
-    if (id == kIdCancel) {
-      EndDialog(d, 0);
-      return 1;
-    }
-    return 0;
+    if (code != kBnClicked || id != kIdWorkModifyCtl) return 0;
+    gSettingsDialogState.modifyCtlFile = gSettingsDialogState.modifyCtlFile ? 0 : 1;
+    MarkCheck(d, kIdWorkModifyCtl, gSettingsDialogState.modifyCtlFile != 0);
+    return 1;
   };
-  const int result = ModalResult(AppDialogBox(kWorkCoordinateTemplate, owner, proc));
-  if (result == 1) model = m;
-  return result;
+  return RunModelDialog(kWorkCoordinateTemplate, owner, model, fill, read, other);
 }
 
 }  // namespace korvel

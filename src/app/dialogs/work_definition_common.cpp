@@ -77,6 +77,17 @@ void WorkDefinitionCommonGlue::ShowPitch(WindowHandle d) {
   EnableWindow(GetDlgItem(d, kIdWorkPitch), c_.PitchEnabled());
 }
 
+void WorkDefinitionCommon::KeepWhatActedAtOnce(const WorkDefinitionCommon& shown) {
+  controlPointMode = shown.controlPointMode;
+  for (int i = 0; i < 3; ++i) specifiedPoint[i] = shown.specifiedPoint[i];
+  autoPitch = shown.autoPitch;
+}
+
+LResult WorkDefinitionCommonGlue::Other(WindowHandle d, unsigned message, WParam wParam) {
+  if (message != kWmCommand) return 0;
+  return Command(d, LoWord(wParam), HiWord(wParam)) ? 1 : 0;
+}
+
 bool WorkDefinitionCommonGlue::Command(WindowHandle d, int id, int code) {
   if (id >= kIdControlPointBoxTop && id <= kIdControlPointSpecify) {
     if (code == kBnClicked) c_.SetControlPointMode(id - kIdControlPointBoxTop);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_support.h"
 
 namespace korvel {
@@ -31,6 +32,9 @@ struct WorkDefinitionCommon {
   // The specified point as the dialog shows it at first and after an edit.
   std::string PointTextAtStart() const;
   std::string PointTextAfterEdit() const;
+  // What acted at once in a dialog over a copy (the control point and the
+  // automatic pitch switch) is taken from it, also after Cancel.
+  void KeepWhatActedAtOnce(const WorkDefinitionCommon& shown);
 };
 
 // The glue of the shared fields inside a definition dialog's procedure.
@@ -43,10 +47,26 @@ class WorkDefinitionCommonGlue {
   // Reads edit 140 into the model; false (after the message) when it must
   // not be stored.
   bool ReadPitch(WindowHandle dialog);
+  // A definition dialog's messages but the start, OK and Cancel: 1 for one
+  // of the shared controls' commands.
+  LResult Other(WindowHandle dialog, unsigned message, WParam wParam);
 
  private:
   void ShowPitch(WindowHandle dialog);
   WorkDefinitionCommon& c_;
 };
+
+// A definition dialog over a copy of its model (see RunModelDialog): the
+// shared controls answer their own commands, and what they store at once
+// stands after Cancel too.
+template <class Model, class Fill, class Read>
+int RunWorkDefinitionDialog(int templateId, WindowHandle owner, Model& model, Fill fill,
+                            Read read) {
+  auto other = [](WindowHandle d, unsigned message, WParam w, LParam, Model& m) -> LResult {
+    return WorkDefinitionCommonGlue(m.common).Other(d, message, w);
+  };
+  auto keep = [](Model& kept, const Model& m) { kept.common.KeepWhatActedAtOnce(m.common); };
+  return RunModelDialog(templateId, owner, model, fill, read, other, keep);
+}
 
 }  // namespace korvel

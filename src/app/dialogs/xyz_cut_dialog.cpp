@@ -1,5 +1,6 @@
 #include "app/dialogs/xyz_cut_dialog.h"
 
+#include "app/dialogs/dialog_glue.h"
 #include "app/dialogs/dialog_templates.h"
 
 namespace korvel {
@@ -21,17 +22,18 @@ class XyzCutDialog {
  public:
   explicit XyzCutDialog(XyzCutModel& m) : m_(m) {}
 
-  LResult Proc(WindowHandle d, unsigned message, WParam w, LParam l) {
-    if (message == kWmInitDialog) {
-      filling_ = true;
-      SetDlgItemDouble(d, kIdZCut, m_.zCut);
-      SetDlgItemDouble(d, kIdZMinimum, m_.zMinimum);
-      CheckDlgButton(d, kIdCutToBottom, m_.cutToBottom ? kBstChecked : kBstUnchecked);
-      CheckDlgButton(d, kIdBottomToMinimum, m_.bottomToMinimum ? kBstChecked : kBstUnchecked);
-      for (int i = 0; i < 4; ++i) ShowLimit(d, i);
-      filling_ = false;
-      return 1;
-    }
+  void Fill(WindowHandle d) {
+    filling_ = true;
+    SetDlgItemDouble(d, kIdZCut, m_.zCut);
+    SetDlgItemDouble(d, kIdZMinimum, m_.zMinimum);
+    CheckDlgButton(d, kIdCutToBottom, m_.cutToBottom ? kBstChecked : kBstUnchecked);
+    CheckDlgButton(d, kIdBottomToMinimum, m_.bottomToMinimum ? kBstChecked : kBstUnchecked);
+    for (int i = 0; i < 4; ++i) ShowLimit(d, i);
+    filling_ = false;
+  }
+
+  // The messages but the start, OK and Cancel.
+  LResult Other(WindowHandle d, unsigned message, WParam w, LParam l) {
     if (message == kWmVScroll) {
       int which = LimitOf(kSpinIds, GetDlgCtrlID(reinterpret_cast<WindowHandle>(l)));
       if (which < 0 || (LoWord(w) != kSbLineUp && LoWord(w) != kSbLineDown)) return 0;
@@ -63,14 +65,26 @@ class XyzCutDialog {
       case kIdBottomToMinimum:
         m_.SetBottomToMinimum(IsDlgButtonChecked(d, id) == kBstChecked);
         return 1;
-      case kIdOk:
-        return Accept(d);
-      case kIdCancel:
-        EndDialog(d, 0);
-        return 1;
       default:
         return 0;
     }
+  }
+
+  bool Accept(WindowHandle d) {
+    for (int i = 0; i < 4; ++i)
+      if (!ReadLimit(d, i)) {
+        ShowDialogProblem(d, NotANumberProblem());
+        return false;
+      }
+    if (!ReadLevels(d)) {
+      ShowDialogProblem(d, NotANumberProblem());
+      return false;
+    }
+    // The maxima first, so that each minimum is kept a pitch below them.
+    for (int i : {kLimitXMax, kLimitYMax, kLimitXMin, kLimitYMin})
+      if (m_.Snap(i)) ShowLimit(d, i);
+    m_.Store();
+    return true;
   }
 
  private:
@@ -102,40 +116,18 @@ class XyzCutDialog {
     return ok;
   }
 
-  LResult Accept(WindowHandle d) {
-    for (int i = 0; i < 4; ++i)
-      if (!ReadLimit(d, i)) {
-        ShowDialogProblem(d, NotANumberProblem());
-        return 1;
-      }
-    if (!ReadLevels(d)) {
-      ShowDialogProblem(d, NotANumberProblem());
-      return 1;
-    }
-    // The maxima first, so that each minimum is kept a pitch below them.
-    for (int i : {kLimitXMax, kLimitYMax, kLimitXMin, kLimitYMin})
-      if (m_.Snap(i)) ShowLimit(d, i);
-    m_.Store();
-    EndDialog(d, 1);
-    return 1;
-  }
-
   XyzCutModel& m_;
   bool filling_ = false;
 };
 }  // namespace
 
 int ShowXyzCutDialog(WindowHandle owner, XyzCutModel& model) {
-  XyzCutModel work = model;
-  XyzCutDialog dialog(work);
-  LResult r = AppDialogBox(216, owner, [&](WindowHandle d, unsigned m, WParam w, LParam l) {
-    return dialog.Proc(d, m, w, l);
-  });
-  model.cutToBottom = work.cutToBottom;
-  model.bottomToMinimum = work.bottomToMinimum;
-  if (r != 1) return 0;
-  model = work;
-  return 1;
+  // The two bottom switches act at once.
+  auto keep = [](XyzCutModel& kept, const XyzCutModel& m) {
+    kept.cutToBottom = m.cutToBottom;
+    kept.bottomToMinimum = m.bottomToMinimum;
+  };
+  return RunModelDialogOf<XyzCutDialog>(216, owner, model, keep);
 }
 
 }  // namespace korvel

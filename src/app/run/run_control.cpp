@@ -1,9 +1,7 @@
 #include "app/run/run_control.h"
 
-#include "app/automation/command_line.h"
 #include "app/run/cutting_run.h"
 #include "app/run/run_end.h"
-#include "app/run/run_lists.h"
 #include "app/run/run_services.h"
 #include "app/run/run_sync.h"
 #include "app/shell/command_ids.h"
@@ -11,7 +9,6 @@
 #include "app/shell/progress.h"
 #include "app/shell/run_state.h"
 #include "app/shell/shell_state.h"
-#include "app/shell/sounds.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter_state.h"
 #include "nc/nc_services.h"
@@ -25,7 +22,6 @@
 #include "view/gdi_resources.h"
 #include "view/view_state.h"
 #include "work/cut_step.h"
-#include "work/cut_workers.h"
 #include "work/run_shared.h"
 #include "work/work_model.h"
 
@@ -129,45 +125,7 @@ void ResumeCuttingRun(WindowHandle window) {
 }
 
 void AbortStoppedRun(WindowHandle window) {
-  RunState& rs = gRunState;
-  rs.runEnding = 1;
-  if (gSaveWorkEachProcess) SaveToolStepWork();
-  if (gDmfSettings.bottomFilter == 2) ClampWorkToBottom();
-  if (gMacroState.running) gMacroState.broken = 1;
-  RestoreCursorKillTimer(window);
-  KillTimer(window, kRunTickTimer);
-  if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
-  if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
-  CloseInterferenceList(gCommandLineBatch.noEventLists);
-  // The partners end at their next barrier; this copy ends here and now,
-  // not after one more block once GO lets it meet the barrier.
-  if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runEnded) gRunSyncHooks.runEnded();
-  StopShellSound();
-  CloseRunNcSource();
-  if (!gRunModes.fastRun && gCutWorkerPool.sliceCount > 0) StopCutWorkers();
-  if (gRunNurbsHooks.freeBuffers) gRunNurbsHooks.freeBuffers();
-  EditorMoveCursor(1);
-  ClearRunBlockState();
-  shell::UpdateStatusBarTexts();
-  AcquireMainDc();
-  ShowCurrentBlockOnPanel();
-  PutToolBackToStart(true);
-  DrawToolEndState();
-  ReleaseMainDc();
-  if (!gRunModes.fastRun) {
-    WriteRunToolLengthLine(1, 0);
-    CloseToolLengthReport();
-    if (gRunModes.optimizeCutActive && gRunOutputHooks.closeNcOutputFiles)
-      gRunOutputHooks.closeNcOutputFiles();
-    if (gRunLists.limit) ShowLimitFile();
-  }
-  ClearRunFlags();
-  EndRunProgress();
-  if (gRunViewHooks.drawStopModeFields && !gShellShared.noDisplayMode)
-    gRunViewHooks.drawStopModeFields();
-  EnableMenusAfterRun(window, gShellWindows.mainMenu);
-  rs.runEnding = 0;
-  SignalRunEnded();
+  EndCuttingRun(window, RunEndKind::kAbortedAtStop);
 }
 
 int AbortSuspendedRun(WindowHandle window) {

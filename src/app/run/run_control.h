@@ -11,7 +11,8 @@ namespace korvel {
 void PauseCuttingRun(WindowHandle window);
 // GO: the run command is posted again.
 void ResumeCuttingRun(WindowHandle window);
-// Ends a run that is stopped (not between slices).
+// Ends a run that is stopped (not between slices): the run end of a
+// stopped run, without a result.
 void AbortStoppedRun(WindowHandle window);
 // Ends a suspended run as the operator's abort does: between slices by the
 // run end with its aborted flag, when stopped by AbortStoppedRun.  Nothing

@@ -322,35 +322,93 @@ void EndRunProgress() {
   shell::EndNcProgress();
 }
 
-void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
+namespace {
+
+// The log of a silent run must not read as a run that went to its end.
+void LogRunAborted() {
+  if (!gRunState.silentMode || !LogFile()) return;
+  if (!LogLineOpen()) WriteLogLine(gShellFiles.ncFilePath.c_str());
+  char at[32];
+  std::snprintf(at, sizeof at, "(%d) - ", gNcReadState.MainLine);
+  AppendLogText(at);
+  AppendLogText(UiText("加工を中止しました\n", "The run was aborted.\n"));
+}
+
+// The result of a run that was not aborted at a stop: decided, sounded and
+// shown or logged.  Returns the code.
+int DecideAndReportResult(WindowHandle window, int mode, bool aborted) {
+  RunState& rs = gRunState;
+  if (!gNcReadState.StartCodeSeen) RaiseNcError(kNcErrorNoStartCode);
+
+  int code = kResultNone;
+  const char* title = gNcReadState.NcPath;
+  if (gAlarmDisplayState == kAlarmContact || gNcErrorCode > 0) {
+    if (gMacroState.running) gMacroState.broken = 2;
+    gAlarmDisplayState = kNoContact;
+    if (WindowShown() && gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(1);
+    PlayShellSound("SystemHand", false);
+    code = DecideRunResultCode();
+    if (!aborted &&
+        (mode == kRealCutting || mode == kSkipCutting ||
+         ((mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) && gNcErrorCode > 0)))
+      ReportRunResult(window, rs.silentMode, title, code);
+  } else if (!aborted && !rs.runErrorEnd && (mode == kRealCutting || mode == kSkipCutting)) {
+    StopShellSound();
+    PlayShellSound("toolchg", false);
+  }
+
+  gAlarmDisplayState = kNoContact;
+  if (mode == kResultCutting) {
+    if (!gShellShared.noDisplayMode) {
+      RepaintWholeView(window);
+      if (gDefineSettings.toolDisplay && gInterferenceExtent.toolNumber >= 0 &&
+          gRunViewHooks.drawToolOutline) {
+        AcquireMainDc();
+        const double* p = gInterferenceExtent.position;
+        gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
+        ReleaseMainDc();
+      }
+    }
+    if (!aborted) ReportRunResult(window, rs.silentMode, title, code);
+  }
+  NoteBatchRunResult(code);
+  return code;
+}
+
+}  // namespace
+
+void EndCuttingRun(WindowHandle window, RunEndKind kind) {
   RunState& rs = gRunState;
   const int mode = gCuttingMode;
+  const bool aborted = kind != RunEndKind::kByItself;
+  // An operator who aborts at a stop has seen where the run stands: no
+  // result is decided, shown or sounded.
+  const bool atStop = kind == RunEndKind::kAbortedAtStop;
   rs.runEnding = 1;
   if (gSaveWorkEachProcess) SaveToolStepWork();
   if (gDmfSettings.bottomFilter == 2) ClampWorkToBottom();
   if (aborted) {
-    // Aborted between slices or at a stop, the macro that ran it breaks.
     if (gMacroState.running) gMacroState.broken = 1;
     RestoreCursorKillTimer(window);
     KillTimer(window, kRunTickTimer);
     if (gCommandLineBatch.batchErrorExit) gShellRunState.batchExitCode = -1;
-    // The log must not read as a run that went to its end.
-    if (rs.silentMode && LogFile()) {
-      if (!LogLineOpen()) WriteLogLine(gShellFiles.ncFilePath.c_str());
-      char at[32];
-      std::snprintf(at, sizeof at, "(%d) - ", gNcReadState.MainLine);
-      AppendLogText(at);
-      AppendLogText(UiText("加工を中止しました\n", "The run was aborted.\n"));
-    }
+    LogRunAborted();
   }
   if (gRunOutputHooks.closeAlarmList) gRunOutputHooks.closeAlarmList();
   CloseInterferenceList(gCommandLineBatch.noEventLists);
+  // The partners end at their next barrier; this copy ends here and now,
+  // not after one more block once GO lets it meet the barrier.
   if (gSyncSettings.syncMode == 1 && gRunSyncHooks.runEnded) gRunSyncHooks.runEnded();
+  // The alarm sound of a stop plays until the stop is over.
+  if (atStop) StopShellSound();
 
   ClearRunBlockState();
   CloseRunNcSource();
   if (!gRunModes.fastRun && gCutWorkerPool.sliceCount > 0) StopCutWorkers();
   if (gRunNurbsHooks.freeBuffers) gRunNurbsHooks.freeBuffers();
+  if (aborted) EditorMoveCursor(1);
+  // The stop's text leaves the status bar.
+  if (atStop) shell::UpdateStatusBarTexts();
   // An abort between slices comes with no drawing context of its own.
   const bool ownDc = !rs.dcTaken;
   if (ownDc) AcquireMainDc();
@@ -370,53 +428,16 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   ReleaseMainDc();
   rs.dcTaken = 0;
 
-  if (!gNcReadState.StartCodeSeen) RaiseNcError(kNcErrorNoStartCode);
-
-  int code = kResultNone;
-  const char* title = gNcReadState.NcPath;
-  if (gAlarmDisplayState == kAlarmContact || gNcErrorCode > 0) {
-    if (gMacroState.running) gMacroState.broken = 2;
-    gAlarmDisplayState = kNoContact;
-    if (WindowShown() && gRunViewHooks.repaintToolPanel) gRunViewHooks.repaintToolPanel(1);
-    PlayShellSound("SystemHand", false);
-    code = DecideRunResultCode();
-    if (!aborted &&
-        (mode == kRealCutting || mode == kSkipCutting ||
-         ((mode == kToolTipPathDrawing || mode == kControlPointPathDrawing) && gNcErrorCode > 0)))
-      ReportRunResult(window, rs.silentMode, title, code);
-    if (aborted) EditorMoveCursor(1);
-  } else {
-    if (aborted) {
-      EditorMoveCursor(1);
-    } else if (!rs.runErrorEnd && (mode == kRealCutting || mode == kSkipCutting)) {
-      StopShellSound();
-      PlayShellSound("toolchg", false);
-    }
-  }
-
-  gAlarmDisplayState = kNoContact;
-  if (mode == kResultCutting) {
-    if (!gShellShared.noDisplayMode) {
-      RepaintWholeView(window);
-      if (gDefineSettings.toolDisplay && gInterferenceExtent.toolNumber >= 0 &&
-          gRunViewHooks.drawToolOutline) {
-        AcquireMainDc();
-        const double* p = gInterferenceExtent.position;
-        gRunViewHooks.drawToolOutline(p[0], p[1], p[2]);
-        ReleaseMainDc();
-      }
-    }
-    if (!aborted) ReportRunResult(window, rs.silentMode, title, code);
-  }
-
-  NoteBatchRunResult(code);
+  const int code = atStop ? kResultNone : DecideAndReportResult(window, mode, aborted);
   if (!gRunModes.fastRun) {
-    WriteRunToolLengthLine(rs.runSliceBreak, code);
+    // The report marks a run the operator stopped.
+    WriteRunToolLengthLine(atStop ? 1 : rs.runSliceBreak, code);
     CloseToolLengthReport();
     if (gRunModes.optimizeCutActive && gRunOutputHooks.closeNcOutputFiles)
       gRunOutputHooks.closeNcOutputFiles();
     if (gRunLists.limit) ShowLimitFile();
   }
+  // The partner program learns that the run ended, however it ended.
   if (gSyncSettings.syncMode == 2 && !gRunModes.optimizeCutActive && gRunSyncHooks.runEnded)
     gRunSyncHooks.runEnded();
   ClearRunFlags();
@@ -426,6 +447,10 @@ void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
   EnableMenusAfterRun(window, gShellWindows.mainMenu);
   rs.runEnding = 0;
   SignalRunEnded();
+}
+
+void FinishCuttingRunWithResult(WindowHandle window, int aborted) {
+  EndCuttingRun(window, aborted ? RunEndKind::kAbortedRunning : RunEndKind::kByItself);
 }
 
 }  // namespace korvel

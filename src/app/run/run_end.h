@@ -9,6 +9,22 @@
 
 namespace korvel {
 
+// How a run ends.  Every end closes what the run opened, puts the tool and
+// the view in their end state, tells the partners and brings the menus back;
+// the kinds differ only where the operator's abort asks for it.
+enum class RunEndKind {
+  // The program's end, an NC error, an alarm that breaks the run off, a
+  // synchronised partner: the result is decided and shown or logged.
+  kByItself,
+  // The operator aborts a run between two slices (or the program is asked
+  // to end): the result is decided but not shown; the abort is logged.
+  kAbortedRunning,
+  // The operator aborts a stopped run: no result at all, the stop's sound
+  // and status text go, the tool-length report marks the stop.
+  kAbortedAtStop,
+};
+// The one teardown of a cutting run.
+void EndCuttingRun(WindowHandle window, RunEndKind kind);
 // aborted: 1 when the operator aborts a run between two slices.
 void FinishCuttingRunWithResult(WindowHandle window, int aborted);
 
@@ -31,7 +47,7 @@ void SaveToolStepWork();
 // the tool.
 void RestartProcessRecords(int firstTool);
 
-// Shared by the run end and the abort.
+// Steps of the teardown, some shared with the simulation plug-in run.
 void ClearRunBlockState();
 void CloseRunNcSource();
 // The tool back at the program start point; keepLastPoint keeps where it
