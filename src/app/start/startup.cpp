@@ -278,7 +278,9 @@ int ShutdownKorvel(int quitCode) {
   // A batch run that failed never reports success to its caller.
   if (code == 0) code = BatchFailureCode();
   if (gStart.ownLayer) {
-    StopWindowLayer();
+    // Offscreen the toolkit's teardown would read the whole font
+    // configuration only to free it; the process end frees it for nothing.
+    StopWindowLayer(gShellRunState.withoutDisplay != 0);
     gStart.ownLayer = false;
   }
   return code;

@@ -185,8 +185,10 @@ inline constexpr int YFromLParam(LParam l) {
 // of its own in memory (tests, batch runs, machines without a display).
 // Returns 1 when the layer is running.
 int StartWindowLayer(int argc, char** argv, bool offscreen);
-// Destroys every window still open and stops the windowing system.
-void StopWindowLayer();
+// Destroys every window still open and stops the windowing system.  With
+// keepApplication the toolkit's application is left to the end of the
+// process (a program about to end need not tear it down).
+void StopWindowLayer(bool keepApplication = false);
 bool WindowLayerStarted();
 // True when nobody can see or answer a window (offscreen platform).
 bool WindowLayerOffscreen();

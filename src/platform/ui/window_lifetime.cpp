@@ -125,7 +125,7 @@ int StartWindowLayer(int argc, char** argv, bool offscreen) {
   return 1;
 }
 
-void StopWindowLayer() {
+void StopWindowLayer(bool keepApplication) {
   if (!gStarted.load()) return;
   std::vector<WindowHandle> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
@@ -146,7 +146,7 @@ void StopWindowLayer() {
   delete gDispatcher;
   gDispatcher = nullptr;
   gStarted = false;
-  if (gOwnApplication) {
+  if (gOwnApplication && !keepApplication) {
     delete QCoreApplication::instance();
     gOwnApplication = false;
   }

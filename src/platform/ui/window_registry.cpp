@@ -189,19 +189,16 @@ WindowHandle CreateMainFrame(const MainWindowOptions& o) {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* bar = new QMenuBar(frame);
-  // A menu bar inside the window on every desktop: the shell finds its
-  // items by position in the window.
-  bar->setNativeMenuBar(false);
-  layout->setMenuBar(bar);
+  // The menu bar is made when the frame is first shown (RebuildMenuBar).
   auto* client = new ClientWidget(h, frame);
   layout->addWidget(client);
   w->widget = frame;
   w->client = client;
-  w->menuBar = bar;
   frame->setWindowTitle(Decode(o.title));
   frame->setAcceptDrops(o.acceptFiles);
-  if (o.iconData && o.iconSize) {
+  // Nobody sees the icon of an offscreen window; decoding it would load
+  // the image plug-ins for nothing.
+  if (o.iconData && o.iconSize && !gOffscreen) {
     QPixmap icon;
     if (icon.loadFromData(o.iconData, static_cast<uint>(o.iconSize))) frame->setWindowIcon(icon);
   }
@@ -329,6 +326,9 @@ bool ShowWindow(WindowHandle h, int command) {
   if (!w || !w->widget) return false;
   QWidget* widget = w->widget;
   bool wasVisible = widget->isVisible();
+  if (command != kSwHide && command != kSwShowMinimized && command != kSwMinimize &&
+      command != kSwShowMinNoActive)
+    MakeStaleMenuBar(w);
   switch (command) {
     case kSwHide:
       widget->hide();
@@ -455,7 +455,10 @@ void SetWindowPos(WindowHandle h, int x, int y, int width, int height, unsigned 
   if (!(flags & kSwpNoMove)) w->widget->move(x, y);
   if (!(flags & kSwpNoSize)) w->widget->resize(std::max(1, width), std::max(1, height));
   if (flags & kSwpHideWindow) w->widget->hide();
-  if (flags & kSwpShowWindow) w->widget->show();
+  if (flags & kSwpShowWindow) {
+    MakeStaleMenuBar(w);
+    w->widget->show();
+  }
 }
 
 void MoveWindow(WindowHandle h, int x, int y, int width, int height) {
