@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dynamic_library.h"
-#include "platform/ui/audio/audio_output.h"
+#include "platform/ui/audio_output.h"
 
 namespace korvel {
 

@@ -1,7 +1,7 @@
 // The audio output module over the toolkit's audio sink: the samples are
 // handed to the sink straight from the caller's image, so a sound costs no
 // disk access and no copy.
-#include "platform/ui/audio/audio_output.h"
+#include "platform/ui/audio_output.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
