@@ -68,8 +68,8 @@ __attribute__((visibility("default"))) int KorvelAudioPlay(const std::uint8_t* s
   format.setChannelCount(channels);
   format.setSampleFormat(bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
   if (!p.device.isFormatSupported(format)) return 0;
-  p.samples = QByteArray::fromRawData(reinterpret_cast<const char*>(samples),
-                                      static_cast<qsizetype>(size));
+  p.samples =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(samples), static_cast<qsizetype>(size));
   p.buffer = std::make_unique<QBuffer>(&p.samples);
   p.buffer->open(QIODevice::ReadOnly);
   p.sink = std::make_unique<QAudioSink>(p.device, format);

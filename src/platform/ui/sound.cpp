@@ -46,8 +46,8 @@ bool AudioModuleLoaded() {
   if (folder.empty()) return false;
   LibraryHandle library = LoadDynamicLibrary(folder + "/" + kAudioModuleName);
   if (!library) return false;
-  a.available = reinterpret_cast<KorvelAudioAvailableFn>(
-      FindLibrarySymbol(library, kAudioAvailableEntry));
+  a.available =
+      reinterpret_cast<KorvelAudioAvailableFn>(FindLibrarySymbol(library, kAudioAvailableEntry));
   a.play = reinterpret_cast<KorvelAudioPlayFn>(FindLibrarySymbol(library, kAudioPlayEntry));
   a.stop = reinterpret_cast<KorvelAudioStopFn>(FindLibrarySymbol(library, kAudioStopEntry));
   a.close = reinterpret_cast<KorvelAudioCloseFn>(FindLibrarySymbol(library, kAudioCloseEntry));

@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QShowEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
