@@ -228,10 +228,11 @@ TEST_F(BatchRun, ASilentRunCutsSavesLogsAndEndsWithZero) {
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
 }
 
-// Nobody sees a run without display: it cuts, saves and logs as always, but maps no
-// audio library and no image plug-in (the loader names every file it maps).
-TEST_F(BatchRun, ASilentRunWritesItsOutputsWithoutLoadingAudioOrImagePlugins) {
-  for (const char* mode : {"-X6", "-X6f"}) {
+// Nobody sees a run without display: it cuts, saves and logs as always, but
+// maps no display plug-in (so no fonts either), no audio library and no image
+// plug-in (the loader names every file it maps).
+TEST_F(BatchRun, ARunWithoutDisplayWritesItsOutputsWithoutDisplayAudioOrImagePlugins) {
+  for (const char* mode : {"-X6", "-X6f", "-X7"}) {
     SCOPED_TRACE(mode);
     fs::remove_all(dir_.File("out"));
     setenv("LD_DEBUG", "files", 1);
@@ -243,7 +244,7 @@ TEST_F(BatchRun, ASilentRunWritesItsOutputsWithoutLoadingAudioOrImagePlugins) {
     EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\n");
     ASSERT_NE(err.find("libQt6Widgets"), std::string::npos) << "the loader's record is there";
     for (const char* library :
-         {"libQt6Multimedia", "libkorvel_audio", "libpulse", "/imageformats/"})
+         {"libQt6Multimedia", "libkorvel_audio", "libpulse", "/imageformats/", "/platforms/"})
       EXPECT_EQ(err.find(library), std::string::npos) << library;
   }
 }

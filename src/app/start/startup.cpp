@@ -141,6 +141,13 @@ bool PlacementAccepted(const std::vector<Rect>& screens, int x, int y, int width
   return false;
 }
 
+bool RunsWithoutWindows() {
+  // A macro may show the window again; only the command line's own run
+  // is sure to be seen by nobody.
+  return gCommandLineBatch.batchErrorExit != 0 && gShellShared.noDisplayMode != 0 &&
+         gCommandLineBatch.macroGiven == 0;
+}
+
 int ProcessExitCode(int batchExitCode, int quitCode) {
   return batchExitCode == -1 ? -1 : quitCode;
 }
@@ -208,7 +215,8 @@ WindowHandle StartKorvel(const StartOptions& options) {
   gShellRunState.withoutDisplay = 0;
   if (!WindowLayerStarted()) {
     bool offscreen = ChooseOffscreen(DisplayAvailable(), gCommandLineBatch.batchErrorExit != 0);
-    gStart.ownLayer = StartWindowLayer(options.argc, options.argv, offscreen) == 1;
+    gStart.ownLayer =
+        StartWindowLayer(options.argc, options.argv, offscreen, RunsWithoutWindows()) == 1;
     gShellRunState.withoutDisplay = gStart.ownLayer && offscreen ? 1 : 0;
   }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 #include <string>
 
@@ -61,9 +62,11 @@ bool AudioModuleLoaded() {
   return true;
 }
 
+// The toolkit's audio lives with its display side: a windowless run plays
+// nothing.
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
+  return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread();
 }
 
 }  // namespace

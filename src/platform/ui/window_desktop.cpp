@@ -134,7 +134,7 @@ WindowHandle GetForegroundWindow() {
 // --- Fonts and the shell-open --------------------------------------------------
 
 int FontInternalLeading(int cellHeight) {
-  if (!gStarted.load() || cellHeight <= 0) return 0;
+  if (!gStarted.load() || gWindowless || cellHeight <= 0) return 0;
   QFont font = QApplication::font();
   font.setPixelSize(cellHeight);
   QFontMetrics m(font);

@@ -72,6 +72,9 @@ struct WindowObject {
   // Frames: the bar is behind its menu model, made when the frame is next
   // shown where it can be seen.
   bool menuBarStale = false;
+  // Frames of a windowless layer: the place and state a widget would have.
+  Rect headlessFrame;
+  int headlessState = 0;  // 0 hidden, 1 shown, 2 minimised, 3 maximised
   std::map<unsigned, std::unique_ptr<QTimer>> timers;
   std::map<unsigned, bool> timerQueued;
   std::vector<WindowHandle> children;
@@ -128,6 +131,8 @@ LResult CallProc(WindowHandle h, unsigned message, WParam wParam, LParam lParam)
 
 extern std::atomic<bool> gStarted;
 extern bool gOffscreen;
+// Started for a run that nobody sees: the toolkit's core only, no widget.
+extern bool gWindowless;
 extern QObject* gDispatcher;
 
 // --- The queue --------------------------------------------------------------
