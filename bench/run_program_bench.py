@@ -8,8 +8,10 @@ tree, or --programs FOLDER holding them) and an empty program, runs
   korvel -X6f "-D(100,100,0,0,0,-20)" "-P(0.05,0.05)" -Tbench.ttl -Oout/cut.dmf PROG
   korvel -X6  (the same)
 
-(the programs' stock: 100 x 100 x 20, its top at Z0) with a ball of radius 3
-and prints wall time, CPU time (user + system) and
+(the programs' stock: 100 x 100 x 20, its top at Z0) with a ball of radius 3,
+and "start-up": the empty program on a stock of 1 x 1 x 1, which is the
+program's start and end with next to no work, and prints wall time, CPU time
+(user + system) and
 peak memory of each as min / median / max over --runs runs (quote the
 median).  --threads sets threadnc (NO, ON or a count); --busy starts one
 busy process per core the script may use (taskset) beside the runs, to see
@@ -28,7 +30,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAMS = ("raster.nc", "arcs.nc", "surface.nc", "empty.nc")
+PROGRAMS = ("raster.nc", "arcs.nc", "surface.nc", "empty.nc", "start-up")
+STOCK = "-D(100,100,0,0,0,-20)"
+# A stock of 21 x 21 nodes at the bench's pitch: start-up without the work.
+STARTUP_STOCK = "-D(1,1,0,0,0,-1)"
 
 
 def run_once(argv, cwd):
@@ -110,8 +115,9 @@ def main():
               f"{'peak MiB min/med/max':<24}exit")
         for name in a.only or PROGRAMS:
             for mode in a.modes.split(","):
-                argv = [korvel, "-" + mode, "-D(100,100,0,0,0,-20)", "-P(0.05,0.05)",
-                        "-Tbench.ttl", "-Oout/cut.dmf", name]
+                startup = name == "start-up"
+                argv = [korvel, "-" + mode, STARTUP_STOCK if startup else STOCK, "-P(0.05,0.05)",
+                        "-Tbench.ttl", "-Oout/cut.dmf", "empty.nc" if startup else name]
                 run_once(argv, folder)  # warm-up: page cache and dynamic loader
                 rows = [run_once(argv, folder) for _ in range(a.runs)]
                 codes = sorted({r[3] for r in rows})

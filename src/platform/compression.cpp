@@ -19,6 +19,7 @@
 // be corrected against a real file without touching the callers.
 #include "platform/compression.h"
 
+#include <dlfcn.h>
 #include <wimlib.h>
 
 #include <algorithm>
@@ -32,6 +33,46 @@
 namespace korvel {
 
 namespace {
+
+// The LZMS codec is loaded when a compressed file is first read or written:
+// its library and the ones under it are never mapped by a program that
+// handles none.
+struct Codec {
+  decltype(&wimlib_create_compressor) createCompressor = nullptr;
+  decltype(&wimlib_compress) compress = nullptr;
+  decltype(&wimlib_free_compressor) freeCompressor = nullptr;
+  decltype(&wimlib_create_decompressor) createDecompressor = nullptr;
+  decltype(&wimlib_decompress) decompress = nullptr;
+  decltype(&wimlib_free_decompressor) freeDecompressor = nullptr;
+  decltype(&wimlib_get_compressor_needed_memory) neededMemory = nullptr;
+};
+
+Codec gCodec;
+
+template <typename F>
+bool Take(void* library, const char* name, F* out) {
+  *out = reinterpret_cast<F>(dlsym(library, name));
+  return *out != nullptr;
+}
+
+bool LoadCodec() {
+  void* library = dlopen(KORVEL_WIMLIB_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  Codec c;
+  if (!Take(library, "wimlib_create_compressor", &c.createCompressor) ||
+      !Take(library, "wimlib_compress", &c.compress) ||
+      !Take(library, "wimlib_free_compressor", &c.freeCompressor) ||
+      !Take(library, "wimlib_create_decompressor", &c.createDecompressor) ||
+      !Take(library, "wimlib_decompress", &c.decompress) ||
+      !Take(library, "wimlib_free_decompressor", &c.freeDecompressor) ||
+      !Take(library, "wimlib_get_compressor_needed_memory", &c.neededMemory)) {
+    dlclose(library);
+    return false;
+  }
+  // Kept to the end of the process.
+  gCodec = c;
+  return true;
+}
 
 constexpr std::uint8_t kSignature[4] = {0x0A, 0x51, 0xE5, 0xC0};
 constexpr std::uint8_t kHeaderSize = 0x18;
@@ -67,10 +108,10 @@ void MakeHeader(std::uint64_t total, std::uint8_t* h) {
 }
 
 struct CompressorDeleter {
-  void operator()(wimlib_compressor* c) const { wimlib_free_compressor(c); }
+  void operator()(wimlib_compressor* c) const { gCodec.freeCompressor(c); }
 };
 struct DecompressorDeleter {
-  void operator()(wimlib_decompressor* d) const { wimlib_free_decompressor(d); }
+  void operator()(wimlib_decompressor* d) const { gCodec.freeDecompressor(d); }
 };
 
 // A buffer that reports a failed allocation instead of throwing.
@@ -91,7 +132,7 @@ int CompressStream(std::uint64_t total, Read read, Write write) {
   const std::size_t chunk =
       static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunkSize, total));
   wimlib_compressor* raw = nullptr;
-  if (wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_LZMS, chunk, 0, &raw) != 0) return -2;
+  if (gCodec.createCompressor(WIMLIB_COMPRESSION_TYPE_LZMS, chunk, 0, &raw) != 0) return -2;
   std::unique_ptr<wimlib_compressor, CompressorDeleter> compressor(raw);
   std::unique_ptr<std::uint8_t[]> in, out;
   if (!Reserve(&in, chunk) || !Reserve(&out, chunk)) return -2;
@@ -100,7 +141,7 @@ int CompressStream(std::uint64_t total, Read read, Write write) {
     if (!read(in.get(), m)) return -2;
     // Only a result shorter than the chunk counts as compressed, so that a
     // length equal to the chunk's always means stored.
-    std::size_t c = m > 1 ? wimlib_compress(in.get(), m, out.get(), m - 1, compressor.get()) : 0;
+    std::size_t c = m > 1 ? gCodec.compress(in.get(), m, out.get(), m - 1, compressor.get()) : 0;
     std::uint8_t length[kChunkLengthFieldSize];
     PutU64(length, c ? c : m);
     if (!write(length, sizeof length)) return -2;
@@ -129,7 +170,7 @@ int DecompressStream(std::uint64_t streamSize, Read read, Write write) {
   // it holds.
   const std::size_t chunk = static_cast<std::size_t>(std::min(chunkSize, total));
   wimlib_decompressor* raw = nullptr;
-  if (wimlib_create_decompressor(WIMLIB_COMPRESSION_TYPE_LZMS, chunk, &raw) != 0) return -2;
+  if (gCodec.createDecompressor(WIMLIB_COMPRESSION_TYPE_LZMS, chunk, &raw) != 0) return -2;
   std::unique_ptr<wimlib_decompressor, DecompressorDeleter> decompressor(raw);
   std::unique_ptr<std::uint8_t[]> in, out;
   if (!Reserve(&in, chunk) || !Reserve(&out, chunk)) return -2;
@@ -145,7 +186,7 @@ int DecompressStream(std::uint64_t streamSize, Read read, Write write) {
     if (c == m) {
       if (!write(in.get(), m)) return -2;
     } else {
-      if (wimlib_decompress(in.get(), static_cast<std::size_t>(c), out.get(), m,
+      if (gCodec.decompress(in.get(), static_cast<std::size_t>(c), out.get(), m,
                             decompressor.get()) != 0)
         return -2;
       if (!write(out.get(), m)) return -2;
@@ -189,7 +230,7 @@ int gCompressionApiState = -1;
 int IsCompressionApiAvailable() {
   if (gCompressionApiState < 0) {
     gCompressionApiState =
-        wimlib_get_compressor_needed_memory(WIMLIB_COMPRESSION_TYPE_LZMS, kWriteChunkSize, 0) > 0
+        LoadCodec() && gCodec.neededMemory(WIMLIB_COMPRESSION_TYPE_LZMS, kWriteChunkSize, 0) > 0
             ? 1
             : 0;
   }

@@ -228,6 +228,27 @@ TEST_F(BatchRun, ASilentRunCutsSavesLogsAndEndsWithZero) {
   EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\nYYYY/MM/DD hh:mm:ss：./part.nc\n");
 }
 
+// Nobody sees a run without display: it cuts, saves and logs as always, but
+// maps no display plug-in (so no fonts either), no audio library and no image
+// plug-in (the loader names every file it maps).
+TEST_F(BatchRun, ARunWithoutDisplayWritesItsOutputsWithoutDisplayAudioOrImagePlugins) {
+  for (const char* mode : {"-X6", "-X6f", "-X7"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(dir_.File("out"));
+    setenv("LD_DEBUG", "files", 1);
+    std::string err;
+    const int code = Run(std::string(mode) + " -Oout/cut.dmf part.nc", &err);
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(test::ReadWholeFile(dir_.File("out/cut.dmf")).size(), 156u);
+    EXPECT_EQ(Log(), "YYYY/MM/DD hh:mm:ss：./part.nc\n");
+    ASSERT_NE(err.find("libQt6Widgets"), std::string::npos) << "the loader's record is there";
+    for (const char* library :
+         {"libQt6Multimedia", "libkorvel_audio", "libpulse", "/imageformats/", "/platforms/"})
+      EXPECT_EQ(err.find(library), std::string::npos) << library;
+  }
+}
+
 TEST_F(BatchRun, TheReadmeCommandWritesTheReportTheCutWorkAndTheLog) {
   std::string ini = test::ReadWholeFile(dir_.File("korvel.ini"));
   std::size_t at = ini.find("\nTarget_VERIFYdir=\n");

@@ -156,6 +156,10 @@ TEST_F(ShellBehaviour, ASilentBatchStartShowsNothingAndReleasesTheBatchThreadAtO
   EXPECT_EQ(gShellWindows.mainStatusBar, nullptr);
   EXPECT_EQ(gShellWindows.viewPopupMenu, nullptr);
   EXPECT_EQ(gShellWindows.commandMenuWindow, nullptr);
+  EXPECT_EQ(gShellLayout.panelFontHeight, 0) << "no font is measured for a window nobody sees";
+  if (IsWindow(w)) {
+    EXPECT_EQ(MenuBarShownItems(w), 0) << "nor its menus laid out";
+  }
   EXPECT_TRUE(BatchThreadCreated());
   EXPECT_EQ(gCommandLineBatch.batchPending, 0) << "released at the first size message";
   EXPECT_EQ(gRunState.sliceLengthByWindow, 500);

@@ -25,6 +25,8 @@ TEST_F(ShellWindow, StartsWithTitleMenusAndStatusBarAndEndsWithCodeZero) {
   EXPECT_EQ(GetWindowText(w), "OGUMA MB-46V - NCデータ未選択(atc,hanuc,oguma) 干渉チェック-YYNN");
   MenuHandle menu = GetMenu(w);
   ASSERT_EQ(GetMenuItemCount(menu), 8);
+  EXPECT_EQ(MenuBarShownItems(w), 8);
+  EXPECT_GE(gShellLayout.panelFontHeight, 13) << "a window measures its panel font";
   EXPECT_EQ(GetMenuText(menu, IDM_EXIT, kMfByCommand), "終了（&X）");
   EXPECT_EQ(GetMenuText(menu, 0, kMfByPosition), "NCデータ(&N)");
   ASSERT_NE(gShellWindows.mainStatusBar, nullptr);

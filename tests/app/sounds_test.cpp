@@ -113,6 +113,21 @@ TEST_F(Sounds, TheSearchOrderEndsInTheProgramFolder) {
   EXPECT_TRUE(image.empty());
 }
 
+TEST_F(Sounds, TheAudioOutputIsLoadedByTheFirstSoundPlayedAndNotBefore) {
+  // A sound played by an earlier test of this process has loaded it.
+  if (!SoundOutputLoaded()) {
+    PlaySoundImage(nullptr, 0, 0);
+    auto broken = Bytes("RIFF");
+    PlaySoundImage(broken.data(), broken.size(), kSndMemory);
+    EXPECT_FALSE(SoundOutputLoaded()) << "a stop or a broken image plays nothing";
+  }
+  auto image = Bytes(OurWave("pi.wav"));
+  PlaySoundImage(image.data(), image.size(), kSndMemory | kSndAsync);
+  EXPECT_TRUE(SoundOutputLoaded()) << "the module beside the program";
+  PlaySoundImage(nullptr, 0, 0);
+  CloseSoundOutput();
+}
+
 TEST_F(Sounds, PlayingNeverFailsOrWaitsWhateverTheDevice) {
   gDefineSettings.soundEnabled = 1;
   gProgramPaths.programFolder = std::string(KORVEL_RESOURCES_DIR) + "/";

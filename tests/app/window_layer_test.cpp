@@ -100,6 +100,35 @@ TEST_F(WindowLayer, CreateShowAndCloseReachTheProcedureInOrder) {
   EXPECT_EQ(SendMessage(window_, kWmUser + 1, 1, 0), 0);
 }
 
+TEST_F(WindowLayer, AMenuBarIsLaidOutOnlyOnceItsWindowIsSeenAndThenFollowsTheMenus) {
+  MenuHandle menu = CreateMenu();
+  MenuHandle file = CreatePopupMenu();
+  AppendMenu(file, kMfString, 101, "Open");
+  AppendMenu(menu, kMfPopup, reinterpret_cast<std::uintptr_t>(file), "File");
+  AppendMenu(menu, kMfString, 102, "Run");
+  MainWindowOptions o;
+  o.proc = &RecordingProc;
+  o.menu = menu;
+  o.width = 400;
+  o.height = 300;
+  WindowHandle frame = CreateMainFrame(o);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(MenuBarShownItems(frame), 0) << "not yet shown";
+  ShowWindow(frame, kSwMinimize);
+  AppendMenu(menu, kMfString, 103, "Stop");
+  DrawMenuBar(frame);
+  ProcessPendingEvents();
+  EXPECT_EQ(MenuBarShownItems(frame), 0) << "an icon only";
+  ShowWindow(frame, kSwRestore);
+  ProcessPendingEvents();
+  EXPECT_EQ(MenuBarShownItems(frame), 3) << "made with the change that came while minimised";
+  AppendMenu(menu, kMfString, 104, "Help");
+  DrawMenuBar(frame);
+  EXPECT_EQ(MenuBarShownItems(frame), 4) << "a window that is seen follows at once";
+  DestroyWindow(frame);
+  ProcessPendingEvents();
+}
+
 TEST_F(WindowLayer, SendFromAnotherThreadWaitsUntilTheHandlerHasReturned) {
   std::atomic<LResult> result{-1};
   std::atomic<bool> sawHandlerDone{false};

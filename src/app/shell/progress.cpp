@@ -10,6 +10,7 @@
 #include "app/shell/title.h"
 #include "nc/interpreter_state.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/window.h"
 #include "settings/controller/controller_tables.h"
 #include "settings/ini/color_settings.h"
 #include "settings/ini/define_settings.h"
@@ -150,8 +151,10 @@ void UpdateProgress(int force) {
     s.titleText = s.caption + ":" + Percent(p);
     if (RunStopped()) s.titleText += UiText("-停止!", "-STOP!");
     SetWindowText(s.targetWindow, s.titleText.c_str());
-    // A moment for the window manager to show the title.
-    for (int i = 0; i < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A moment for the window manager to show the title; offscreen there
+    // is none, and a silent run would only wait.
+    if (!WindowLayerOffscreen())
+      for (int i = 0; i < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s.callsSinceRefresh = 0;
     std::int64_t now = ShellClockMs();
     std::int64_t elapsed = now - s.lastRefreshMs;

@@ -145,13 +145,19 @@ LResult OnCreate(WindowHandle window) {
   // The English interface takes the system's character set, the Japanese
   // one always Shift_JIS.
   l.uiCharset = gShellShared.englishUi ? 0 : 128;
-  l.panelFontHeight = PanelFontHeightFor(l.panelFontHeight, FontInternalLeading(13));
+  // Measuring a font loads the whole font database: only for a window that
+  // shows its panel.
+  if (!gShellShared.noDisplayMode)
+    l.panelFontHeight = PanelFontHeightFor(l.panelFontHeight, FontInternalLeading(13));
 
   LayOutView(window);
   l.viewWidth = l.viewRect.Width();
   l.viewHeight = l.viewRect.Height();
 
+  // Buffers as large as the desktop spare a window that is enlarged a new
+  // buffer; a window nobody sees keeps its own size (they grow with it).
   Rect desktop = DesktopWorkArea();
+  if (gShellShared.noDisplayMode) desktop = {0, 0, l.viewWidth, l.viewHeight + l.statusBarHeight};
   EnsureBackBuffer(std::max(desktop.Width(), l.viewWidth),
                    std::max(desktop.Height() - l.statusBarHeight, l.viewHeight));
   gShellBackBuffer.background = BackgroundPixel();

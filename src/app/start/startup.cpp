@@ -142,6 +142,13 @@ bool PlacementAccepted(const std::vector<Rect>& screens, int x, int y, int width
   return false;
 }
 
+bool RunsWithoutWindows() {
+  // A macro may show the window again; only the command line's own run
+  // is sure to be seen by nobody.
+  return gCommandLineBatch.batchErrorExit != 0 && gShellShared.noDisplayMode != 0 &&
+         gCommandLineBatch.macroGiven == 0;
+}
+
 int ProcessExitCode(int batchExitCode, int quitCode) {
   return batchExitCode == -1 ? -1 : quitCode;
 }
@@ -209,7 +216,8 @@ WindowHandle StartKorvel(const StartOptions& options) {
   gShellRunState.withoutDisplay = 0;
   if (!WindowLayerStarted()) {
     bool offscreen = ChooseOffscreen(DisplayAvailable(), gCommandLineBatch.batchErrorExit != 0);
-    gStart.ownLayer = StartWindowLayer(options.argc, options.argv, offscreen) == 1;
+    gStart.ownLayer =
+        StartWindowLayer(options.argc, options.argv, offscreen, RunsWithoutWindows()) == 1;
     gShellRunState.withoutDisplay = gStart.ownLayer && offscreen ? 1 : 0;
   }
 
@@ -279,7 +287,9 @@ int ShutdownKorvel(int quitCode) {
   // A batch run that failed never reports success to its caller.
   if (code == 0) code = BatchFailureCode();
   if (gStart.ownLayer) {
-    StopWindowLayer();
+    // Offscreen the toolkit's teardown would read the whole font
+    // configuration only to free it; the process end frees it for nothing.
+    StopWindowLayer(gShellRunState.withoutDisplay != 0);
     gStart.ownLayer = false;
   }
   return code;

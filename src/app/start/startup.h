@@ -19,6 +19,11 @@ bool PlacementAccepted(const std::vector<Rect>& screens, int x, int y, int width
 // else the quit message's code.  Alarms and NC errors never change it.
 int ProcessExitCode(int batchExitCode, int quitCode);
 
+// Whether the command line asks for a run that nobody sees from start to end
+// (a silent run without display and without a macro): the windowing then
+// starts without windows.
+bool RunsWithoutWindows();
+
 // Whether the windowing must run offscreen: no display to show on, or a
 // silent batch run.
 bool ChooseOffscreen(bool displayAvailable, bool silentBatch);

@@ -289,6 +289,7 @@ QWidget* MakeControl(const DialogTemplate& t, const DialogControl& c, DialogWidg
 
 std::shared_ptr<DialogState> Build(const DialogTemplate& t, WindowHandle owner, DialogProc proc,
                                    LParam param, bool modal) {
+  if (WindowLayerWindowless()) return nullptr;
   Qt::WindowFlags flags = Qt::Dialog;
   if (t.noTitle) flags = Qt::Tool | Qt::FramelessWindowHint;
   if (t.topmost) flags |= Qt::WindowStaysOnTopHint;

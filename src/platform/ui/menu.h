@@ -66,6 +66,9 @@ bool AppendMenu(MenuHandle menu, unsigned flags, std::uintptr_t id, const char* 
 // The window's menu bar, and its refresh after changes by position.
 MenuHandle GetMenu(WindowHandle window);
 void DrawMenuBar(WindowHandle window);
+// The items the window's bar shows now: none until the window was first
+// shown where it can be seen (a window nobody sees never lays out menus).
+int MenuBarShownItems(WindowHandle window);
 
 // Called by the window layer to learn when the menus changed.
 void SetMenuChangeListener(void (*listener)());

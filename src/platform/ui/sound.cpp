@@ -1,102 +1,97 @@
-// Playing from memory: the samples are handed to an audio sink straight from
-// the image, so a sound costs no disk access and no copy.
+// Playing from memory through the audio output module beside the program.
+// The module (and the audio libraries under it) is loaded at the first sound
+// that is played: a run that plays none never maps them.
 #include "platform/ui/sound.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QMediaDevices>
+#include <QGuiApplication>
 #include <QThread>
-#include <memory>
+#include <string>
+
+#include "platform/dynamic_library.h"
+#include "platform/ui/audio_output.h"
 
 namespace korvel {
 
 namespace {
 
-struct Player {
-  bool probed = false;
-  bool available = false;
-  QAudioDevice device;
-  std::unique_ptr<QAudioSink> sink;
-  std::unique_ptr<QBuffer> buffer;
-  QByteArray samples;
-  bool loop = false;
+struct AudioModule {
+  bool tried = false;
+  LibraryHandle library = nullptr;
+  KorvelAudioAvailableFn available = nullptr;
+  KorvelAudioPlayFn play = nullptr;
+  KorvelAudioStopFn stop = nullptr;
+  KorvelAudioCloseFn close = nullptr;
 };
 
-Player* gPlayer = nullptr;
+AudioModule gAudio;
 
-Player& ThePlayer() {
-  if (!gPlayer) gPlayer = new Player;
-  return *gPlayer;
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string exe(path, static_cast<std::size_t>(n));
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-void Stop(Player& p) {
-  p.loop = false;
-  if (p.sink) {
-    p.sink->disconnect();
-    p.sink->stop();
+// Loads the module once; without it (or any entry of it) there is no sound,
+// as without a device.  It stays loaded: the toolkit keeps objects of it.
+bool AudioModuleLoaded() {
+  AudioModule& a = gAudio;
+  if (a.tried) return a.library != nullptr;
+  a.tried = true;
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return false;
+  LibraryHandle library = LoadDynamicLibrary(folder + "/" + kAudioModuleName);
+  if (!library) return false;
+  a.available =
+      reinterpret_cast<KorvelAudioAvailableFn>(FindLibrarySymbol(library, kAudioAvailableEntry));
+  a.play = reinterpret_cast<KorvelAudioPlayFn>(FindLibrarySymbol(library, kAudioPlayEntry));
+  a.stop = reinterpret_cast<KorvelAudioStopFn>(FindLibrarySymbol(library, kAudioStopEntry));
+  a.close = reinterpret_cast<KorvelAudioCloseFn>(FindLibrarySymbol(library, kAudioCloseEntry));
+  if (!a.available || !a.play || !a.stop || !a.close) {
+    UnloadDynamicLibrary(library);
+    a = AudioModule{};
+    a.tried = true;
+    return false;
   }
-  p.sink.reset();
-  p.buffer.reset();
+  a.library = library;
+  return true;
 }
 
+// The toolkit's audio lives with its display side: a windowless run plays
+// nothing.
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
+  return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
 
 bool PlaySoundImage(const std::uint8_t* image, std::size_t size, unsigned flags) {
   if (!OnUiThread()) return false;
-  Player& p = ThePlayer();
-  Stop(p);
+  if (gAudio.library) gAudio.stop();
   if (!image) return false;
   WaveFormat wave;
   if (!DecodeWave(image, size, &wave) || wave.dataSize == 0) return false;
-  if (!p.probed) {
-    p.probed = true;
-    p.device = QMediaDevices::defaultAudioOutput();
-    p.available = !p.device.isNull();
-  }
-  if (!p.available) return false;
-  QAudioFormat format;
-  format.setSampleRate(wave.sampleRate);
-  format.setChannelCount(wave.channels);
-  format.setSampleFormat(wave.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-  if (!p.device.isFormatSupported(format)) return false;
-  p.samples = QByteArray::fromRawData(reinterpret_cast<const char*>(image + wave.dataOffset),
-                                      static_cast<qsizetype>(wave.dataSize));
-  p.buffer = std::make_unique<QBuffer>(&p.samples);
-  p.buffer->open(QIODevice::ReadOnly);
-  p.sink = std::make_unique<QAudioSink>(p.device, format);
-  p.loop = (flags & kSndLoop) != 0;
-  QAudioSink* sink = p.sink.get();
-  QObject::connect(sink, &QAudioSink::stateChanged, [sink](QAudio::State state) {
-    Player& q = ThePlayer();
-    if (q.sink.get() != sink || state != QAudio::IdleState) return;
-    if (q.loop && q.buffer) {
-      q.buffer->seek(0);
-      sink->start(q.buffer.get());
-    } else {
-      sink->stop();
-    }
-  });
-  sink->start(p.buffer.get());
-  return sink->error() == QAudio::NoError;
+  if (!AudioModuleLoaded()) return false;
+  return gAudio.play(image + wave.dataOffset, wave.dataSize, wave.sampleRate, wave.channels,
+                     wave.bitsPerSample, (flags & kSndLoop) != 0 ? 1 : 0) == 1;
 }
 
 bool SoundDeviceAvailable() {
-  return gPlayer && gPlayer->available;
+  return gAudio.library && gAudio.available() == 1;
 }
 
 void CloseSoundOutput() {
-  if (!gPlayer) return;
-  Stop(*gPlayer);
-  delete gPlayer;
-  gPlayer = nullptr;
+  if (gAudio.library) gAudio.close();
+}
+
+bool SoundOutputLoaded() {
+  return gAudio.library != nullptr;
 }
 
 }  // namespace korvel

@@ -33,5 +33,7 @@ bool PlaySoundImage(const std::uint8_t* image, std::size_t size, unsigned flags)
 bool SoundDeviceAvailable();
 // Stops and lets go of the device.
 void CloseSoundOutput();
+// True once the audio output was loaded for a sound that was played.
+bool SoundOutputLoaded();
 
 }  // namespace korvel

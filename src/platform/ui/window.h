@@ -184,9 +184,16 @@ inline constexpr int YFromLParam(LParam l) {
 // Starts the windowing system once per process; offscreen asks for a display
 // of its own in memory (tests, batch runs, machines without a display).
 // Returns 1 when the layer is running.
-int StartWindowLayer(int argc, char** argv, bool offscreen);
-// Destroys every window still open and stops the windowing system.
-void StopWindowLayer();
+// Windowless is for a run that nobody sees, ever: only the toolkit's core is
+// started (no display, no fonts, no widgets); a main frame keeps its place
+// and state as a record, and tool windows, panels, bars and dialogs are not
+// made (their makers give none).
+int StartWindowLayer(int argc, char** argv, bool offscreen, bool windowless = false);
+bool WindowLayerWindowless();
+// Destroys every window still open and stops the windowing system.  With
+// keepApplication the toolkit's application is left to the end of the
+// process (a program about to end need not tear it down).
+void StopWindowLayer(bool keepApplication = false);
 bool WindowLayerStarted();
 // True when nobody can see or answer a window (offscreen platform).
 bool WindowLayerOffscreen();

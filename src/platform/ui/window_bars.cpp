@@ -67,7 +67,7 @@ using namespace window_detail;
 
 WindowHandle CreateStatusBar(WindowHandle parent) {
   WindowObject* p = FindAlive(parent);
-  if (!p) return nullptr;
+  if (!p || gWindowless) return nullptr;
   auto object = std::make_unique<WindowObject>();
   object->kind = Kind::StatusBar;
   object->parent = parent;

@@ -135,7 +135,7 @@ WindowHandle GetForegroundWindow() {
 // --- Fonts and the shell-open --------------------------------------------------
 
 int FontInternalLeading(int cellHeight) {
-  if (!gStarted.load() || cellHeight <= 0) return 0;
+  if (!gStarted.load() || gWindowless || cellHeight <= 0) return 0;
   // The panels draw in the canvas font, sized by its cell.
   return CanvasFontInternalLeading(cellHeight);
 }

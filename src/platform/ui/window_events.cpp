@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -275,6 +276,7 @@ void FrameWidget::changeEvent(QEvent* e) {
       CallProc(handle_, kWmSize, kSizeMinimized, 0);
     } else if (!minimized && w->wasMinimized) {
       w->wasMinimized = false;
+      MakeStaleMenuBar(w);
       QSize s = w->client ? w->client->size() : size();
       CallProc(handle_, kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
                MakeLParam(s.width(), s.height()));
@@ -288,6 +290,12 @@ void FrameWidget::changeEvent(QEvent* e) {
     if (!FindAlive(handle_)) return;
     CallProc(handle_, kWmActivate, isActiveWindow() ? kWaActive : kWaInactive, 0);
   }
+}
+
+void FrameWidget::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Shown some other way than through the layer: the bar follows.
+  if (WindowObject* w = FindAlive(handle_); w && !isMinimized()) MakeStaleMenuBar(w);
 }
 
 void FrameWidget::moveEvent(QMoveEvent*) {

@@ -52,7 +52,9 @@ using namespace window_detail;
 
 int GetKeyState(int vk) {
   if (!gStarted.load()) return 0;
-  Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers() | gInput.modifiers;
+  // Without the toolkit's display side only the keys the layer was told of.
+  Qt::KeyboardModifiers mods =
+      (gWindowless ? Qt::NoModifier : QGuiApplication::queryKeyboardModifiers()) | gInput.modifiers;
   if (gInput.heldKeys.count(vk)) return -128;
   bool down = (vk == kVkShift && (mods & Qt::ShiftModifier)) ||
               (vk == kVkControl && (mods & Qt::ControlModifier)) ||

@@ -58,7 +58,7 @@ struct WindowObject {
   std::string title;
   QPointer<QWidget> widget;       // the frame, tool window, bar or progress
   QPointer<ClientWidget> client;  // frames: the area below the menu bar
-  QPointer<QMenuBar> menuBar;     // frames
+  QPointer<QMenuBar> menuBar;     // frames, once shown
   MenuHandle menu = nullptr;      // frames: owned
   QImage presented;               // frames: the client area's pixels
   bool pendingPaint = false;
@@ -69,6 +69,12 @@ struct WindowObject {
   bool inPaint = false;
   bool destroying = false;
   bool wasMinimized = false;
+  // Frames: the bar is behind its menu model, made when the frame is next
+  // shown where it can be seen.
+  bool menuBarStale = false;
+  // Frames of a windowless layer: the place and state a widget would have.
+  Rect headlessFrame;
+  int headlessState = 0;  // 0 hidden, 1 shown, 2 minimised, 3 maximised
   std::map<unsigned, std::unique_ptr<QTimer>> timers;
   std::map<unsigned, bool> timerQueued;
   std::vector<WindowHandle> children;
@@ -125,6 +131,8 @@ LResult CallProc(WindowHandle h, unsigned message, WParam wParam, LParam lParam)
 
 extern std::atomic<bool> gStarted;
 extern bool gOffscreen;
+// Started for a run that nobody sees: the toolkit's core only, no widget.
+extern bool gWindowless;
 extern QObject* gDispatcher;
 
 // --- The queue --------------------------------------------------------------
@@ -206,6 +214,7 @@ class FrameWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent*) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
@@ -218,8 +227,12 @@ class FrameWidget : public QWidget {
 
 void PlaceStatusBar(WindowObject* bar);
 
-// Menus shown in the bar are rebuilt from the model after every change.
+// Menus shown in the bar are rebuilt from the model after every change.  A
+// frame that is hidden or an icon only notes the change: its bar is made
+// when it is shown (a silent run never measures a menu text).
 void RebuildMenuBar(WindowObject* w);
+// Makes a noted bar now, before the frame is shown.
+void MakeStaleMenuBar(WindowObject* w);
 void OnMenuChanged();
 
 // The stand-in for another program's window, if a test made one.

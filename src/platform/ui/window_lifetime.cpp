@@ -19,6 +19,7 @@ namespace korvel::window_detail {
 
 std::atomic<bool> gStarted{false};
 bool gOffscreen = false;
+bool gWindowless = false;
 QObject* gDispatcher = nullptr;
 
 }  // namespace korvel::window_detail
@@ -97,24 +98,25 @@ char* gArgvStore[] = {gArgv0, nullptr};
 
 // --- Lifetime ---------------------------------------------------------------
 
-int StartWindowLayer(int argc, char** argv, bool offscreen) {
+int StartWindowLayer(int argc, char** argv, bool offscreen, bool windowless) {
   if (gStarted.load()) return 1;
-  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (offscreen || windowless) qputenv("QT_QPA_PLATFORM", "offscreen");
+  gWindowless = false;
   if (!QCoreApplication::instance()) {
-    if (argc > 0 && argv) {
-      gArgc = argc;
-      new QApplication(gArgc, argv);
-    } else {
-      gArgc = 1;
-      new QApplication(gArgc, gArgvStore);
-    }
+    char** args = argc > 0 && argv ? argv : gArgvStore;
+    gArgc = argc > 0 && argv ? argc : 1;
+    if (windowless)
+      new QCoreApplication(gArgc, args);
+    else
+      new QApplication(gArgc, args);
     gOwnApplication = true;
+    gWindowless = windowless;
   }
   // The toolkit takes the desktop's locale for the C library; numbers in
   // the files we write and read must keep their point whatever it is.
   std::setlocale(LC_NUMERIC, "C");
-  QString platform = QGuiApplication::platformName();
-  gOffscreen = platform == "offscreen" || platform == "minimal";
+  const QString platform = gWindowless ? QString() : QGuiApplication::platformName();
+  gOffscreen = gWindowless || platform == "offscreen" || platform == "minimal";
   gUiThread = std::this_thread::get_id();
   gDispatcher = new Dispatcher;
   SetMenuChangeListener(&OnMenuChanged);
@@ -125,7 +127,7 @@ int StartWindowLayer(int argc, char** argv, bool offscreen) {
   return 1;
 }
 
-void StopWindowLayer() {
+void StopWindowLayer(bool keepApplication) {
   if (!gStarted.load()) return;
   std::vector<WindowHandle> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
@@ -146,9 +148,10 @@ void StopWindowLayer() {
   delete gDispatcher;
   gDispatcher = nullptr;
   gStarted = false;
-  if (gOwnApplication) {
+  if (gOwnApplication && !keepApplication) {
     delete QCoreApplication::instance();
     gOwnApplication = false;
+    gWindowless = false;
   }
 }
 
@@ -158,6 +161,10 @@ bool WindowLayerStarted() {
 
 bool WindowLayerOffscreen() {
   return gOffscreen;
+}
+
+bool WindowLayerWindowless() {
+  return gWindowless;
 }
 
 bool IsUserInterfaceThread() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -55,8 +56,20 @@ void FillQtMenu(QMenu* into, MenuHandle menu, WindowHandle owner) {
 
 }  // namespace
 
-void RebuildMenuBar(WindowObject* w) {
-  if (!w->menuBar) return;
+namespace {
+
+void BuildMenuBar(WindowObject* w) {
+  w->menuBarStale = false;
+  if (!w->menuBar) {
+    auto* layout = w->widget ? qobject_cast<QVBoxLayout*>(w->widget->layout()) : nullptr;
+    if (!layout) return;
+    auto* bar = new QMenuBar(w->widget);
+    // A menu bar inside the window on every desktop: the shell finds its
+    // items by position in the window.
+    bar->setNativeMenuBar(false);
+    layout->setMenuBar(bar);
+    w->menuBar = bar;
+  }
   // clear() takes the drop-down menus off the bar but leaves them alive as
   // its children: every rebuild (each select, each run) would keep a whole
   // copy of the menus.  Later, not at once: this may run while one shows.
@@ -64,6 +77,22 @@ void RebuildMenuBar(WindowObject* w) {
   w->menuBar->clear();
   for (QMenu* m : old) m->deleteLater();
   if (w->menu) AddItems(w->menuBar, w->menu, w->handle);
+}
+
+}  // namespace
+
+void RebuildMenuBar(WindowObject* w) {
+  if (w->kind != Kind::Frame) return;
+  const QWidget* frame = w->widget;
+  if (!frame || !frame->isVisible() || frame->isMinimized()) {
+    w->menuBarStale = true;
+    return;
+  }
+  BuildMenuBar(w);
+}
+
+void MakeStaleMenuBar(WindowObject* w) {
+  if (w->kind == Kind::Frame && w->menuBarStale) BuildMenuBar(w);
 }
 
 void RefreshAllMenuBars() {
@@ -100,6 +129,11 @@ MenuHandle GetMenu(WindowHandle h) {
 void DrawMenuBar(WindowHandle h) {
   WindowObject* w = FindAlive(h);
   if (w) RebuildMenuBar(w);
+}
+
+int MenuBarShownItems(WindowHandle h) {
+  WindowObject* w = FindAlive(h);
+  return w && w->menuBar ? static_cast<int>(w->menuBar->actions().size()) : 0;
 }
 
 bool TrackPopupMenu(MenuHandle menu, int x, int y, WindowHandle owner) {

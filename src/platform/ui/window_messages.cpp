@@ -209,7 +209,10 @@ int RunMessageLoop(const AcceleratorTable* accelerators) {
     Drain();
     if (!gQuit.load()) {
       gLoopRunning = true;
-      QApplication::exec();
+      if (gWindowless)
+        QCoreApplication::exec();
+      else
+        QApplication::exec();
       gLoopRunning = false;
     }
   }

@@ -51,7 +51,7 @@ std::uint32_t PresentedPixel(WindowHandle h, int x, int y) {
 // --- The clipboard -----------------------------------------------------------------
 
 bool SetClipboardImage(const PixelView& buffer, const Rect& part) {
-  if (!gStarted.load() || !buffer.pixels) return false;
+  if (!gStarted.load() || gWindowless || !buffer.pixels) return false;
   Rect r{std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, buffer.width),
          std::min(part.bottom, buffer.height)};
   if (r.Width() <= 0 || r.Height() <= 0) return false;
@@ -69,7 +69,7 @@ bool SetClipboardImage(const PixelView& buffer, const Rect& part) {
 }
 
 bool GetClipboardImage(std::vector<std::uint32_t>* pixels, int* width, int* height) {
-  if (!gStarted.load()) return false;
+  if (!gStarted.load() || gWindowless) return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
   QImage image = clipboard->image();

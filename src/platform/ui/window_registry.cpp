@@ -183,25 +183,35 @@ WindowHandle CreateMainFrame(const MainWindowOptions& o) {
     std::lock_guard lock(gRegistryMutex);
     gTopLevelOrder.push_back(h);
   }
+  if (gWindowless) {
+    // The place a frame of the default size would take, without a frame
+    // drawn around it or a menu bar above its client area.
+    const int width = o.width == kUseDefault ? 600 : std::max(1, o.width);
+    const int height = o.height == kUseDefault ? 450 : std::max(1, o.height);
+    const int x = o.x == kUseDefault ? 0 : o.x, y = o.y == kUseDefault ? 0 : o.y;
+    w->headlessFrame = {x, y, x + width, y + height};
+    if (CallProc(h, kWmCreate, 0, 0) == -1) {
+      DestroyWindow(h);
+      return nullptr;
+    }
+    return FindAlive(h) ? h : nullptr;
+  }
 
   auto* frame = new FrameWidget(h);
   frame->setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* bar = new QMenuBar(frame);
-  // A menu bar inside the window on every desktop: the shell finds its
-  // items by position in the window.
-  bar->setNativeMenuBar(false);
-  layout->setMenuBar(bar);
+  // The menu bar is made when the frame is first shown (RebuildMenuBar).
   auto* client = new ClientWidget(h, frame);
   layout->addWidget(client);
   w->widget = frame;
   w->client = client;
-  w->menuBar = bar;
   frame->setWindowTitle(Decode(o.title));
   frame->setAcceptDrops(o.acceptFiles);
-  if (o.iconData && o.iconSize) {
+  // Nobody sees the icon of an offscreen window; decoding it would load
+  // the image plug-ins for nothing.
+  if (o.iconData && o.iconSize && !gOffscreen) {
     QPixmap icon;
     if (icon.loadFromData(o.iconData, static_cast<uint>(o.iconSize))) frame->setWindowIcon(icon);
   }
@@ -230,7 +240,7 @@ WindowHandle CreateMainFrame(const MainWindowOptions& o) {
 }
 
 WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, int height) {
-  if (!gStarted.load()) return nullptr;
+  if (!gStarted.load() || gWindowless) return nullptr;
   auto object = std::make_unique<WindowObject>();
   object->kind = Kind::Tool;
   object->parent = owner;
@@ -246,7 +256,7 @@ WindowHandle CreateToolWindow(WindowHandle owner, const char* title, int width, 
 
 WindowHandle CreatePanelWindow(WindowHandle owner, WindowProc proc, const char* title,
                                int clientWidth, int clientHeight) {
-  if (!gStarted.load()) return nullptr;
+  if (!gStarted.load() || gWindowless) return nullptr;
   auto object = std::make_unique<WindowObject>();
   object->kind = Kind::Tool;
   object->parent = owner;
@@ -324,11 +334,64 @@ void DestroyWindow(WindowHandle h) {
   if (owned->menu) DestroyMenu(owned->menu);
 }
 
+namespace {
+
+// A windowless frame changes its state and tells its procedure what a
+// widget's events would have told it.
+bool ShowHeadlessFrame(WindowObject* w, int command) {
+  const WindowHandle h = w->handle;
+  const bool wasVisible = w->headlessState != 0;
+  const bool wasMinimized = w->headlessState == 2;
+  switch (command) {
+    case kSwHide:
+      w->headlessState = 0;
+      return wasVisible;
+    case kSwShowMinimized:
+    case kSwMinimize:
+    case kSwShowMinNoActive:
+      w->headlessState = 2;
+      if (!wasMinimized) {
+        w->wasMinimized = true;
+        CallProc(h, kWmSize, kSizeMinimized, 0);
+      }
+      return wasVisible;
+    case kSwMaximize:
+      w->headlessState = 3;
+      break;
+    case kSwRestore:
+    case kSwShowNormal:
+      w->headlessState = 1;
+      break;
+    default:
+      if (w->headlessState == 0) w->headlessState = 1;
+      break;
+  }
+  if (w->headlessState == 2) return wasVisible;
+  w->wasMinimized = false;
+  if (!wasVisible || wasMinimized) {
+    const Rect& f = w->headlessFrame;
+    CallProc(h, kWmSize, w->headlessState == 3 ? kSizeMaximized : kSizeRestored,
+             MakeLParam(f.Width(), f.Height()));
+    if (FindAlive(h)) CallProc(h, kWmWindowPosChanged, 0, 0);
+  }
+  return wasVisible;
+}
+
+bool Headless(const WindowObject* w) {
+  return gWindowless && w->kind == Kind::Frame && !w->widget;
+}
+
+}  // namespace
+
 bool ShowWindow(WindowHandle h, int command) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) return ShowHeadlessFrame(w, command);
   if (!w || !w->widget) return false;
   QWidget* widget = w->widget;
   bool wasVisible = widget->isVisible();
+  if (command != kSwHide && command != kSwShowMinimized && command != kSwMinimize &&
+      command != kSwShowMinNoActive)
+    MakeStaleMenuBar(w);
   switch (command) {
     case kSwHide:
       widget->hide();
@@ -406,6 +469,10 @@ std::string GetWindowClassName(WindowHandle h) {
 bool GetClientRect(WindowHandle h, Rect* out) {
   WindowObject* w = FindAlive(h);
   if (!w || !out) return false;
+  if (Headless(w)) {
+    *out = {0, 0, w->headlessFrame.Width(), w->headlessFrame.Height()};
+    return true;
+  }
   QWidget* area = ClientArea(w);
   if (!area) return false;
   *out = {0, 0, area->width(), area->height()};
@@ -414,6 +481,10 @@ bool GetClientRect(WindowHandle h, Rect* out) {
 
 bool GetWindowRect(WindowHandle h, Rect* out) {
   WindowObject* w = FindAlive(h);
+  if (w && out && Headless(w)) {
+    *out = w->headlessFrame;
+    return true;
+  }
   if (!w || !w->widget || !out) return false;
   QWidget* widget = w->widget;
   if (widget->isWindow()) {
@@ -427,6 +498,14 @@ bool GetWindowRect(WindowHandle h, Rect* out) {
 
 bool GetNormalPlacement(WindowHandle h, Rect* frame, int* showState) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) {
+    if (frame) *frame = w->headlessFrame;
+    if (showState)
+      *showState = w->headlessState == 2   ? kSwShowMinimized
+                   : w->headlessState == 3 ? kSwMaximize
+                                           : kSwShowNormal;
+    return true;
+  }
   if (!w || !w->widget) return false;
   QWidget* widget = w->widget;
   if (frame)
@@ -441,25 +520,44 @@ bool GetNormalPlacement(WindowHandle h, Rect* frame, int* showState) {
 
 bool IsIconic(WindowHandle h) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) return w->headlessState == 2;
   return w && w->widget && w->widget->isMinimized();
 }
 
 bool IsWindowVisible(WindowHandle h) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) return w->headlessState != 0;
   return w && w->widget && w->widget->isVisible();
 }
 
 void SetWindowPos(WindowHandle h, int x, int y, int width, int height, unsigned flags) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) {
+    Rect& f = w->headlessFrame;
+    if (!(flags & kSwpNoMove)) f = {x, y, x + f.Width(), y + f.Height()};
+    if (!(flags & kSwpNoSize))
+      f = {f.left, f.top, f.left + std::max(1, width), f.top + std::max(1, height)};
+    if (flags & kSwpHideWindow) ShowHeadlessFrame(w, kSwHide);
+    if (flags & kSwpShowWindow) ShowHeadlessFrame(w, kSwShow);
+    return;
+  }
   if (!w || !w->widget) return;
   if (!(flags & kSwpNoMove)) w->widget->move(x, y);
   if (!(flags & kSwpNoSize)) w->widget->resize(std::max(1, width), std::max(1, height));
   if (flags & kSwpHideWindow) w->widget->hide();
-  if (flags & kSwpShowWindow) w->widget->show();
+  if (flags & kSwpShowWindow) {
+    MakeStaleMenuBar(w);
+    w->widget->show();
+  }
 }
 
 void ResizeClient(WindowHandle h, int width, int height) {
   WindowObject* w = FindAlive(h);
+  if (w && Headless(w)) {
+    Rect& f = w->headlessFrame;
+    f = {f.left, f.top, f.left + std::max(1, width), f.top + std::max(1, height)};
+    return;
+  }
   if (!w || !w->widget) return;
   int extraW = 0, extraH = 0;
   if (w->client) {
