@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QThread>
 #include <string>
 
@@ -62,11 +61,11 @@ bool AudioModuleLoaded() {
   return true;
 }
 
-// The toolkit's audio lives with its display side: a windowless run plays
-// nothing.
+// The sink lives on the thread of the toolkit's event loop; a windowless
+// run has one too and sounds as a window does.
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
-  return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread();
+  return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
