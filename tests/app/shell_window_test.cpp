@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "app/automation/batch_thread.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/shell_state.h"
 #include "app/start/startup.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/window.h"
 #include "platform/ui/status_bar.h"
 #include "settings/services/shell_services.h"
 #include "shell_fixture.h"
@@ -39,6 +45,33 @@ TEST_F(ShellWindow, StartsWithTitleMenusAndStatusBarAndEndsWithCodeZero) {
   EXPECT_FALSE(IsWindow(w));
   EXPECT_TRUE(QuitPosted());
   EXPECT_EQ(Shutdown(), 0);
+}
+
+// The tallest text cell the panels drew while observed.
+int gTallestCell = 0;
+void NoteCell(const CanvasTextPlacement& p) {
+  gTallestCell = std::max(gTallestCell, p.box.bottom - p.box.top);
+}
+
+// -F sets the panel font: the panel's texts are drawn in cells of that
+// height; without it they keep the cells the panel is laid out for.
+TEST_F(ShellWindow, ThePanelFontHeightGivenWithFIsThePanelsTextHeight) {
+  for (const auto& [commandLine, tallest] :
+       {std::pair<std::string, int>{"", 13}, {"-F 11", 11}, {"-F 9", 9}}) {
+    SCOPED_TRACE(commandLine);
+    WindowHandle w = Start(commandLine);
+    ASSERT_NE(w, nullptr);
+    gTallestCell = 0;
+    SetCanvasTextObserver(&NoteCell);
+    InvalidateRect(w, nullptr, true);
+    UpdateWindow(w);
+    ProcessPendingEvents();
+    SetCanvasTextObserver(nullptr);
+    EXPECT_GT(gTallestCell, 0) << "the panel drew its texts";
+    EXPECT_LE(gTallestCell, tallest);
+    EXPECT_GE(gTallestCell, tallest - 3);
+    Shutdown();
+  }
 }
 
 // The menu's Exit, the window's close box and the system close all take

@@ -35,6 +35,7 @@
 #include "settings/plugins/plugin_host.h"
 #include "settings/services/shell_services.h"
 #include "settings/services/view_services.h"
+#include "view/main_dc.h"
 #include "view/display_grid.h"
 #include "view/view_state.h"
 #include "view/work_painter.h"
@@ -147,8 +148,14 @@ LResult OnCreate(WindowHandle window) {
   l.uiCharset = gShellShared.englishUi ? 0 : 128;
   // Measuring a font loads the whole font database: only for a window that
   // shows its panel.
-  if (!gShellShared.noDisplayMode)
-    l.panelFontHeight = PanelFontHeightFor(l.panelFontHeight, FontInternalLeading(13));
+  if (!gShellShared.noDisplayMode) {
+    const int given = l.panelFontHeight;
+    l.panelFontHeight = PanelFontHeightFor(given, FontInternalLeading(13));
+    // A height given with -F is the view font's.  The measured one is not:
+    // our faces fill the panel's cells at 13 already, a larger cell would
+    // overrun them.
+    if (given > 0) gMainDc.fontPixelHeight = given;
+  }
 
   LayOutView(window);
   l.viewWidth = l.viewRect.Width();
