@@ -10,6 +10,7 @@
 #include "settings/services/view_services.h"
 #include "settings/tools/tool_table.h"
 #include "settings_test_env.h"
+#include "support/core_affinity.h"
 
 namespace korvel {
 namespace {
@@ -172,18 +173,8 @@ TEST_F(DefineSettingsTest, OneProcessorGivesOneSliceAndNoWorker) {
 // A process held to some of the machine's cores (taskset, a container)
 // gets one slice per core it may use, not per core of the machine.
 TEST_F(DefineSettingsTest, ThreadsOnGiveOneSlicePerCoreTheProcessMayUse) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c) {
-    if (CPU_ISSET(c, &before)) {
-      CPU_SET(c, &two);
-      ++n;
-    }
-  }
-  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "fewer than two cores allowed";
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  test::ScopedTwoCores two;
+  if (!two.held()) GTEST_SKIP() << "fewer than two cores allowed";
   gShellShared.processorCount = 16;
   ReadDefine("threadnc=ON");
   const int slices = gDefineSettings.cutSlices;
@@ -191,7 +182,7 @@ TEST_F(DefineSettingsTest, ThreadsOnGiveOneSlicePerCoreTheProcessMayUse) {
   Restart();
   ReadDefine("threadnc=3");
   const int counted = gDefineSettings.cutSlices;
-  sched_setaffinity(0, sizeof before, &before);
+  two.Release();
   EXPECT_EQ(slices, 2);
   EXPECT_EQ(workers, 1);
   // A count written out is taken as written.

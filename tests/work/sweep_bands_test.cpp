@@ -23,6 +23,7 @@
 #include "settings/ini/startup_settings.h"
 #include "settings/services/nc_shared.h"
 #include "settings/services/run_state.h"
+#include "support/core_affinity.h"
 #include "work/cut_workers.h"
 #include "work/move_sweep.h"
 
@@ -313,18 +314,8 @@ TEST(SweepBandThreads, RunEveryBandOnceJobAfterJob) {
 // more threads than it may run at once, whatever threadnc gives; a window
 // far too small to pay for a hand-off is not split at all.
 TEST(SweepBandThreads, NoMoreThreadsThanTheCoresTheProcessMayUse) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c) {
-    if (CPU_ISSET(c, &before)) {
-      CPU_SET(c, &two);
-      ++n;
-    }
-  }
-  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "fewer than two cores allowed";
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  test::ScopedTwoCores two;
+  if (!two.held()) GTEST_SKIP() << "fewer than two cores allowed";
   StopSweepBands();
   const int slices = gCutWorkerPool.sliceCount;
   gCutWorkerPool.sliceCount = 16;
@@ -333,7 +324,7 @@ TEST(SweepBandThreads, NoMoreThreadsThanTheCoresTheProcessMayUse) {
   const SweepBandPlan large = PlanSweepBands(1e8, 2000);
   StopSweepBands();
   gCutWorkerPool.sliceCount = slices;
-  sched_setaffinity(0, sizeof before, &before);
+  two.Release();
   EXPECT_EQ(small.threads, 1);
   EXPECT_EQ(large.threads, 2);
   EXPECT_GT(large.bands, 2);
