@@ -51,7 +51,7 @@ TEST(Smoke, KorvelStartsOnTheSamplesUnderXAndClosesWithCodeZero) {
   std::string command =
       "timeout 120 xvfb-run -a env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "
       "LSAN_OPTIONS=suppressions=" KORVEL_TEST_DATA_DIR
-      "/lsan-suppressions.txt"
+      "/lsan-suppressions.txt:print_suppressions=0"
       " sh '" +
       script + "' '" + dir.path() + "' '" KORVEL_PROGRAM "' >'" + dir.path() + "/output' 2>&1";
   int status = std::system(command.c_str());
@@ -90,8 +90,10 @@ bool HaveWindowManagerTools() {
 
 // Under a window manager: a run started from the menu "Cutting" goes on
 // when the window is minimised after its first slice, with its progress in
-// the title, and ends after the window is restored.
-TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
+// the title, and ends after the window is restored.  A run whose alarm box
+// comes while the window is minimised shows the box where it can be
+// answered, and the window can be restored under it.
+TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManagerAndItsAlarmBoxCanBeAnswered) {
   if (!HaveXvfb() || !HaveWindowManagerTools())
     GTEST_SKIP() << "xvfb-run, openbox or xdotool is not installed here (CI installs them)";
   struct Case {
@@ -99,10 +101,11 @@ TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
     std::string program;
     bool alarm;
   };
-  // A run whose alarm box comes while the window is minimised is checked
-  // without a window manager (the minimised-run tests): under one, when the
-  // box comes against the minimise is a race the script cannot steer.
-  const Case cases[] = {{"pocket", Raster({25, 20, 15}, false), false}};
+  // The alarm comes after four passes at one height, well after the
+  // minimise however loaded the machine: a box that came before it would go
+  // down with its window, as any window's box does.
+  const Case cases[] = {{"pocket", Raster({25, 20, 15}, false), false},
+                        {"alarm", Raster({25, 25, 25, 25}, true), true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -126,6 +129,9 @@ TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
         "\"$2\" '-D(100,100,30,0,0,0)' '-P(0.1,0.1)' \"$nc.nc\" &\n"
         "pid=$!\n"
         "title() { xdotool getwindowname \"$w\" 2>/dev/null; }\n"
+        // The run's boxes: its visible windows but the main one, whose name
+        // the search may match too.
+        "boxes() { xdotool search --onlyvisible --pid $pid --name interference 2>/dev/null | grep -vx \"$w\"; }\n"
         "until_title() {\n"
         "  n=0\n"
         "  while :; do\n"
@@ -154,7 +160,7 @@ TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
         "  while [ -z \"$box\" ]; do\n"
         "    n=$((n+1)); [ $n -gt 3000 ] && { step \"no box, title: $(title)\"; exit 97; }\n"
         "    sleep 0.1\n"
-        "    box=$(xdotool search --onlyvisible --pid $pid --name interference 2>/dev/null | head -n 1)\n"
+        "    box=$(boxes | head -n 1)\n"
         "  done\n"
         "  step box\n"
         "else\n"
@@ -172,7 +178,14 @@ TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
         "timeout 20 xdotool windowactivate --sync \"$w\" || { step 'the window does not come back'; exit 99; }\n"
         "step restored\n"
         "if [ \"$4\" = alarm ]; then\n"
-        "  timeout 20 xdotool windowactivate --sync \"$box\"; sleep 0.3; xdotool key Return\n"
+        // The key goes where the focus is: a box still there after a press
+        // had not taken the focus yet, and is pressed again.
+        "  n=0\n"
+        "  while boxes | grep -q .; do\n"
+        "    n=$((n+1)); [ $n -gt 20 ] && { step 'the box stays'; exit 100; }\n"
+        "    box=$(boxes | head -n 1)\n"
+        "    timeout 20 xdotool windowactivate --sync \"$box\"; sleep 0.3; xdotool key Return; sleep 1\n"
+        "  done\n"
         "  step answered\n"
         "fi\n"
         "until_title \"*$nc.nc(*\"\n"
@@ -184,7 +197,7 @@ TEST(Smoke, ARunGoesOnMinimisedUnderAWindowManager) {
     std::string command =
         "timeout 400 xvfb-run -a env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "
         "LSAN_OPTIONS=suppressions=" KORVEL_TEST_DATA_DIR
-        "/lsan-suppressions.txt"
+        "/lsan-suppressions.txt:print_suppressions=0"
         " sh '" +
         script + "' '" + dir.path() + "' '" KORVEL_PROGRAM "' " + c.name + " " +
         (c.alarm ? "alarm" : "plain") + " >'" + dir.path() + "/output' 2>&1";
