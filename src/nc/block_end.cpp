@@ -300,7 +300,7 @@ void ProcessBlockEnd() {
   }
   PlaceHeidenhainCentre();
   mv.arcProduced = 0;
-  if (mv.motionMode == kClockwiseArc || mv.motionMode == kCounterClockwiseArc) {
+  if (IsArcMotion(mv.motionMode)) {
     ComputeArcGeometry();
     mv.arcProduced = 1;
   } else {

@@ -39,10 +39,6 @@ void OpenFileWithShell(WindowHandle owner, const char* path) {
   if (gShellHooks.openWithShell) gShellHooks.openWithShell(owner, path);
 }
 
-bool IsArcMode(int mode) {
-  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
-}
-
 bool IsRapidFeed(double feed) {
   return !(feed < gDefineSettings.rapidFeedrate);
 }
@@ -140,7 +136,7 @@ void AddEnvelopes() {
   const double feed = mv.motionMode == kRapidMotion ? m.ModalFeed : mv.feed;
   const bool feedEnvelope = !IsRapidFeed(feed);
   double p[3];
-  if (IsArcMode(mv.motionMode) && mv.length > 0) {
+  if (IsArcMotion(mv.motionMode) && mv.length > 0) {
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     // The centre that went through the same offset, rotation and mirror as
     // the move's end points.
@@ -254,7 +250,7 @@ bool CheckOneMove(int mode, bool progress) {
   ApplyToolChange(mode);
   if (m.CurrentGCode == 92 || m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
-    if (IsArcMode(mv.motionMode) ? !(mv.length > 0) : !m.AxisWordInBlock) return true;
+    if (IsArcMotion(mv.motionMode) ? !(mv.length > 0) : !m.AxisWordInBlock) return true;
   }
   if (m.LengthCancelState == 1) {
     ApplyKeptLengthOffset();

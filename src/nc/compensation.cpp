@@ -41,10 +41,6 @@ struct CompensationState {
 };
 CompensationState gCompensation;
 
-bool IsArc(int mode) {
-  return mode == 2 || mode == 3;
-}
-
 void Copy3(double* to, const double* from) {
   for (int a = 0; a < 3; ++a) to[a] = from[a];
 }
@@ -66,7 +62,7 @@ double UnitRadial(const double point[3], const double centre[3], int p1, int p2,
 
 // The direction of travel at the end (or start) of a programmed block.
 void Tangent(const BlockHistoryEntry& e, bool atEnd, int p1, int p2, double t[2]) {
-  if (IsArc(e.motionMode)) {
+  if (IsArcMotion(e.motionMode)) {
     const double* u = atEnd ? e.centreToEnd : e.centreToStart;
     if (e.motionMode == kCounterClockwiseArc) {
       t[0] = -u[p2];
@@ -107,7 +103,7 @@ double LineParameter(const PlaneSegment& line, const double x[2], int p1, int p2
 }
 
 double Parameter(const PlaneSegment& seg, const double x[2], int p1, int p2) {
-  return IsArc(seg.kind) ? ArcParameter(seg, x, p1, p2) : LineParameter(seg, x, p1, p2);
+  return IsArcMotion(seg.kind) ? ArcParameter(seg, x, p1, p2) : LineParameter(seg, x, p1, p2);
 }
 
 bool Inside(double p) {
@@ -124,7 +120,7 @@ void PointOn(const PlaneSegment& seg, const double x[2], double p, int p1, int p
 // Candidate meeting points of the two infinite curves; the number found, or
 // -2 when they are parallel or concentric.
 int CurveMeetings(const PlaneSegment& a, const PlaneSegment& b, int p1, int p2, double x[2][2]) {
-  const bool arcA = IsArc(a.kind), arcB = IsArc(b.kind);
+  const bool arcA = IsArcMotion(a.kind), arcB = IsArcMotion(b.kind);
   if (!arcA && !arcB) {
     const double a1 = a.end[p1] - a.start[p1], a2 = a.end[p2] - a.start[p2];
     const double b1 = b.end[p1] - b.start[p1], b2 = b.end[p2] - b.start[p2];
@@ -303,14 +299,14 @@ bool ReadAndParseNext() {
 bool MovesInPlane() {
   const InterpreterModalState& m = gInterpreterModalState;
   const CurrentMove& mv = gCurrentMove;
-  if (IsArc(mv.motionMode)) return mv.arcAngle > 0 && mv.length > 0;
+  if (IsArcMotion(mv.motionMode)) return mv.arcAngle > 0 && mv.length > 0;
   return mv.blockEnd[m.PlaneAxis1] != mv.blockStart[m.PlaneAxis1] ||
          mv.blockEnd[m.PlaneAxis2] != mv.blockStart[m.PlaneAxis2];
 }
 
 bool MovesAtAll() {
   const CurrentMove& mv = gCurrentMove;
-  if (IsArc(gCurrentMove.motionMode)) return true;
+  if (IsArcMotion(gCurrentMove.motionMode)) return true;
   for (int a = 0; a < 3; ++a) {
     if (mv.blockEnd[a] != mv.blockStart[a]) return true;
   }
@@ -353,7 +349,7 @@ LookAhead ReadToPlaneMotion() {
       return LookAhead::kCancelNow;
     }
     const double value = mv.blockEnd[m.NormalAxis];
-    const int mode = IsArc(mv.motionMode) ? kLinearMotion : mv.motionMode;
+    const int mode = IsArcMotion(mv.motionMode) ? kLinearMotion : mv.motionMode;
     HoldPassedBlock(mode, value, value != toolAxis ? 1 : 0);
     toolAxis = value;
     if (gNcReadState.EndState != 0) return LookAhead::kEnd;
@@ -442,14 +438,14 @@ void JoinAtCorner() {
   IntersectSegments(a, b, p1, p2, &count, &t, &s, onA, onB, &status);
   if (count == 1 && status == 0) {
     Copy3(cur.path.offsetStart, onB);
-    if (IsArc(cur.motionMode)) {
+    if (IsArcMotion(cur.motionMode)) {
       cur.path.offsetLength *= 1 - s;
       cur.path.offsetAngle *= 1 - s;
       const double radius = UnitRadial(onB, cur.blockCentre, p1, p2, cur.path.offsetCentreToStart);
       if (radius > 0) cur.path.offsetStartRadius = radius;
     }
     Copy3(prev.path.offsetEnd, onA);
-    if (IsArc(prev.motionMode)) {
+    if (IsArcMotion(prev.motionMode)) {
       prev.path.offsetLength *= t;
       prev.path.offsetAngle *= t;
       EndArcAt(&prev.path.offsetEndRadius, prev.path.offsetCentreToEnd, onA, prev.blockCentre, p1,
@@ -469,7 +465,7 @@ void HandOutAtProgramEnd() {
   if (gNcErrorCode > 0) return;
   if (m.CompensationState == 2) {
     // Back to the programmed point straight from where the offset path ends.
-    if (IsArc(mv.motionMode)) mv.motionMode = kLinearMotion;
+    if (IsArcMotion(mv.motionMode)) mv.motionMode = kLinearMotion;
     ComputeOffsetPoints(2);
     // The cancel move is made up here: it brings no words of its own.
     gMotionProducer.currentWords = HeldBlockState{};
@@ -503,7 +499,7 @@ void ComputeOffsetPoints(int mode) {
   Copy3(path.offsetCentreToStart, mv.centreToStart);
   Copy3(path.offsetCentreToEnd, mv.centreToEnd);
 
-  if (!IsArc(mv.motionMode)) {
+  if (!IsArcMotion(mv.motionMode)) {
     if (mode == 2) {
       const double* previousEnd = gBlockHistory.newest.path.offsetEnd;
       path.offsetStart[p1] = previousEnd[p1];
@@ -686,7 +682,7 @@ void StartCompensation() {
   const double* q = gBlockHistory.newest.path.offsetStart;
   mv.blockEnd[p1] = q[p1];
   mv.blockEnd[p2] = q[p2];
-  if (IsArc(mv.motionMode)) EndArcAt(&mv.endRadius, mv.centreToEnd, q, mv.blockCentre, p1, p2);
+  if (IsArcMotion(mv.motionMode)) EndArcAt(&mv.endRadius, mv.centreToEnd, q, mv.blockCentre, p1, p2);
   HandOutHeldBlock(gBlockHistory.previous);
 }
 

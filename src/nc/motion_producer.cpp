@@ -31,10 +31,6 @@ void Copy3(double* to, const double* from) {
   for (int a = 0; a < 3; ++a) to[a] = from[a];
 }
 
-bool IsArc(int mode) {
-  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
-}
-
 // A queued move starts where the last one ended.
 void BeginQueuedMove(int mode) {
   CurrentMove& mv = gCurrentMove;
@@ -111,7 +107,7 @@ void HandOutStep() {
   }
   Copy3(mv.blockEnd, s.stepPoints[k].data());
   mv.arcProduced = 0;
-  if (IsArc(flag)) {
+  if (IsArcMotion(flag)) {
     Copy3(mv.blockCentre, s.stepArcCentre);
     ComputeArcAboutCentre(flag);
     mv.arcProduced = 1;
@@ -268,7 +264,7 @@ void CopyHistoryToBlock(const BlockHistoryEntry& e, bool compensated) {
   mv.startRadius = compensated ? e.path.offsetStartRadius : e.startRadius;
   mv.endRadius = compensated ? e.path.offsetEndRadius : e.endRadius;
   mv.arcAngle = compensated ? e.path.offsetAngle : e.arcAngle;
-  mv.arcProduced = IsArc(e.motionMode) ? 1 : 0;
+  mv.arcProduced = IsArcMotion(e.motionMode) ? 1 : 0;
   mv.length = compensated ? e.path.offsetLength : e.length;
   mv.feed = compensated ? e.path.offsetFeed : e.feed;
   gMotionProducer.blockLine = e.line;
@@ -566,7 +562,7 @@ void CompleteMoveTarget() {
     return;
   }
 
-  const bool arc = IsArc(mv.motionMode);
+  const bool arc = IsArcMotion(mv.motionMode);
   for (int a = 0; a < 3; ++a) {
     if (std::fabs(mv.blockEnd[a]) < kSnapToZero) mv.blockEnd[a] = 0;
     mv.moveEnd[a] = mv.blockEnd[a];
@@ -620,7 +616,7 @@ void ReadAheadToMotion() {
     MarkBlockStartForArcForm();
     ParseBlock(r.BlockText);
     gMotionProducer.blockLine = r.SubDepth > 0 ? r.SubLine : r.MainLine;
-    if (gNcErrorCode != 0 || IsArc(mv.motionMode)) return;
+    if (gNcErrorCode != 0 || IsArcMotion(mv.motionMode)) return;
     for (int a = 0; a < 3; ++a) {
       if (mv.blockEnd[a] != mv.blockStart[a]) return;
     }

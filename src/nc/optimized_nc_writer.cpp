@@ -361,7 +361,7 @@ std::int64_t WriteOptimizedBlock(int kind, int step) {
   if (OptNcActive()) {
     const int motion = mv.motionMode == kNurbsMotion ? kLinearMotion : mv.motionMode;
     const int plane = std::abs(mv.planeCode);
-    const bool arc = motion == kClockwiseArc || motion == kCounterClockwiseArc;
+    const bool arc = IsArcMotion(motion);
     bool take = w.pendingMode == -1;
     if (!take && (normal != w.pendingMode ||
                   (normal == 1 &&
@@ -466,7 +466,7 @@ void WriteOptimizedNcMotion(int final) {
       }
     }
     const int motion = w.pendingMotion == kRapidMotion ? kLinearMotion : w.pendingMotion;
-    const bool arc = motion == kClockwiseArc || motion == kCounterClockwiseArc;
+    const bool arc = IsArcMotion(motion);
     // The plane goes with every arc whose plane is not the one in force,
     // whatever else changed, or the arc would be cut in the wrong plane.
     if (arc && w.pendingPlane != w.lastPlane) {

@@ -1240,7 +1240,7 @@ int SweepWholeMove(const CutGrid& grid, int cuttingMode) {
   s.z0 = S[2];
   s.zc = S[2] + tool.geometry.cornerCentreHeight;
 
-  const bool arc = m.motionMode == kClockwiseArc || m.motionMode == kCounterClockwiseArc;
+  const bool arc = IsArcMotion(m.motionMode);
   const int normal = arc ? PlaneNormal() : 2;
   if ((!arc || normal == 2) && S[2] == E[2]) {
     s.f = ReachRadius(S[2]);

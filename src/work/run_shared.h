@@ -83,6 +83,9 @@ enum MotionMode : int {
   kCounterClockwiseArc = 3,
   kNurbsMotion = 132,
 };
+inline bool IsArcMotion(int mode) {
+  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
+}
 
 struct CurrentMove {
   int motionMode = kRapidMotion;  // a MotionMode

@@ -245,7 +245,7 @@ void TakeStop(WindowHandle window) {
   RunState& rs = gRunState;
   const int mode = gCuttingMode;
   ShowCurrentBlockOnPanel();
-  if (gSyncSettings.syncMode <= 1 && mode >= kRealCutting && mode <= kResultCutting) {
+  if (gSyncSettings.syncMode <= 1 && IsCuttingRun(mode)) {
     GrayMenusForRun(window, gShellWindows.mainMenu);
     // The fast skip run leaves the view as its moves left it and only
     // shows where the tool stands.
@@ -307,7 +307,7 @@ bool HoldsAndSync() {
   RunState& rs = gRunState;
   gHeldBySync = false;
   const int mode = gCuttingMode;
-  if (mode < kRealCutting || mode > kResultCutting) return true;
+  if (!IsCuttingRun(mode)) return true;
   const bool quiet = gRunModes.optimizeCutActive || rs.silentMode;
   if (!gShellShared.noDisplayMode) {
     if (gDmfSettings.workShareMode && gDmfSettings.syncDisplay > 0 &&
@@ -429,7 +429,7 @@ bool SpecialBlock() {
   }
   if (m.CurrentGCode == 68) return true;
   if (m.RotationState == 2) {
-    const bool arc = cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc;
+    const bool arc = IsArcMotion(cm.motionMode);
     if (arc && cm.length == 0 && cm.arcAngle == 0) return true;
     // The fast run cuts an arc without axis words (a full circle) under
     // the rotation; the normal run passes it over.
@@ -464,7 +464,7 @@ bool MoveWithoutMotion() {
     if (dx == 0 && dy == 0) rs.noXYMotion = 1;
     return false;
   }
-  if ((cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc) && cm.length == 0 &&
+  if (IsArcMotion(cm.motionMode) && cm.length == 0 &&
       cm.arcAngle == 0)
     return true;
   return false;

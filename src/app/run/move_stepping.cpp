@@ -39,10 +39,6 @@ bool WindowShown() {
   return !gShellShared.noDisplayMode && !gCutRunState.mainWindowIconic;
 }
 
-bool IsArcMode(int mode) {
-  return mode == kClockwiseArc || mode == kCounterClockwiseArc;
-}
-
 bool SoundsForMode() {
   return gDefineSettings.soundEnabled &&
          (gCuttingMode == kRealCutting || gCuttingMode == kSkipCutting);
@@ -83,11 +79,10 @@ void SetToolPointOnWork() {
 
 void CutHere(int stepIndex, const double increments[3]) {
   const int mode = gCuttingMode;
-  const int kind = mode == kResultCutting ? kResultCutting : mode;
   const int step = mode == kResultCutting ? 0 : stepIndex;
   if (mode != kResultCutting && WindowShown() && gRunViewHooks.showToolPositionFields)
     gRunViewHooks.showToolPositionFields(stepIndex);
-  CutAtToolPosition(CurrentCutGrid(), kind, step, increments[0], increments[1], increments[2]);
+  CutAtToolPosition(CurrentCutGrid(), mode, step, increments[0], increments[1], increments[2]);
   if (gCutStepResults.somethingCut) gRunState.processCut = 1;
 }
 
@@ -189,7 +184,7 @@ void StepPoint(int i, double out[3]) {
   }
   const InterpreterModalState& m = gInterpreterModalState;
   const int p1 = m.PlaneAxis1, p2 = m.PlaneAxis2, nz = m.NormalAxis;
-  if (!IsArcMode(mv.motionMode)) {
+  if (!IsArcMotion(mv.motionMode)) {
     out[p1] = mv.start[p1] + i * mv.planeIncrement[0];
     out[p2] = mv.start[p2] + i * mv.planeIncrement[1];
     out[nz] = mv.start[nz] + i * mv.normalIncrement;
@@ -401,7 +396,7 @@ StepEnd CutCurrentMove(WindowHandle window) {
   const int axis = std::clamp(gControllerSettings.workAxisIndices[2], 0, 2);
   const double zs = mv.start[axis] + gCurrentWorkOffset[axis] - tool.activeShift;
   const double ze = mv.end[axis] + gCurrentWorkOffset[axis] - tool.activeShift;
-  const bool arc = IsArcMode(cm.motionMode);
+  const bool arc = IsArcMotion(cm.motionMode);
   const bool normalIsZ = cm.planeCode == 17 || cm.planeCode == -17;
   bool air = rs.noXYMotion && mv.delta[axis] > 0;
   if ((!arc || normalIsZ) && zs > gWorkBox.topZ && ze > gWorkBox.topZ) air = true;

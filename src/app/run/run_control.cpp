@@ -103,7 +103,7 @@ void PauseCuttingRun(WindowHandle window) {
   ShowCurrentBlockOnPanel();
   if (gRunViewHooks.drawStopModeFields) gRunViewHooks.drawStopModeFields();
   ReleaseMainDc();
-  if (gCuttingMode >= kRealCutting && gCuttingMode <= kResultCutting) RepaintWholeView(window);
+  if (IsCuttingRun(gCuttingMode)) RepaintWholeView(window);
   gRunState.goBlinkPhase = 0;
   EnableRunMenuItems(window, gShellWindows.mainMenu);
   SetTimer(window, kRunTickTimer, 500);

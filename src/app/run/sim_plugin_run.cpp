@@ -235,7 +235,7 @@ bool ArcTakenWhole() {
 bool CutMove(const SimCutWorkEntry cut) {
   CurrentMove& cm = gCurrentMove;
   const InterpreterModalState& m = gInterpreterModalState;
-  const bool arc = cm.motionMode == kClockwiseArc || cm.motionMode == kCounterClockwiseArc;
+  const bool arc = IsArcMotion(cm.motionMode);
   double delta[3];
   for (int a = 0; a < 3; ++a) delta[a] = cm.moveEnd[a] - cm.moveStart[a];
   gRunState.noXYMotion = !arc && delta[0] == 0 && delta[1] == 0 ? 1 : 0;
